@@ -1,0 +1,9 @@
+// mission.h: the training mission.
+#pragma once
+
+// Plays the training mission: 1 when passed, -1 when the player abandoned it with Esc. The terminated
+// ending ends the process itself with exit code 3.
+int training_mission();
+
+// Puts every table and word of the mission back to its start value.
+void reset_mission_state();

@@ -1,0 +1,359 @@
+// machine.cpp: the emulated PC's clock, keyboard buffer, ports, files, memory, random numbers and runs.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/costs.h"
+
+struct PcFile {
+    std::FILE* handle;
+};
+
+namespace vorth {
+namespace {
+
+Machine* g_current = nullptr;
+
+// The BIOS's own user-tick handler: an IRET.
+void bios_tick_handler() {}
+
+}  // namespace
+
+Machine& current_machine() {
+    if (!g_current) {
+        std::fputs("vorth: a PC service was called with no program running\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
+
+void MachineHost::wait_for_input(Machine& machine) { machine.advance_to_units(machine.next_tick_units()); }
+
+std::optional<uint32_t> parse_clock(std::string_view text) {
+    unsigned h, m, s, hs;
+    char tail;
+    std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hs, &tail) != 4) return std::nullopt;
+    if (h > 23 || m > 59 || s > 59 || hs > 99) return std::nullopt;
+    return ((h * 60 + m) * 60 + s) * 100 + hs;
+}
+
+std::string format_clock(uint32_t hundredths) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%02u", hundredths / 360000, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return buffer;
+}
+
+Machine::Machine(MachineConfig config, MachineHost* host)
+    : config_(std::move(config)), host_(host ? host : &default_host_), vector_(bios_tick_handler) {
+    // The BIOS counts ticks since midnight: the start clock gives the count, and the clock starts at the
+    // matching place within the current tick.
+    const uint64_t start_cycles = uint64_t(config_.start_hundredths) * kPitHz / 100;
+    ticks_ = uint32_t(start_cycles / kCyclesPerTick);
+    clock_units_ = 0;
+    start_offset_units_ = (start_cycles % kCyclesPerTick) * kUnitsPerCycle;
+    limit_units_ = config_.limit_seconds > 0 ? uint64_t(config_.limit_seconds * double(kPitHz * kUnitsPerCycle))
+                                             : 0;
+    // The PC comes up in 80-column text mode with a cleared screen.
+    for (int i = 0; i < kScreenBytes; i += 2) {
+        screen_[i] = 0x20;
+        screen_[i + 1] = 0x07;
+    }
+}
+
+Machine::~Machine() { reclaim(); }
+
+int Machine::run(const std::function<int()>& program) {
+    Machine* previous = g_current;
+    g_current = this;
+    running_ = true;
+    int code;
+    try {
+        code = program() & 0xFF;
+        restore_at_end();
+        emit_trace("exit " + std::to_string(code));
+    } catch (const ProcessEnded& ended) {
+        code = ended.code;
+    }
+    reclaim();
+    running_ = false;
+    g_current = previous;
+    return code;
+}
+
+void Machine::restore_at_end() {
+    vector_ = bios_tick_handler;
+    port_out(0x61, port61_ & ~0x03);
+}
+
+void Machine::end_process(int code) {
+    code &= 0xFF;
+    restore_at_end();
+    emit_trace("exit " + std::to_string(code));
+    throw ProcessEnded{code};
+}
+
+void Machine::stop_run(int status) {
+    restore_at_end();
+    throw ProcessEnded{status};
+}
+
+void Machine::reclaim() {
+    for (PcFile* file : files_) {
+        std::fclose(file->handle);
+        delete file;
+    }
+    files_.clear();
+    for (void* block : blocks_) std::free(block);
+    blocks_.clear();
+}
+
+// ---- Clock ----
+
+uint64_t Machine::next_tick_units() const {
+    const uint64_t position = clock_units_ + start_offset_units_;
+    return (position / kUnitsPerTick + 1) * kUnitsPerTick - start_offset_units_;
+}
+
+void Machine::advance_units(uint64_t units) { advance_to_units(clock_units_ + units); }
+
+void Machine::advance_to_units(uint64_t target) {
+    if (target < clock_units_) return;
+    if (!in_tick_) {
+        for (uint64_t tick = next_tick_units(); tick <= target; tick = next_tick_units()) {
+            clock_units_ = tick;
+            deliver_tick();
+        }
+    }
+    clock_units_ = target;
+    if (limit_units_ && clock_units_ >= limit_units_) {
+        clock_units_ = limit_units_;
+        stop_run(kExitRunLimit);
+    }
+    if (!in_tick_) host_->clock_advanced(*this);
+}
+
+void Machine::deliver_tick() {
+    ++ticks_;
+    if (ticks_ >= kTicksPerDay) ticks_ = 0;
+    // The handler runs like an interrupt: ticks it would cross itself are not delivered inside it.
+    in_tick_ = true;
+    try {
+        vector_();
+    } catch (...) {
+        in_tick_ = false;
+        throw;
+    }
+    in_tick_ = false;
+}
+
+PcTimeOfDay Machine::time_of_day() const {
+    const uint64_t cycles = uint64_t(config_.start_hundredths) * kPitHz / 100 + now_cycles();
+    uint64_t hundredths = cycles * 100 / kPitHz % (24ull * 360000);
+    PcTimeOfDay t;
+    t.hundredths = uint8_t(hundredths % 100);
+    t.seconds = uint8_t(hundredths / 100 % 60);
+    t.minutes = uint8_t(hundredths / 6000 % 60);
+    t.hours = uint8_t(hundredths / 360000);
+    return t;
+}
+
+void Machine::service_cost() { advance_units(costs::kServiceCall); }
+
+void Machine::emit_trace(std::string_view event) { host_->trace(*this, event); }
+
+// ---- Keyboard ----
+
+bool Machine::push_key(uint16_t word) {
+    if (keys_.size() >= kKeyBufferSize) return false;
+    keys_.push_back(word);
+    received_.push_back({now_cycles(), word});
+    return true;
+}
+
+uint16_t Machine::take_key() {
+    const uint16_t word = keys_.front();
+    keys_.pop_front();
+    char event[16];
+    std::snprintf(event, sizeof event, "key %04X", word);
+    emit_trace(event);
+    return word;
+}
+
+void Machine::wait_for_key() {
+    while (keys_.empty()) host_->wait_for_input(*this);
+}
+
+uint8_t Machine::read_char() {
+    if (pending_scan_) {
+        const uint8_t scan = pending_scan_;
+        pending_scan_ = 0;
+        return scan;
+    }
+    wait_for_key();
+    const uint16_t word = take_key();
+    const uint8_t ascii = uint8_t(word & 0xFF);
+    if (ascii == 0) pending_scan_ = uint8_t(word >> 8);
+    return ascii;
+}
+
+// ---- Ports ----
+
+void Machine::port_out(uint16_t port, uint8_t value) {
+    switch (port) {
+        case 0x43:
+            // Only channel 2 is emulated; a control byte for it restarts the low/high byte sequence.
+            if ((value >> 6) == 2) {
+                pit_control_ = value;
+                pit_low_next_ = true;
+            }
+            break;
+        case 0x42: {
+            const int access = (pit_control_ >> 4) & 3;
+            bool loaded = false;
+            if (access == 1) {
+                pit_divisor_ = value;
+                loaded = true;
+            } else if (access == 2) {
+                pit_divisor_ = uint16_t(value << 8);
+                loaded = true;
+            } else if (pit_low_next_) {
+                pit_latch_low_ = value;
+                pit_low_next_ = false;
+            } else {
+                pit_divisor_ = uint16_t(pit_latch_low_ | (value << 8));
+                pit_low_next_ = true;
+                loaded = true;
+            }
+            if (loaded && speaker_on_) {
+                speaker_.push_back({now_cycles(), true, speaker_divisor()});
+                emit_trace("tone " + std::to_string(speaker_divisor()));
+            }
+            break;
+        }
+        case 0x61:
+            port61_ = value;
+            update_speaker();
+            break;
+        case 0x3D9:
+            colour_select_ = value;
+            ++video_generation_;
+            break;
+        default:
+            break;
+    }
+}
+
+uint8_t Machine::port_in(uint16_t port) const {
+    switch (port) {
+        case 0x61:
+            return port61_;
+        case 0x3D9:
+            return colour_select_;
+        default:
+            return 0xFF;
+    }
+}
+
+void Machine::update_speaker() {
+    const bool on = (port61_ & 0x03) == 0x03;
+    if (on == speaker_on_) return;
+    speaker_on_ = on;
+    speaker_.push_back({now_cycles(), on, speaker_divisor()});
+    if (on)
+        emit_trace("tone " + std::to_string(speaker_divisor()));
+    else
+        emit_trace("silence");
+}
+
+void Machine::forget_speaker_before(uint64_t cycle) {
+    size_t keep = 0;
+    while (keep + 1 < speaker_.size() && speaker_[keep + 1].cycle <= cycle) ++keep;
+    if (keep) speaker_.erase(speaker_.begin(), speaker_.begin() + long(keep));
+}
+
+// ---- Files ----
+
+PcFile* Machine::open_file(const char* name, const char* mode) {
+    // A bare name only: the program reads and writes its own directory and nothing else.
+    const std::string_view bare(name);
+    if (bare.empty() || bare.find_first_of("/\\:") != std::string_view::npos || bare == "." || bare == "..")
+        return nullptr;
+    const std::string_view m(mode);
+    if (m != "rb" && m != "wb") return nullptr;
+    std::FILE* handle = std::fopen((config_.directory / std::string(bare)).c_str(), mode);
+    if (!handle) {
+        // DOS names are not case-sensitive: look for the name in any case.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(config_.directory, error)) {
+            const std::string candidate = entry.path().filename().string();
+            if (candidate.size() == bare.size() &&
+                std::equal(candidate.begin(), candidate.end(), bare.begin(),
+                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
+                handle = std::fopen(entry.path().c_str(), mode);
+                break;
+            }
+        }
+    }
+    if (!handle) return nullptr;
+    auto* file = new PcFile{handle};
+    files_.insert(file);
+    return file;
+}
+
+void Machine::close_file(PcFile* file) {
+    if (!file || !files_.count(file)) return;
+    std::fclose(file->handle);
+    files_.erase(file);
+    delete file;
+}
+
+size_t Machine::read_file(void* buffer, size_t size, size_t count, PcFile* file) {
+    if (!file || !files_.count(file)) return 0;
+    return std::fread(buffer, size, count, file->handle);
+}
+
+size_t Machine::write_file(const void* buffer, size_t size, size_t count, PcFile* file) {
+    if (!file || !files_.count(file)) return 0;
+    return std::fwrite(buffer, size, count, file->handle);
+}
+
+long Machine::file_length(PcFile* file) {
+    if (!file || !files_.count(file)) return -1;
+    const long here = std::ftell(file->handle);
+    std::fseek(file->handle, 0, SEEK_END);
+    const long length = std::ftell(file->handle);
+    std::fseek(file->handle, here, SEEK_SET);
+    return length;
+}
+
+// ---- Memory ----
+
+void* Machine::allocate(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* block = std::calloc(1, bytes);
+    if (block) blocks_.insert(block);
+    return block;
+}
+
+void Machine::release(void* block) {
+    if (!block) return;
+    auto found = blocks_.find(block);
+    if (found == blocks_.end()) return;
+    blocks_.erase(found);
+    std::free(block);
+}
+
+// ---- Random numbers: the classic C library generator, 15 bits out of a 32-bit state ----
+
+int Machine::next_random() {
+    random_ = random_ * 1103515245u + 12345u;
+    return int((random_ >> 16) & 0x7FFF);
+}
+
+}  // namespace vorth
