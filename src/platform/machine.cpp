@@ -86,8 +86,16 @@ int Machine::run(const std::function<int()>& program) {
     return code;
 }
 
+void Machine::set_tick_vector(PcInterruptHandler handler) {
+    if (!handler) handler = bios_tick_handler;
+    const bool was_bios = vector_ == bios_tick_handler;
+    vector_ = handler;
+    if (was_bios && handler != bios_tick_handler) emit_trace("tick-install");
+    if (!was_bios && handler == bios_tick_handler) emit_trace("tick-remove");
+}
+
 void Machine::restore_at_end() {
-    vector_ = bios_tick_handler;
+    set_tick_vector(bios_tick_handler);
     port_out(0x61, port61_ & ~0x03);
 }
 

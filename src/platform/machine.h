@@ -166,7 +166,8 @@ public:
     uint8_t read_char();
     bool input_status() const { return pending_scan_ != 0 || !keys_.empty(); }
     PcInterruptHandler tick_vector() const { return vector_; }
-    void set_tick_vector(PcInterruptHandler handler) { vector_ = handler; }
+    // Traces "tick-install" when a handler replaces the BIOS's own, "tick-remove" when the BIOS's returns.
+    void set_tick_vector(PcInterruptHandler handler);
     void port_out(uint16_t port, uint8_t value);
     uint8_t port_in(uint16_t port) const;
     uint8_t* screen_memory() { return screen_.data(); }
