@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# packages.sh: makes sure the Debian packages a build needs are installed. Sourced by play.sh, test.sh and
+# .ci/run. As root it installs what is missing; otherwise it prints the one apt-get line needed and fails.
+
+vorth_ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -q && apt-get install -y -q "${missing[@]}"
+    else
+        echo "Missing packages. Install them with:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        return 1
+    fi
+}
+
+# What building and playing needs.
+VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev)
+# What building and running every test needs besides.
+VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
+                     xvfb xauth clang libclang-rt-14-dev)
