@@ -180,7 +180,7 @@ void Machine::emit_trace(std::string_view event) { host_->trace(*this, event); }
 bool Machine::push_key(uint16_t word) {
     if (keys_.size() >= kKeyBufferSize) return false;
     keys_.push_back(word);
-    received_.push_back({now_cycles(), word});
+    received_.push_back({now_cycles(), word, clock_units_});
     return true;
 }
 

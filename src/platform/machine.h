@@ -48,10 +48,11 @@ struct SpeakerChange {
     uint32_t divisor;
 };
 
-// A key word that reached the BIOS buffer, with the cycle at which it arrived.
+// A key word that reached the BIOS buffer, with the cycle (and the exact clock unit) at which it arrived.
 struct ReceivedKey {
     uint64_t cycle;
     uint16_t word;
+    uint64_t units;
 };
 
 class Machine;

@@ -1,0 +1,55 @@
+// key_script.h: key scripts (scripted keys and snapshots at virtual times) and the record of keys received.
+//
+// One event a line, `#` starts a comment:
+//   clock HH:MM:SS.hh     (only as the first line: the time of day at the start)
+//   AT key NAME           one key press (names: key_names.h)
+//   AT word XXXX          one key press given by its key word in hex
+//   AT type TEXT          one press per character of TEXT
+//   AT snap FILE          a PNG of the display at that moment
+// AT is virtual seconds from the start (`2.5`) or `+S`, seconds after the previous line's time. A `#` that
+// follows a blank starts a trailing comment, except as the NAME of `key #`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vorth {
+
+// Virtual seconds <-> clock units (1/256 cycle), rounded to the nearest unit.
+uint64_t units_from_seconds(double seconds);
+double seconds_from_units(uint64_t units);
+
+struct KeyScriptEvent {
+    enum class Kind { key, snap };
+    Kind kind = Kind::key;
+    uint64_t units = 0;     // virtual time from the machine's start
+    uint16_t word = 0;      // key: the key word
+    std::string file;       // snap: the PNG file to write
+    int line = 0;           // the script line, for messages
+};
+
+struct KeyScript {
+    std::string source;                       // the file name, for messages
+    std::optional<uint32_t> start_hundredths; // the `clock` line
+    std::vector<KeyScriptEvent> events;       // in time order
+};
+
+// Parses a script's text. False with a message "SOURCE:LINE: what is wrong" on the first bad line.
+bool parse_key_script(std::string_view text, std::string_view source, KeyScript& script, std::string& error);
+// Reads and parses a script file.
+bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::string& error);
+
+// The keys a program received as a key script: a first line `clock HH:MM:SS.hh`, then one `key NAME` (or
+// `word XXXX`) line for each key with its absolute virtual time in seconds, 9 decimals, so that replaying it
+// delivers every key at exactly the clock unit at which it arrived.
+std::string format_key_record(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys);
+bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredths,
+                      const std::vector<ReceivedKey>& keys, std::string& error);
+
+}  // namespace vorth
