@@ -1,4 +1,243 @@
-// headless_host.cpp: the headless host (being built).
+// headless_host.cpp: the headless host: scripted keys, free-running virtual time, snapshots and traces.
+#include "hosts/headless_host.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+#include "hosts/png_io.h"
+#include "hosts/speaker_synth.h"
+#include "shell/shell.h"
+
 namespace vorth {
-void headless_host_placeholder() {}
+namespace {
+
+// The longest run the host accepts (about 115 days of virtual time).
+constexpr double kLongestLimitSeconds = 1e7;
+
+std::optional<double> parse_positive_seconds(const std::string& text) {
+    double value = 0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value) || value <= 0 || value > kLongestLimitSeconds) return std::nullopt;
+    return value;
+}
+
+void put_le(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+bool take_headless_option(const std::vector<std::string>& arguments, size_t& index, HeadlessOptions& options,
+                          std::string& error) {
+    std::string option = arguments[index];
+    std::optional<std::string> value;
+    if (const size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+        value = option.substr(equals + 1);
+        option.resize(equals);
+    }
+    static const char* const kOptions[] = {"--keys",  "--clock",  "--limit", "--screenshot",
+                                           "--console", "--trace", "--wav",   "--record"};
+    bool known = false;
+    for (const char* name : kOptions) known = known || option == name;
+    if (!known) return false;
+    if (!value) {
+        if (index + 1 >= arguments.size()) {
+            error = option + " needs a value";
+            return true;
+        }
+        value = arguments[++index];
+    }
+    ++index;
+    if (value->empty()) {
+        error = option + " needs a value";
+    } else if (option == "--keys") {
+        options.keys_file = *value;
+    } else if (option == "--clock") {
+        options.start_hundredths = parse_clock(*value);
+        if (!options.start_hundredths) error = "--clock needs a time of day HH:MM:SS.hh, not '" + *value + "'";
+    } else if (option == "--limit") {
+        const auto seconds = parse_positive_seconds(*value);
+        if (seconds)
+            options.limit_seconds = *seconds;
+        else
+            error = "--limit needs a positive number of seconds, not '" + *value + "'";
+    } else if (option == "--screenshot") {
+        options.screenshot_file = *value;
+    } else if (option == "--console") {
+        options.console_file = *value;
+    } else if (option == "--trace") {
+        options.trace_file = *value;
+    } else if (option == "--wav") {
+        options.wav_file = *value;
+    } else if (option == "--record") {
+        options.record_file = *value;
+    }
+    return true;
+}
+
+bool write_display_png(const Machine& machine, const std::filesystem::path& path, std::string& error) {
+    IndexedImage image;
+    machine.render_indices(image.pixels, image.width, image.height, true);
+    const auto& colours = Machine::cga_colours();
+    if (image.width == 320) {
+        for (const uint8_t colour : machine.mode4_palette()) image.palette.push_back(colours[colour]);
+    } else {
+        image.palette.assign(colours.begin(), colours.end());
+    }
+    return write_png(path, image, &error);
+}
+
+bool write_speaker_wav(const Machine& machine, const std::filesystem::path& path, int sample_rate_hz,
+                       std::string& error) {
+    SpeakerSynth synth(sample_rate_hz);
+    std::vector<int16_t> samples;
+    synth.render(machine.speaker_changes(), machine.now_cycles(), samples);
+    const auto data_bytes = uint32_t(samples.size() * 2);
+    std::string header;
+    header += "RIFF";
+    put_le(header, 36 + data_bytes, 4);
+    header += "WAVEfmt ";
+    put_le(header, 16, 4);                            // format chunk size
+    put_le(header, 1, 2);                             // PCM
+    put_le(header, 1, 2);                             // mono
+    put_le(header, uint32_t(sample_rate_hz), 4);
+    put_le(header, uint32_t(sample_rate_hz) * 2, 4);  // bytes a second
+    put_le(header, 2, 2);                             // bytes a frame
+    put_le(header, 16, 2);                            // bits a sample
+    header += "data";
+    put_le(header, data_bytes, 4);
+    std::string data;
+    data.reserve(data_bytes);
+    for (const int16_t sample : samples) put_le(data, uint16_t(sample), 2);
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    out.write(data.data(), std::streamsize(data.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+// ---- The host ----
+
+HeadlessHost::HeadlessHost(const HeadlessOptions& options) : options_(options) {}
+
+HeadlessHost::~HeadlessHost() {
+    if (trace_ && trace_ != stdout) std::fclose(trace_);
+    if (console_ && console_ != stdout) std::fclose(console_);
+}
+
+std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& options, std::string& error) {
+    std::unique_ptr<HeadlessHost> host(new HeadlessHost(options));
+    if (!options.keys_file.empty() && !load_key_script(options.keys_file, host->script_, error)) return nullptr;
+    const auto open_output = [&](const std::filesystem::path& path, std::FILE*& file) {
+        if (path.empty()) return true;
+        file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+        if (!file) error = "cannot create " + path.string();
+        return file != nullptr;
+    };
+    if (!open_output(options.trace_file, host->trace_) || !open_output(options.console_file, host->console_))
+        return nullptr;
+
+    MachineConfig config;
+    config.directory = options.directory;
+    config.start_hundredths = options.start_hundredths.value_or(host->script_.start_hundredths.value_or(0));
+    config.limit_seconds = options.limit_seconds > 0 ? options.limit_seconds : HeadlessOptions{}.limit_seconds;
+    host->machine_ = std::make_unique<Machine>(config, host.get());
+    if (!host->script_.events.empty()) host->next_event_units_ = host->script_.events.front().units;
+    return host;
+}
+
+int HeadlessHost::run(const std::function<int()>& program) { return machine_->run(program); }
+
+void HeadlessHost::fail(const std::string& message) { failures_.push_back(message); }
+
+bool HeadlessHost::finish(std::string& error) {
+    std::string message;
+    if (!options_.screenshot_file.empty() && !write_display_png(*machine_, options_.screenshot_file, message))
+        fail(message);
+    if (!options_.wav_file.empty() && !write_speaker_wav(*machine_, options_.wav_file, kWavSampleRateHz, message))
+        fail(message);
+    if (!options_.record_file.empty() &&
+        !write_key_record(options_.record_file, machine_->config().start_hundredths, machine_->received_keys(),
+                          message))
+        fail(message);
+    const auto close_output = [&](std::FILE*& file, const std::filesystem::path& path) {
+        if (!file) return;
+        const bool failed = file == stdout ? std::fflush(file) != 0 : std::fclose(file) != 0;
+        if (failed) fail("cannot write " + path.string());
+        file = nullptr;
+    };
+    close_output(trace_, options_.trace_file);
+    close_output(console_, options_.console_file);
+    error.clear();
+    for (const std::string& failure : failures_) error += (error.empty() ? "" : "\n") + failure;
+    failures_.clear();
+    return error.empty();
+}
+
+void HeadlessHost::clock_advanced(Machine& machine) {
+    // Called after nearly every charged call: one comparison unless an event is due.
+    if (machine.now_units() >= next_event_units_) deliver_due_events(machine);
+}
+
+void HeadlessHost::deliver_due_events(Machine& machine) {
+    const auto& events = script_.events;
+    while (next_event_ < events.size() && events[next_event_].units <= machine.now_units()) {
+        const KeyScriptEvent& event = events[next_event_++];
+        if (event.kind == KeyScriptEvent::Kind::key) {
+            if (!machine.push_key(event.word)) {
+                char stamp[32];
+                std::snprintf(stamp, sizeof stamp, "%.6f", machine.now_seconds());
+                std::fprintf(stderr, "vorth: %s:%d: key lost at %s s, the keyboard buffer is full\n",
+                             script_.source.c_str(), event.line, stamp);
+            }
+        } else {
+            std::string message;
+            if (!write_display_png(machine, event.file, message))
+                fail(script_.source + ":" + std::to_string(event.line) + ": " + message);
+        }
+    }
+    next_event_units_ = next_event_ < events.size() ? events[next_event_].units : UINT64_MAX;
+}
+
+void HeadlessHost::wait_for_input(Machine& machine) {
+    if (next_event_units_ == UINT64_MAX) {
+        // Nothing more is scripted: the program waits until the run's limit stops it.
+        machine.advance_to_units(UINT64_MAX);
+        return;
+    }
+    if (next_event_units_ > machine.now_units()) machine.advance_to_units(next_event_units_);
+    // The clock_advanced of that jump has delivered the event, unless the wait happens inside a tick.
+    if (machine.now_units() >= next_event_units_) deliver_due_events(machine);
+}
+
+void HeadlessHost::trace(Machine& machine, std::string_view event) {
+    if (!trace_) return;
+    std::fprintf(trace_, "%.6f %.*s\n", machine.now_seconds(), int(event.size()), event.data());
+}
+
+void HeadlessHost::console(Machine&, std::string_view text) {
+    if (console_) std::fwrite(text.data(), 1, text.size(), console_);
+}
+
+int run_headless(const HeadlessOptions& options, int argument_count) {
+    std::string error;
+    auto host = HeadlessHost::create(options, error);
+    if (!host) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return kExitHostError;
+    }
+    const int status = host->run([argument_count] { return vorth::main(argument_count); });
+    if (!host->finish(error)) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return kExitHostError;
+    }
+    return status;
+}
+
 }  // namespace vorth

@@ -132,6 +132,9 @@ void Machine::advance_units(uint64_t units) { advance_to_units(clock_units_ + un
 
 void Machine::advance_to_units(uint64_t target) {
     if (target < clock_units_) return;
+    // No tick past the run's limit is delivered: a long wait that crosses it stops at the limit.
+    const bool reaches_limit = limit_units_ && target >= limit_units_;
+    if (reaches_limit) target = std::max(limit_units_, clock_units_);
     if (!in_tick_) {
         for (uint64_t tick = next_tick_units(); tick <= target; tick = next_tick_units()) {
             clock_units_ = tick;
@@ -139,10 +142,7 @@ void Machine::advance_to_units(uint64_t target) {
         }
     }
     clock_units_ = target;
-    if (limit_units_ && clock_units_ >= limit_units_) {
-        clock_units_ = limit_units_;
-        stop_run(kExitRunLimit);
-    }
+    if (reaches_limit) stop_run(kExitRunLimit);
     if (!in_tick_) host_->clock_advanced(*this);
 }
 

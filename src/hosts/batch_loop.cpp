@@ -1,0 +1,42 @@
+// batch_loop.cpp: the batch loop of a `vorth` session.
+#include "hosts/batch_loop.h"
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "shell/shell.h"
+
+namespace vorth {
+
+int main_mission_notice() {
+    pc_set_video_mode(3);
+    pc_set_cursor_position(0, 10, 0);
+    pc_print("  You are qualified to pilot.\n"
+             "\n"
+             "  The main mission is a separate program and is not part of this one.\n"
+             "\n"
+             "  Press any key to end.");
+    pc_read_key();
+    return 0;
+}
+
+int run_batch_loop(const RunOnMachine& run) {
+    int status = run([] { return vorth::main(0); });
+    // The title and introduction mode ends like the menu's introduction entry: the menu comes next.
+    while (status == 3 || status == 4) status = run([] { return vorth::main(1); });
+    switch (status) {
+        case 1:
+            return 0;
+        case 0:
+            return 1;
+        case 2: {
+            const int notice = run(main_mission_notice);
+            return notice == kExitRunLimit ? notice : 0;
+        }
+        case kExitWindowClosed:
+            return 0;
+        default:
+            return status;
+    }
+}
+
+}  // namespace vorth

@@ -1,0 +1,24 @@
+// batch_loop.h: the session that `vorth` plays: the program run again and again on one machine, as the
+// game's batch file runs it, until an exit code says the session is over.
+#pragma once
+
+#include <functional>
+
+namespace vorth {
+
+// Runs a program on the session's machine and returns its exit status (the program's code, or a host
+// status such as kExitWindowClosed or kExitRunLimit).
+using RunOnMachine = std::function<int(const std::function<int()>& program)>;
+
+// The batch loop: the program with no argument (title and introduction), then with one argument (the
+// menu) again and again. Exit code 3 or 4 shows the menu again; 1 ends the session; 0 ends it (a file
+// error was reported); 2 goes on to the main mission, which is not part of this program: a text screen
+// says so and waits for a key, then the session ends. A closed window, the run limit or any other code
+// ends it too. Returns the exit status for the `vorth` command: 0 after a normal end (quit, the main
+// mission's notice, a closed window), 1 after a file error, the status itself otherwise.
+int run_batch_loop(const RunOnMachine& run);
+
+// The text screen shown when the menu goes on to the main mission: mode 3, a message, a key to end.
+int main_mission_notice();
+
+}  // namespace vorth
