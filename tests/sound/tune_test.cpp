@@ -321,13 +321,18 @@ TEST(TickHandler, NeverBecomesItsOwnPreviousHandler) {
         // The words start over while the handler is still in the vector.
         reset_sound_state();
         install_tick_handler();
+        EXPECT_EQ(pc_get_tick_vector(), tick_handler);
+        // Had it saved itself, removing it would leave it in the vector, chaining to itself on every tick.
+        remove_tick_handler();
+        ASSERT_NE(pc_get_tick_vector(), tick_handler);
+        install_tick_handler();
         tick_flag = 0;
-        wait_ticks(2);  // chaining to itself would never return
+        wait_ticks(2);
         EXPECT_EQ(tick_flag, 1);
         remove_tick_handler();
-        EXPECT_NE(pc_get_tick_vector(), tick_handler);
     });
-    EXPECT_EQ(pc.host.events, (std::vector<std::string>{"tick-install", "tick-remove", "exit 0"}));
+    EXPECT_EQ(pc.host.events, (std::vector<std::string>{"tick-install", "tick-remove", "tick-install",
+                                                        "tick-remove", "exit 0"}));
 }
 
 TEST(TickHandler, EndingTheProcessWhileInstalledRestoresTheVectorAndSilences) {
