@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "graphics/rows.h"
+
 int16_t RowOffsetTable[200];
 uint8_t* RowPointerTable[200];
 int16_t ColumnByteTable[320];
@@ -58,4 +60,6 @@ void reset_graphics_state() {
     std::memset(RowOffsetTable, 0, sizeof RowOffsetTable);
     std::memset(RowPointerTable, 0, sizeof RowPointerTable);
     std::memset(ColumnByteTable, 0, sizeof ColumnByteTable);
+    // The row arrays of the shapes were far blocks of the previous run, which the machine has reclaimed.
+    graphics_rows::reset_shape_tables();
 }
