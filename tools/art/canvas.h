@@ -15,7 +15,7 @@ constexpr int kPixels = kWidth * kHeight;
 constexpr int kImageBytes = 16384;
 
 // The colour numbers of palette 1.
-enum Colour : uint8_t { kBlack = 0, kCyan = 1, kMagenta = 2, kWhite = 3 };
+constexpr uint8_t kBlack = 0, kCyan = 1, kMagenta = 2, kWhite = 3;
 
 // The generator's own random numbers (xorshift32): fixed seeds give the same sequence everywhere.
 class Random {
@@ -94,6 +94,9 @@ struct Canvas {
     int text(int x, int y, std::string_view text, uint8_t colour);
     // Centres 8 x 8 text on a column.
     void text_centred(int centre_x, int y, std::string_view text, uint8_t colour);
+    // 8 x 8 text on a black backing one pixel larger than the text, so that no star or pattern touches it.
+    void backed_text(int x, int y, std::string_view text, uint8_t colour);
+    void backed_text_centred(int centre_x, int y, std::string_view text, uint8_t colour);
     // The big bold title face, with an optional shadow colour (0 means none); returns the width drawn.
     int big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow = 0);
     void big_text_centred(int centre_x, int y, std::string_view text, uint8_t colour, uint8_t shadow = 0);

@@ -135,6 +135,42 @@ void side_fighter(Canvas& canvas, int x, int y) {
         }
 }
 
+void big_fighter(Canvas& c, int x, int y) {
+    auto poly = [&](std::vector<std::array<int, 2>> points, const Paint& paint) {
+        for (auto& p : points) {
+            p[0] += x;
+            p[1] += y;
+        }
+        c.fill_polygon(points, paint);
+    };
+    // Exhaust flame behind the engines.
+    poly({{0, 14}, {12, 11}, {12, 21}}, Paint::dither(kBlack, kCyan, 10));
+    poly({{5, 15}, {12, 13}, {12, 19}}, Paint::solid(kWhite));
+    // Far wing, in shadow.
+    poly({{40, 18}, {78, 18}, {56, 33}, {36, 33}}, Paint::dither(kBlack, kMagenta, 10));
+    // Tail fin.
+    poly({{14, 12}, {24, 1}, {36, 1}, {34, 12}}, Paint::solid(kCyan));
+    poly({{24, 1}, {36, 1}, {35, 3}, {23, 3}}, Paint::solid(kWhite));
+    // Fuselage: cyan body, white spine, magenta belly.
+    poly({{12, 11}, {70, 8}, {104, 12}, {120, 17}, {104, 22}, {70, 25}, {12, 22}}, Paint::solid(kCyan));
+    poly({{12, 11}, {70, 8}, {104, 12}, {104, 14}, {70, 11}, {12, 13}}, Paint::solid(kWhite));
+    poly({{12, 20}, {70, 22}, {104, 20}, {120, 17}, {104, 22}, {70, 25}, {12, 22}}, Paint::solid(kMagenta));
+    // Canopy.
+    poly({{72, 9}, {80, 3}, {92, 4}, {102, 11}}, Paint::dither(kCyan, kWhite, 8));
+    c.line(x + 80, y + 4, x + 92, y + 5, kWhite);
+    // Near wing over the body.
+    poly({{44, 16}, {84, 16}, {62, 31}, {40, 31}}, Paint::solid(kCyan));
+    poly({{44, 16}, {84, 16}, {80, 18}, {43, 18}}, Paint::solid(kWhite));
+    c.line(x + 62, y + 31, x + 40, y + 31, kMagenta);
+    // Panel lines, nose stripe and a laser pod under the wing.
+    c.vline(x + 30, y + 12, y + 21, kMagenta);
+    c.vline(x + 96, y + 12, y + 21, kMagenta);
+    poly({{56, 26}, {96, 26}, {98, 28}, {56, 28}}, Paint::solid(kWhite));
+    c.set(x + 99, y + 27, kCyan);
+    c.set(x + 60, y + 21, kWhite);
+    c.set(x + 64, y + 21, kWhite);
+}
+
 void lit_planet(Canvas& canvas, int cx, int cy, int r, bool bands) {
     const int lx = cx - r / 2, ly = cy - r / 2;
     const int64_t reach = int64_t(r) * r * 9 / 4;  // (1.5 r)^2: the far, dark side

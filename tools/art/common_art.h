@@ -29,6 +29,8 @@ void rivet(Canvas& canvas, int x, int y);
 
 // The academy's small training fighter in side view, nose to the right, 16 x 9 pixels from (x, y).
 void side_fighter(Canvas& canvas, int x, int y);
+// The training fighter large, in side view with the nose to the right: 120 x 34 pixels from (x, y).
+void big_fighter(Canvas& canvas, int x, int y);
 // A planet disc lit from the upper left: dithered magenta body, cyan rim light, and bands.
 void lit_planet(Canvas& canvas, int cx, int cy, int r, bool bands);
 

@@ -14,10 +14,6 @@ using namespace vorth::art;
 
 namespace {
 
-// Fixed seeds: the two dissolve orders are the same bytes on every build.
-constexpr uint32_t kTitleOrderSeed = 0x56524E44;  // rnd.dat
-constexpr uint32_t kMenuOrderSeed = 0x4D454E55;   // rnd2.dat
-
 void usage(std::FILE* to) {
     std::fputs(
         "usage: vorth-art OUTDIR [--overrides DIR] [--compose] [--previews-only]\n"

@@ -12,6 +12,10 @@
 
 namespace vorth::art {
 
+// Fixed seeds: the two dissolve orders are the same bytes on every build.
+constexpr uint32_t kTitleOrderSeed = 0x56524E44;  // rnd.dat
+constexpr uint32_t kMenuOrderSeed = 0x4D454E55;   // rnd2.dat
+
 // A dissolve-order file: a permutation of 0..7999 drawn from the seed, as 8000 little-endian 16-bit words.
 std::vector<uint8_t> dissolve_order_file(uint32_t seed);
 

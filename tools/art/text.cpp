@@ -20,6 +20,15 @@ void Canvas::text_centred(int centre_x, int y, std::string_view text, uint8_t co
     this->text(centre_x - text_width(text) / 2, y, text, colour);
 }
 
+void Canvas::backed_text(int x, int y, std::string_view text, uint8_t colour) {
+    fill_rect(x - 1, y - 1, text_width(text) + 1, 9, Paint::solid(kBlack));
+    this->text(x, y, text, colour);
+}
+
+void Canvas::backed_text_centred(int centre_x, int y, std::string_view text, uint8_t colour) {
+    backed_text(centre_x - text_width(text) / 2, y, text, colour);
+}
+
 // Until the bold face is in, titles are the 8 x 8 face doubled.
 int big_text_width(std::string_view text) { return int(text.size()) * 16; }
 int big_text_height() { return 16; }

@@ -9,7 +9,7 @@ namespace vorth::art {
 
 namespace {
 
-constexpr int kGateCx = 160, kGateCy = 95, kOuterRx = 140, kInnerRx = 109, kGateRy = 88;
+constexpr int kGateCx = 160, kGateCy = 95, kOuterRx = 141, kInnerRx = 108, kOuterRy = 93, kInnerRy = 83;
 constexpr int kDeckY = 118;
 constexpr int kFirstArchSprite = 9;
 
@@ -41,29 +41,32 @@ void draw_planet_below(Canvas& c) {
             c.set(x, y, colour);
         }
     }
-    // Craters, flattened by the view along the surface.
-    for (int i = 0; i < 9; ++i) {
-        const int x = random.between(10, 310), y = random.between(150, 192), r = random.between(4, 9);
-        if (y - r / 2 < horizon(x) + 4) continue;
-        c.fill_ellipse(x, y, r, r / 2, Paint::dither(kBlack, kMagenta, 2));
-        for (int dx = -r; dx <= r; ++dx)
-            if (std::abs(dx) < r - 1) c.set(x + dx, y - r / 2, kMagenta);
-        for (int dx = -r + 2; dx <= r - 2; ++dx) c.set(x + dx, y + r / 2, kCyan);
+    // Cloud bands that follow the curve of the surface.
+    for (int i = 0; i < 7; ++i) {
+        const int cx = random.between(20, 300), depth = random.between(14, 60), half = random.between(24, 60);
+        for (int dx = -half; dx <= half; ++dx) {
+            const int x = cx + dx, thickness = 2 + (half - std::abs(dx)) / 12;
+            for (int t = 0; t < thickness; ++t) {
+                const int y = horizon(x) + depth + t;
+                if (x >= 0 && x < kWidth && y < kHeight)
+                    c.set(x, y, Paint::dither(c.get(x, y), kCyan, 5 + 2 * (thickness - t)).at(x, y));
+            }
+        }
     }
 }
 
 void draw_gate(Canvas& c) {
     for (int y = 0; y < kDeckY; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const bool outer = in_ellipse(x, y, kGateCx, kGateCy, kOuterRx, kGateRy);
-            const bool inner = in_ellipse(x, y, kGateCx, kGateCy, kInnerRx, kGateRy);
+            const bool outer = in_ellipse(x, y, kGateCx, kGateCy, kOuterRx, kOuterRy);
+            const bool inner = in_ellipse(x, y, kGateCx, kGateCy, kInnerRx, kInnerRy);
             if (!outer || inner) continue;
-            const bool outer_edge = !in_ellipse(x, y - 1, kGateCx, kGateCy, kOuterRx, kGateRy) ||
-                                    !in_ellipse(x - 1, y, kGateCx, kGateCy, kOuterRx, kGateRy) ||
-                                    !in_ellipse(x + 1, y, kGateCx, kGateCy, kOuterRx, kGateRy);
-            const bool inner_edge = in_ellipse(x, y + 1, kGateCx, kGateCy, kInnerRx, kGateRy) ||
-                                    in_ellipse(x - 1, y, kGateCx, kGateCy, kInnerRx, kGateRy) ||
-                                    in_ellipse(x + 1, y, kGateCx, kGateCy, kInnerRx, kGateRy);
+            const bool outer_edge = !in_ellipse(x, y - 1, kGateCx, kGateCy, kOuterRx, kOuterRy) ||
+                                    !in_ellipse(x - 1, y, kGateCx, kGateCy, kOuterRx, kOuterRy) ||
+                                    !in_ellipse(x + 1, y, kGateCx, kGateCy, kOuterRx, kOuterRy);
+            const bool inner_edge = in_ellipse(x, y + 1, kGateCx, kGateCy, kInnerRx, kInnerRy) ||
+                                    in_ellipse(x - 1, y, kGateCx, kGateCy, kInnerRx, kInnerRy) ||
+                                    in_ellipse(x + 1, y, kGateCx, kGateCy, kInnerRx, kInnerRy);
             if (outer_edge)
                 c.set(x, y, kWhite);
             else if (inner_edge)
@@ -79,8 +82,8 @@ void draw_gate(Canvas& c) {
         for (int s = 40; s < 160; ++s) {
             const int x = kGateCx + rib[0] * s / 100, y = kGateCy - rib[1] * s / 100;
             if (y >= kDeckY) continue;
-            if (in_ellipse(x, y, kGateCx, kGateCy, kOuterRx - 2, kGateRy - 2) &&
-                !in_ellipse(x, y, kGateCx, kGateCy, kInnerRx + 1, kGateRy + 1))
+            if (in_ellipse(x, y, kGateCx, kGateCy, kOuterRx - 2, kOuterRy - 2) &&
+                !in_ellipse(x, y, kGateCx, kGateCy, kInnerRx + 1, kInnerRy + 1))
                 c.set(x, y, kMagenta);
         }
     }
