@@ -78,6 +78,9 @@ int Machine::run(const std::function<int()>& program) {
         restore_at_end();
         emit_trace("exit " + std::to_string(code));
     } catch (const ProcessEnded& ended) {
+        // A host that ends the run (its window closed) leaves the vector and the speaker to the machine;
+        // after pc_exit or the run limit they are restored already and this changes nothing.
+        restore_at_end();
         code = ended.code;
     }
     reclaim();

@@ -1,0 +1,170 @@
+// window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
+#include <cstdlib>
+#include <cstring>
+
+#include "hosts/window_sdl.h"
+
+namespace vorth::window {
+
+SdlVideo::~SdlVideo() {
+    if (open_) SDL_Quit();
+}
+
+bool SdlVideo::open(std::string& error) {
+    SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
+    // A window that keeps the desktop's compositor on: nothing here needs it off.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only drivers that show something to someone: without a display SDL would fall back to an invisible
+    // off-screen window. Desktop drivers are tried only when their display is named, so that a missing
+    // one gives a single clear message. SDL_VIDEODRIVER, when set, still decides.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (std::getenv("DISPLAY")) drivers += "x11,";
+        if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+        drivers += "KMSDRM";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError() +
+                " (no display? `vorth --headless` runs without one)";
+        SDL_Quit();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool Display::open(const WindowOptions& options, std::string& error) {
+    scale_ = options.scale;
+    // The window opens at a whole multiple of 320 x 240 (3 unless chosen), smaller when the desktop is.
+    int k = options.scale > 0 ? options.scale : 3;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        while (k > 1 && (k * kFrameWidth > usable.w || k * kFrameHeight > usable.h)) --k;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * kFrameWidth,
+                                   k * kFrameHeight, flags));
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), kFrameWidth, kFrameHeight);
+    // The host paces itself and presents only when the picture changed, so no wait for vertical sync.
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        refresh_seconds_ = 1.0 / mode.refresh_rate;
+    // Keys come as key positions: no text input or input method is needed.
+    SDL_StopTextInput();
+    // Nor the mouse: moving it over the window would only wake the host.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    return true;
+}
+
+void Display::drawable_size(int& width, int& height) const {
+    if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0)
+        SDL_GetWindowSize(window_.get(), &width, &height);
+}
+
+void Display::toggle_fullscreen() {
+    const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    shown_ = false;
+}
+
+void Display::set_title(const char* title) { SDL_SetWindowTitle(window_.get(), title); }
+
+bool Display::unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const {
+    if (!shown_ || rect != shown_rect_ || machine.video_mode() != shown_mode_ ||
+        machine.display_generation() != shown_generation_ || machine.colour_select() != shown_colour_select_)
+        return false;
+    const bool text = machine.video_mode() < 4;
+    if (text && (blink_on != shown_blink_ || machine.cursor_row() != shown_cursor_row_ ||
+                 machine.cursor_column() != shown_cursor_column_))
+        return false;
+    return std::memcmp(machine.screen(), shown_screen_.data(), kScreenBytes) == 0;
+}
+
+void Display::remember(const Machine& machine, bool blink_on, const ViewRect& rect) {
+    shown_ = true;
+    shown_rect_ = rect;
+    shown_mode_ = machine.video_mode();
+    shown_generation_ = machine.display_generation();
+    shown_colour_select_ = machine.colour_select();
+    shown_cursor_row_ = machine.cursor_row();
+    shown_cursor_column_ = machine.cursor_column();
+    shown_blink_ = blink_on;
+    std::memcpy(shown_screen_.data(), machine.screen(), kScreenBytes);
+}
+
+bool Display::show(const Machine& machine, bool blink_on, bool force) {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    const ViewRect rect = fit_picture(width, height, scale_);
+    if (!force && unchanged(machine, blink_on, rect)) return false;
+    remember(machine, blink_on, rect);
+    if (!draw(machine, blink_on, rect)) return false;
+    SDL_RenderPresent(renderer_.get());
+    ++presents_;
+    return true;
+}
+
+bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    const ViewRect rect = fit_picture(width, height, scale_);
+    remember(machine, blink_on, rect);
+    if (!draw(machine, blink_on, rect)) return false;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                           width * int(sizeof(uint32_t))) == 0;
+    SDL_RenderPresent(renderer_.get());
+    ++presents_;
+    if (!read) return false;
+    image.width = width;
+    image.height = height;
+    image.paletted = false;
+    image.pixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) image.pixels[i] = pixels[i] & 0xFFFFFF;
+    return true;
+}
+
+bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect) {
+    render_display(machine, blink_on, indices_, picture_);
+    const Prescale factor = prescale_for(picture_.width, picture_.height, rect);
+    const int texture_width = picture_.width * factor.x, texture_height = picture_.height * factor.y;
+    bool fresh = false;
+    if (!texture_ || texture_width != texture_width_ || texture_height != texture_height_) {
+        fresh = true;
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         texture_width, texture_height));
+        if (!texture_) return false;
+        texture_width_ = texture_width;
+        texture_height_ = texture_height;
+    }
+    // A texture of the target's exact size is copied pixel for pixel; any other is scaled smoothly, which
+    // only blends the borders of the enlarged pixels.
+    const bool exact = texture_width == rect.width && texture_height == rect.height;
+    if (fresh || exact != texture_exact_) {
+        SDL_SetTextureScaleMode(texture_.get(), exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        texture_exact_ = exact;
+    }
+    prescale(picture_, factor, prescaled_);
+    SDL_UpdateTexture(texture_.get(), nullptr, prescaled_.data(), texture_width * int(sizeof(uint32_t)));
+
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    return true;
+}
+
+}  // namespace vorth::window

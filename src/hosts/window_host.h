@@ -1,0 +1,89 @@
+// window_host.h: the window host: the machine shown in an SDL window, played from the keyboard, heard
+// through the audio device, paced to wall time.
+//
+// One WindowHost keeps one window and one machine for a whole session, so the screen stays up from one
+// program run to the next as a PC's does across a batch file. Host keys (never seen by the program):
+//   Alt+Enter  desktop fullscreen on / off
+//   F11        sound on / off
+//   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png)
+//   Ctrl+F12   quit, as closing the window does
+// This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/png_io.h"
+#include "platform/machine.h"
+
+namespace vorth {
+
+struct WindowOptions {
+    // The program's current directory: its files, and where screenshots go.
+    std::filesystem::path directory = ".";
+    // --scale N: open at N x (320 x 240) and show the picture only in whole multiples of that size;
+    // 0: the picture fills the window at 4:3.
+    int scale = 0;
+    // --fullscreen: start in desktop fullscreen.
+    bool fullscreen = false;
+    // --keys FILE: a key script replayed on top of the keyboard (its `clock` line sets the start clock).
+    std::filesystem::path keys_file;
+    // --record FILE: the keys the program received, written as a key script whenever a run ends.
+    std::filesystem::path record_file;
+    // --clock HH:MM:SS.hh: the time of day at the start (default 00:00:00.00).
+    std::optional<uint32_t> start_hundredths;
+    // --no-sound: no audio device is opened.
+    bool sound = true;
+};
+
+// Reads one window option at args[index] (with its value, if it takes one) into `options` and moves
+// `index` past it. Returns 1 when it was a window option, 0 when it is not one, -1 on a bad value (with
+// a message in `error`).
+int parse_window_option(const std::vector<std::string>& args, size_t& index, WindowOptions& options,
+                        std::string& error);
+// The lines of --help for the window options and the host keys.
+std::string_view window_options_help();
+
+class WindowHost final : public MachineHost {
+public:
+    // Opens the window and the audio device. Null, with one line in `error`, when there is no display (or
+    // the key script cannot be read); no audio device only warns on stderr and plays silently.
+    static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Runs one program on the session's machine and returns its exit code, or kExitWindowClosed when the
+    // player closed the window (at once, for every run after that). The record file is written after it.
+    int run(const std::function<int()>& program);
+    bool closed() const;
+    Machine& machine();
+
+    // Writes the PNG screenshot now; the path written, or empty with a message on stderr.
+    std::filesystem::path take_screenshot();
+    // The window's drawable size in pixels, and how many times it has been presented (for tests).
+    void drawable_size(int& width, int& height) const;
+    uint64_t presents() const;
+    // For tests: asks the window to close, as its close button does; shows the display now and reads the
+    // whole window back as the player sees it; resizes the window as the player can.
+    void post_close();
+    bool capture_window(RgbImage& image);
+    void resize_window(int width, int height);
+
+    void clock_advanced(Machine& machine) override;
+    void wait_for_input(Machine& machine) override;
+
+    struct Impl;
+
+private:
+    explicit WindowHost(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorth

@@ -1,0 +1,119 @@
+// window_sdl.h: the SDL side of the window host (window and picture, audio device), private to its files.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/screen_view.h"
+#include "hosts/speaker_synth.h"
+#include "hosts/window_host.h"
+
+namespace vorth::window {
+
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+using WindowPointer = std::unique_ptr<SDL_Window, SdlDeleter>;
+using RendererPointer = std::unique_ptr<SDL_Renderer, SdlDeleter>;
+using TexturePointer = std::unique_ptr<SDL_Texture, SdlDeleter>;
+
+// SDL with its video subsystem, initialised for the lifetime of the object.
+class SdlVideo {
+public:
+    SdlVideo() = default;
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool open(std::string& error);
+
+private:
+    bool open_ = false;
+};
+
+// The window and what it shows.
+class Display {
+public:
+    bool open(const WindowOptions& options, std::string& error);
+    // Shows the machine's display when it differs from what was shown last (or when `force`). True when
+    // it presented.
+    bool show(const Machine& machine, bool blink_on, bool force);
+    // Shows the display now and reads back the whole window as the player sees it.
+    bool capture(const Machine& machine, bool blink_on, RgbImage& image);
+    void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
+    void toggle_fullscreen();
+    // The renderer lost its textures: make them anew at the next show.
+    void lost() {
+        texture_.reset();
+        shown_ = false;
+    }
+    void set_title(const char* title);
+    void drawable_size(int& width, int& height) const;
+    uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
+    // The display's refresh period (1/60 s when it is unknown).
+    double refresh_seconds() const { return refresh_seconds_; }
+    uint64_t presents() const { return presents_; }
+
+private:
+    bool unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const;
+    void remember(const Machine& machine, bool blink_on, const ViewRect& rect);
+    // Draws the display letterboxed into the renderer's back buffer.
+    bool draw(const Machine& machine, bool blink_on, const ViewRect& rect);
+
+    WindowPointer window_;
+    RendererPointer renderer_;
+    TexturePointer texture_;
+    int scale_ = 0;
+    double refresh_seconds_ = 1.0 / 60.0;
+    uint64_t presents_ = 0;
+
+    // The texture: the display enlarged by whole factors.
+    int texture_width_ = 0, texture_height_ = 0;
+    bool texture_exact_ = false;
+
+    // What is on the window now.
+    bool shown_ = false;
+    std::array<uint8_t, kScreenBytes> shown_screen_{};
+    uint64_t shown_generation_ = 0;
+    uint8_t shown_mode_ = 0, shown_colour_select_ = 0;
+    int shown_cursor_row_ = 0, shown_cursor_column_ = 0;
+    bool shown_blink_ = false;
+    ViewRect shown_rect_;
+
+    std::vector<uint8_t> indices_;
+    DisplayPicture picture_;
+    std::vector<uint32_t> prescaled_;
+};
+
+// The audio device, fed from the machine's speaker timeline with a small fixed latency.
+class Audio {
+public:
+    Audio() = default;
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+    // Opens the default device; false with a message when there is none.
+    bool open(uint64_t start_cycle, std::string& error);
+    bool active() const { return device_ != 0; }
+    // Renders the speaker up to the machine's clock and queues it; drops what the machine no longer needs.
+    void feed(Machine& machine);
+    // True while sound is queued or may start: the host must feed again within feed_interval_seconds().
+    bool busy(const Machine& machine) const;
+    static constexpr double feed_interval_seconds() { return 0.02; }
+    void set_muted(bool muted);
+
+private:
+    SDL_AudioDeviceID device_ = 0;
+    std::optional<SpeakerSynth> synth_;
+    std::vector<int16_t> samples_;
+    int rate_hz_ = 48000;
+    bool subsystem_ = false;
+};
+
+}  // namespace vorth::window

@@ -1,0 +1,290 @@
+// window_host_test.cpp: the window host on a real X display (Xvfb): scripted keys and the record, pacing
+// to wall time, presenting only on change, screenshots, closing the window, no audio, no display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/pc.h"
+
+#ifdef VORTH_HAVE_WINDOW
+#include "hosts/key_script.h"
+#include "hosts/png_io.h"
+#include "hosts/window_host.h"
+#endif
+
+namespace {
+
+#ifndef VORTH_HAVE_WINDOW
+TEST(WindowHost, NeedsSdl) { GTEST_SKIP() << "built without SDL2: no window host"; }
+#else
+
+namespace fs = std::filesystem;
+using vorth::WindowHost;
+using vorth::WindowOptions;
+
+class WindowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::random_device random;
+        directory_ = fs::temp_directory_path() / ("vorth-window-" + std::to_string(random()));
+        fs::create_directories(directory_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!directory_.empty()) fs::remove_all(directory_, ignored);
+    }
+
+    std::unique_ptr<WindowHost> open(WindowOptions options = {}) {
+        options.directory = directory_;
+        std::string error;
+        auto host = WindowHost::open(options, error);
+        EXPECT_TRUE(host) << error;
+        return host;
+    }
+    fs::path write_script(const std::string& name, const std::string& text) const {
+        const fs::path path = directory_ / name;
+        FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        return path;
+    }
+    // Keeps a copy of a screenshot where VORTH_TEST_ARTIFACTS points, to look at.
+    static void keep(const fs::path& shot, const std::string& name) {
+        if (const char* where = std::getenv("VORTH_TEST_ARTIFACTS")) {
+            std::error_code ignored;
+            fs::create_directories(where, ignored);
+            fs::copy_file(shot, fs::path(where) / name, fs::copy_options::overwrite_existing, ignored);
+        }
+    }
+    fs::path directory_;
+};
+
+// Mode 4: colour 1 on the left half, colour 2 on the right, a band of colour 3 across rows 100..119, and
+// a word printed at the top left.
+void draw_test_picture() {
+    pc_set_video_mode(4);
+    uint8_t* screen = pc_screen_memory();
+    for (int y = 0; y < 200; ++y) {
+        uint8_t* row = screen + (y & 1) * 8192 + (y >> 1) * 80;
+        for (int b = 0; b < 80; ++b) row[b] = (y >= 100 && y < 120) ? 0xFF : b < 40 ? 0x55 : 0xAA;
+    }
+    pc_charge_block_bytes(16000);
+    pc_print("WINDOW");
+}
+
+TEST_F(WindowHostTest, ScriptedKeysArriveOnTimeAndTheRecordReplaysThem) {
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", "clock 12:34:56.00\n0.5 key a\n+0.5 key Esc\n");
+    options.record_file = directory_ / "record.txt";
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    uint16_t words[2] = {0, 0};
+    double seconds[2] = {0, 0};
+    PcTimeOfDay clock{};
+    const auto wall_start = std::chrono::steady_clock::now();
+    const int code = host->run([&] {
+        clock = pc_time_of_day();
+        draw_test_picture();
+        for (int i = 0; i < 2; ++i) {
+            words[i] = pc_read_key();
+            seconds[i] = vorth::current_machine().now_seconds();
+        }
+        // A stretch of drawing work after the keys: paced to wall time as well.
+        for (int i = 0; i < 100; ++i) pc_charge_block_bytes(750);
+        return 7;
+    });
+    const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(clock.hours, 12);
+    EXPECT_EQ(clock.minutes, 34);
+    EXPECT_EQ(words[0], 0x1E61);
+    EXPECT_EQ(words[1], 0x011B);
+    EXPECT_NEAR(seconds[0], 0.5, 0.001);
+    EXPECT_NEAR(seconds[1], 1.0, 0.001);
+    // One virtual second of waiting and 0.3 s of drawing are not raced through.
+    EXPECT_GE(wall_seconds, 1.1);
+
+    const auto& received = host->machine().received_keys();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].units, vorth::units_from_seconds(0.5));
+    vorth::KeyScript record;
+    std::string error;
+    ASSERT_TRUE(vorth::load_key_script(options.record_file, record, error)) << error;
+    EXPECT_EQ(record.start_hundredths.value_or(0), *vorth::parse_clock("12:34:56.00"));
+    ASSERT_EQ(record.events.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(record.events[i].word, received[i].word);
+        EXPECT_EQ(record.events[i].units, received[i].units);
+    }
+
+    // The picture did not change during the waits: it was presented only a few times.
+    EXPECT_GE(host->presents(), 1u);
+    EXPECT_LE(host->presents(), 6u);
+
+    int width = 0, height = 0;
+    host->drawable_size(width, height);
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 720);
+
+    const fs::path shot = host->take_screenshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot.parent_path(), directory_);
+    keep(shot, "window-mode4.png");
+    vorth::RgbImage image;
+    ASSERT_TRUE(vorth::read_png(shot, image, &error)) << error;
+    EXPECT_FALSE(image.paletted);
+    ASSERT_EQ(image.width, 960);
+    ASSERT_EQ(image.height, 720);
+    auto pixel = [&](int x, int y) { return image.pixels[size_t(y) * 960 + size_t(x)]; };
+    EXPECT_EQ(pixel(300, 200), 0x55FFFFu);  // colour 1: light cyan
+    EXPECT_EQ(pixel(700, 200), 0xFF55FFu);  // colour 2: light magenta
+    EXPECT_EQ(pixel(480, 400), 0xFFFFFFu);  // the band, rows 100..119 at 3.6 lines each
+    EXPECT_EQ(host->take_screenshot().filename(), "shot0002.png") << "a fresh name each time";
+}
+
+TEST_F(WindowHostTest, TextModeBlinksItsCursorAndShootsAt1280By960) {
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", "1.2 key Enter\n");
+    options.scale = 1;
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    const int code = host->run([] {
+        pc_set_video_mode(3);
+        pc_print("Text mode on the window host\n> ");
+        pc_read_key();
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    // The cursor blinks about four times in 1.2 s; the screen is otherwise still.
+    EXPECT_GE(host->presents(), 4u);
+    EXPECT_LE(host->presents(), 16u);
+    int width = 0, height = 0;
+    host->drawable_size(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+
+    const fs::path shot = host->take_screenshot();
+    ASSERT_FALSE(shot.empty());
+    keep(shot, "window-mode3.png");
+    vorth::RgbImage image;
+    std::string error;
+    ASSERT_TRUE(vorth::read_png(shot, image, &error)) << error;
+    EXPECT_EQ(image.width, 1280);
+    EXPECT_EQ(image.height, 960);
+}
+
+TEST_F(WindowHostTest, WindowShowsThePictureLetterboxedAt4By3) {
+    auto host = open();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->run([] {
+        draw_test_picture();
+        return 0;
+    }), 0);
+    host->resize_window(1000, 600);
+    vorth::RgbImage window;
+    ASSERT_TRUE(host->capture_window(window));
+    ASSERT_EQ(window.width, 1000);
+    ASSERT_EQ(window.height, 600);
+    vorth::write_rgb_png(directory_ / "window.png", window);
+    keep(directory_ / "window.png", "window-letterboxed.png");
+    auto pixel = [&](int x, int y) { return window.pixels[size_t(y) * 1000 + size_t(x)]; };
+    // 800 x 600 in the middle, black bars of 100 on each side.
+    EXPECT_EQ(pixel(50, 300), 0x000000u);
+    EXPECT_EQ(pixel(950, 300), 0x000000u);
+    EXPECT_EQ(pixel(300, 150), 0x55FFFFu);
+    EXPECT_EQ(pixel(700, 150), 0xFF55FFu);
+    EXPECT_EQ(pixel(500, 330), 0xFFFFFFu);  // the band: rows 100..119 of 200 are 300..357 of 600
+    EXPECT_EQ(pixel(500, 290), 0xFF55FFu);
+    // Sharp pixels: across the picture, only the four colours and blends on the edges of display pixels.
+    int blended = 0;
+    for (int x = 100; x < 900; ++x) {
+        const uint32_t c = pixel(x, 150);
+        if (c != 0x55FFFFu && c != 0xFF55FFu) ++blended;
+    }
+    EXPECT_LE(blended, 2);
+}
+
+int g_ticks = 0;
+void counting_tick() { ++g_ticks; }
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunCleanlyAndEveryRunAfter) {
+    auto host = open();
+    ASSERT_TRUE(host);
+    g_ticks = 0;
+    const int code = host->run([&] {
+        pc_set_tick_vector(counting_tick);
+        pc_outp(0x43, 0xB6);
+        pc_outp(0x42, 0xA9);
+        pc_outp(0x42, 0x04);
+        pc_outp(0x61, pc_inp(0x61) | 0x03);
+        pc_charge_loop_iterations(20000);  // a tone for about a tenth of a second
+        host->post_close();
+        pc_read_key();
+        ADD_FAILURE() << "the program went on after the window closed";
+        return 0;
+    });
+    EXPECT_EQ(code, vorth::kExitWindowClosed);
+    EXPECT_TRUE(host->closed());
+    EXPECT_FALSE(host->machine().speaker_on());
+    EXPECT_NE(host->machine().tick_vector(), &counting_tick);
+    EXPECT_GT(g_ticks, 0);
+    bool ran = false;
+    EXPECT_EQ(host->run([&] { ran = true; return 0; }), vorth::kExitWindowClosed);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(WindowHostTest, NoAudioDeviceWarnsOnceAndPlaysSilently) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    auto host = open();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(host);
+    EXPECT_NE(warnings.find("no audio device"), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    const int code = host->run([] {
+        pc_outp(0x43, 0xB6);
+        pc_outp(0x42, 0xA9);
+        pc_outp(0x42, 0x04);
+        pc_outp(0x61, pc_inp(0x61) | 0x03);
+        pc_charge_loop_iterations(10000);
+        pc_outp(0x61, pc_inp(0x61) & ~0x03);
+        return 3;
+    });
+    EXPECT_EQ(code, 3);
+    // The speaker timeline does not grow without bound.
+    EXPECT_LE(host->machine().speaker_changes().size(), 2u);
+}
+
+TEST_F(WindowHostTest, NoDisplayFailsWithOneClearLine) {
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    WindowOptions options;
+    options.directory = directory_;
+    std::string error;
+    auto host = WindowHost::open(options, error);
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_FALSE(host);
+    EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST_F(WindowHostTest, UnreadableKeyScriptIsAnError) {
+    WindowOptions options;
+    options.directory = directory_;
+    options.keys_file = write_script("bad.txt", "0.5 key NoSuchKey\n");
+    std::string error;
+    EXPECT_FALSE(WindowHost::open(options, error));
+    EXPECT_NE(error.find("bad.txt:1"), std::string::npos) << error;
+}
+
+#endif
+
+}  // namespace
