@@ -3,7 +3,6 @@
 
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
 
 namespace vorth {
 
@@ -19,10 +18,10 @@ int main_mission_notice() {
     return 0;
 }
 
-int run_batch_loop(const RunOnMachine& run) {
-    int status = run([] { return vorth::main(0); });
+int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program) {
+    int status = run([&] { return program(0); });
     // The title and introduction mode ends like the menu's introduction entry: the menu comes next.
-    while (status == 3 || status == 4) status = run([] { return vorth::main(1); });
+    while (status == 3 || status == 4) status = run([&] { return program(1); });
     switch (status) {
         case 1:
             return 0;

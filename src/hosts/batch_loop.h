@@ -16,7 +16,8 @@ using RunOnMachine = std::function<int(const std::function<int()>& program)>;
 // says so and waits for a key, then the session ends. A closed window, the run limit or any other code
 // ends it too. Returns the exit status for the `vorth` command: 0 after a normal end (quit, the main
 // mission's notice, a closed window), 1 after a file error, the status itself otherwise.
-int run_batch_loop(const RunOnMachine& run);
+// `program` is the game's entry, given the argument count (vorth::main; tests give their own).
+int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program);
 
 // The text screen shown when the menu goes on to the main mission: mode 3, a message, a key to end.
 int main_mission_notice();

@@ -152,7 +152,8 @@ int run_headless_session(CommandLine& line) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return vorth::kExitHostError;
     }
-    const int status = vorth::run_batch_loop([&](const std::function<int()>& program) { return host->run(program); });
+    const int status = vorth::run_batch_loop(
+        [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
     if (!host->finish(error)) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return vorth::kExitHostError;
@@ -193,7 +194,8 @@ int run_window_session(CommandLine& line) {
         return vorth::kExitHostError;
     }
     if (line.batch)
-        return vorth::run_batch_loop([&](const std::function<int()>& program) { return host->run(program); });
+        return vorth::run_batch_loop(
+            [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
     const int count = line.argument_count;
     return host->run([count] { return vorth::main(count); });
 }
