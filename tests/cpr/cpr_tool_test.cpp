@@ -1,0 +1,214 @@
+// cpr_tool_test.cpp: vorth-cpr as its users run it: encode and decode round trips in PNG and raw form,
+// the pictures it refuses, info on sound and damaged streams, and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "graphics/graphics.h"
+#include "hosts/png_io.h"
+#include "picture/picture.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class CprTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tool_ = std::filesystem::path(VORTH_BUILD_DIR) / "vorth-cpr";
+        if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "vorth-cpr is not built";
+    }
+
+    // Runs the tool in the test's directory; its exit status, stdout and stderr.
+    int run(const std::string& arguments) {
+        const std::string command = "cd '" + dir_.directory.string() + "' && '" + tool_.string() + "' " +
+                                    arguments + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        out_ = text("out.txt");
+        err_ = text("err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string text(const std::string& name) const {
+        const Bytes bytes = dir_.read_file(name);
+        return {bytes.begin(), bytes.end()};
+    }
+    std::filesystem::path path(const std::string& name) const { return dir_.directory / name; }
+
+    vorth::testing::TestMachine dir_;  // only its fresh directory is used
+    std::filesystem::path tool_;
+    std::string out_, err_;
+};
+
+// A picture of colour numbers, 320 x 200: stripes, a gradient of runs and a patch of noise.
+std::vector<uint8_t> test_pixels() {
+    std::vector<uint8_t> pixels(320 * 200);
+    std::mt19937 random(7);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint8_t c = uint8_t((x / 40 + y / 50) % 4);
+            if (x > 200 && y > 120) c = uint8_t(random() % 4);
+            pixels[size_t(y * 320 + x)] = c;
+        }
+    return pixels;
+}
+
+// The same picture in the CGA bank layout, as the game holds it.
+Bytes bank_layout(const std::vector<uint8_t>& pixels) {
+    Bytes image(16384, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            image[size_t((y / 2) * 80 + (y % 2) * 8192 + x / 4)] |=
+                uint8_t(pixels[size_t(y * 320 + x)] << (6 - 2 * (x % 4)));
+    return image;
+}
+
+constexpr uint32_t kPalette1[4] = {0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
+
+void write_paletted(const std::filesystem::path& file, const std::vector<uint8_t>& pixels, int width = 320,
+                    int height = 200, int entries = 4) {
+    vorth::IndexedImage png;
+    png.width = width;
+    png.height = height;
+    png.pixels = pixels;
+    for (int i = 0; i < entries; ++i) png.palette.push_back(i < 4 ? kPalette1[i] : 0x123456);
+    ASSERT_TRUE(vorth::write_png(file, png));
+}
+
+void write_truecolour(const std::filesystem::path& file, const std::vector<uint8_t>& pixels,
+                      uint32_t odd_colour_at_100_50 = 0xFFFFFFFF) {
+    vorth::RgbImage png;
+    png.width = 320;
+    png.height = 200;
+    for (uint8_t c : pixels) png.pixels.push_back(kPalette1[c]);
+    if (odd_colour_at_100_50 != 0xFFFFFFFF) png.pixels[50 * 320 + 100] = odd_colour_at_100_50;
+    ASSERT_TRUE(vorth::write_rgb_png(file, png));
+}
+
+// The stream the game's own compress gives for an image.
+Bytes game_compress(const Bytes& image, int16_t max_block) {
+    vorth::testing::TestMachine pc;
+    Bytes buffer(image), out(kCompressedBufferBytes);
+    buffer.resize(kPictureBufferBytes, 0);
+    int16_t length = 0;
+    pc.run([&] {
+        build_screen_tables();
+        length = compress(buffer.data(), out.data(), max_block);
+    });
+    out.resize(size_t(length));
+    return out;
+}
+
+TEST_F(CprTool, EncodeAndDecodeRoundTripInPngAndRawForm) {
+    const auto pixels = test_pixels();
+    const Bytes image = bank_layout(pixels);
+    write_paletted(path("in.png"), pixels);
+    ASSERT_EQ(run("encode in.png pic.cpr"), 0) << err_;
+    EXPECT_NE(out_.find("Total["), std::string::npos);  // the statistics as the encoder left them on the screen
+    EXPECT_NE(out_.find("in.png -> pic.cpr: "), std::string::npos);
+    EXPECT_EQ(dir_.read_file("pic.cpr"), game_compress(image, 15));
+
+    ASSERT_EQ(run("decode pic.cpr back.png"), 0) << err_;
+    vorth::RgbImage back;
+    ASSERT_TRUE(vorth::read_png(path("back.png"), back));
+    EXPECT_TRUE(back.paletted);
+    EXPECT_EQ(back.palette, std::vector<uint32_t>(std::begin(kPalette1), std::end(kPalette1)));
+    EXPECT_EQ(back.indices, pixels);
+
+    // Truecolour input in the four colours of palette 1 gives the same stream.
+    write_truecolour(path("rgb.png"), pixels);
+    ASSERT_EQ(run("--quiet encode rgb.png rgb.cpr"), 0) << err_;
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(dir_.read_file("rgb.cpr"), dir_.read_file("pic.cpr"));
+
+    // Raw images: the decode writes the 16384 bytes of a zero-filled image with the picture in its rows.
+    dir_.write_file("image.raw", image);
+    ASSERT_EQ(run("encode --raw --max-block 4 image.raw raw.cpr"), 0) << err_;
+    EXPECT_EQ(dir_.read_file("raw.cpr"), game_compress(image, 4));
+    ASSERT_EQ(run("decode raw.cpr --raw out.raw"), 0) << err_;
+    EXPECT_EQ(dir_.read_file("out.raw"), image);
+
+    // --max-block 0: literals only.
+    ASSERT_EQ(run("encode --max-block 0 in.png literal.cpr"), 0) << err_;
+    EXPECT_EQ(dir_.read_file("literal.cpr").size(), 16004u);
+}
+
+TEST_F(CprTool, RefusesPicturesItCannotEncode) {
+    auto pixels = test_pixels();
+    write_truecolour(path("odd.png"), pixels, 0x00AA00);
+    pixels[size_t(10 * 320 + 20)] = 4;
+    write_paletted(path("index4.png"), pixels, 320, 200, 5);
+    write_paletted(path("small.png"), std::vector<uint8_t>(100 * 100, 0), 100, 100);
+    dir_.write_file("short.raw", Bytes(16383, 0));
+    dir_.write_file("text.png", {'n', 'o', 't', ' ', 'p', 'n', 'g', '!', '!'});
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"encode odd.png x.cpr", "pixel (100, 50) is #00AA00, not one of the four colours of palette 1"},
+        {"encode index4.png x.cpr", "pixel (20, 10) has palette index 4"},
+        {"encode small.png x.cpr", "is 100 x 100 pixels; a picture is 320 x 200"},
+        {"encode --raw short.raw x.cpr", "is 16383 bytes; a raw CGA image is 16384 bytes"},
+        {"encode text.png x.cpr", "is not a PNG file"},
+        {"encode missing.png x.cpr", "cannot open missing.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), 1);
+        EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+        EXPECT_FALSE(std::filesystem::exists(path("x.cpr")));
+    }
+}
+
+TEST_F(CprTool, InfoListsOperationsAndFindsWhereAStreamGoesWrong) {
+    dir_.write_file("zero.cpr", {0xA1, 0x80, 0x3E, 0x00, 0x00});
+    ASSERT_EQ(run("info zero.cpr"), 0) << err_;
+    EXPECT_NE(out_.find("long repeat    16000   1  0..15999 (column 0, row 0 .. column 79, row 199)"),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("well-formed"), std::string::npos);
+
+    struct Case {
+        Bytes stream;
+        std::string damage;
+    };
+    const Case cases[] = {
+        {{0xC3, 0x11, 0x22, 0x33, 0x40, 0x05, 0x01},
+         "the stream ends inside the literal at offset 4: it needs 5 data bytes and 1 remain"},
+        {{0xC1, 0x11, 0x83, 0x02, 0xAA}, "the stream ends inside the repeat at offset 2"},
+        {{0xC1, 0x11, 0x21, 0xC1, 0x22}, "illegal operation byte 0x21 at offset 2 after 1 positions"},
+        {{0xC3, 0x11, 0x22, 0x33, 0x00}, "the end operation at offset 4 comes after only 3 of 16000 positions"},
+        {{0xC3, 0x11, 0x22, 0x33}, "the stream's end at offset 4 comes after only 3 of 16000 positions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        dir_.write_file("bad.cpr", c.stream);
+        EXPECT_EQ(run("info bad.cpr"), 1);
+        EXPECT_NE(err_.find("bad.cpr is damaged: " + c.damage), std::string::npos) << err_;
+        // decode still writes what the game would show, and says the stream is damaged.
+        std::filesystem::remove(path("bad.png"));
+        EXPECT_EQ(run("decode bad.cpr bad.png"), 1);
+        EXPECT_TRUE(std::filesystem::exists(path("bad.png")));
+    }
+    // The game refuses a file of more than 65535 bytes as damaged; so does the tool.
+    dir_.write_file("long.cpr", Bytes(70000, 0xC0));
+    EXPECT_EQ(run("info long.cpr"), 1);
+    EXPECT_NE(err_.find("longer than 65535"), std::string::npos);
+}
+
+TEST_F(CprTool, UsageErrorsAndHelp) {
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(out_.find("usage: vorth-cpr"), std::string::npos);
+    for (const std::string arguments : {"", "frobnicate a b", "decode only_one.cpr", "info a b", "--bogus info a",
+                                        "encode a.png b.cpr --max-block", "encode --max-block ten a.png b.cpr"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_NE(err_.find("vorth-cpr: "), std::string::npos);
+    }
+}
+
+}  // namespace
