@@ -1,0 +1,117 @@
+// vorth_command_test.cpp: the vorth executable's command line, run as a player or a check would run it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kVorth = fs::path(VORTH_BUILD_DIR) / "vorth";
+
+struct Result {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+Result run_vorth(const std::string& arguments, const fs::path& directory) {
+    const std::string command =
+        "cd '" + directory.string() + "' && '" + kVorth.string() + "' " + arguments + " </dev/null 2>&1";
+    Result result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class VorthCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kVorth)) GTEST_SKIP() << "vorth is not built";
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("vorth-command-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+};
+
+TEST_F(VorthCommand, HelpAndVersion) {
+    const Result help = run_vorth("--help", dir);
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--headless", "--keys", "--clock", "--limit", "--screenshot", "--console", "--trace",
+                               "--wav", "--record", "124"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    const Result version = run_vorth("--version", dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("vorth ", 0), 0u);
+}
+
+TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    std::ofstream(dir / "bad.txt") << "0.5 key Enter\n1 key Enterr\n";
+    const Case cases[] = {
+        {"--headless --bogus --", "unknown option '--bogus'"},
+        {"--headless --limit never --", "--limit needs a positive number of seconds"},
+        {"--headless --clock 7 --", "--clock needs a time of day"},
+        {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr'"},
+        {"--headless --keys missing.txt --", "cannot read key script missing.txt"},
+        {"--headless stray --", "unexpected argument 'stray'"},
+        {"--headless --batch -- a", "--batch plays the whole session"},
+        {"--headless --trace no/such/dir/t.txt --", "cannot create no/such/dir/t.txt"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run_vorth(c.arguments, dir);
+        EXPECT_EQ(result.status, 125) << c.arguments;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << ": " << result.output;
+    }
+}
+
+TEST_F(VorthCommand, HeadlessRunLimitGivesStatus124) {
+    // The training run mode prints its loading line, 28 service calls: a limit within it stops the run.
+    const Result result = run_vorth("--headless --limit 0.0002 --trace trace.txt -- a b c", dir);
+    EXPECT_EQ(result.status, 124) << result.output;
+    EXPECT_EQ(read_text(dir / "trace.txt").find("exit"), std::string::npos);
+}
+
+TEST_F(VorthCommand, HeadlessRunsAreIdenticalAndWriteEveryOutput) {
+    const char* const outputs[] = {"trace.txt", "console.txt", "end.png", "sound.wav", "record.txt", "snap.png"};
+    const std::string arguments =
+        "--headless --keys keys.txt --limit 20 --trace trace.txt --console console.txt --screenshot end.png "
+        "--wav sound.wav --record record.txt -- 1 2 3";
+    const fs::path runs[] = {dir / "first", dir / "second"};
+    for (const fs::path& run : runs) {
+        fs::create_directories(run);
+        std::ofstream(run / "keys.txt") << "clock 08:15:00.00\n0.0001 snap snap.png\n0.5 key Enter\n";
+        const Result result = run_vorth(arguments, run);
+        EXPECT_NE(result.status, 125) << result.output;
+        for (const char* name : outputs) EXPECT_TRUE(fs::exists(run / name)) << name;
+        EXPECT_EQ(read_text(run / "console.txt").rfind("TRAINING MISSION: Loading...", 0), 0u);
+        EXPECT_EQ(read_text(run / "record.txt").rfind("clock 08:15:00.00\n", 0), 0u);
+    }
+    for (const char* name : outputs) EXPECT_EQ(read_text(runs[0] / name), read_text(runs[1] / name)) << name;
+}
+
+}  // namespace
