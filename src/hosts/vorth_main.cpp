@@ -176,6 +176,9 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
         directory = *game;
     }
     const auto data = vorth::bundled_data_directory();
+    if (!std::filesystem::is_directory(data))
+        std::fprintf(stderr, "vorth: no data folder at %s: the game directory %s gets no data files from it\n",
+                     data.c_str(), directory.c_str());
     std::string error;
     if (!vorth::prepare_game_directory(directory, data, error)) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());

@@ -34,12 +34,16 @@ Machine& current_machine() {
 void MachineHost::wait_for_input(Machine& machine) { machine.advance_to_units(machine.next_tick_units()); }
 
 std::optional<uint32_t> parse_clock(std::string_view text) {
-    unsigned h, m, s, hs;
-    char tail;
-    std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hs, &tail) != 4) return std::nullopt;
-    if (h > 23 || m > 59 || s > 59 || hs > 99) return std::nullopt;
-    return ((h * 60 + m) * 60 + s) * 100 + hs;
+    // Exactly HH:MM:SS.hh: two digits each, so that "0:0:0.5" cannot pass for half a second.
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+    const auto two_digits = [&](size_t at) -> int {
+        const char a = text[at], b = text[at + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+        return (a - '0') * 10 + (b - '0');
+    };
+    const int h = two_digits(0), m = two_digits(3), s = two_digits(6), hs = two_digits(9);
+    if (h < 0 || m < 0 || s < 0 || hs < 0 || h > 23 || m > 59 || s > 59) return std::nullopt;
+    return uint32_t(((h * 60 + m) * 60 + s) * 100 + hs);
 }
 
 std::string format_clock(uint32_t hundredths) {

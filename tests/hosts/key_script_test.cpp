@@ -118,6 +118,16 @@ TEST(KeyScript, BadLinesNameFileAndLine) {
     }
 }
 
+TEST(KeyScript, ClockIsExactlyHoursMinutesSecondsHundredths) {
+    EXPECT_EQ(parse_clock("00:00:00.00"), 0u);
+    EXPECT_EQ(parse_clock("23:59:59.99"), 8639999u);
+    EXPECT_EQ(parse_clock("07:08:09.10"), ((7 * 60 + 8) * 60 + 9) * 100 + 10u);
+    for (const char* bad : {"24:00:00.00", "00:60:00.00", "00:00:60.00", "0:00:00.00", "00:00:00.5", "1:2:3.4",
+                            " 1:02:03.04", "-1:00:00.00", "00:00:00.000", "00-00-00.00", ""})
+        EXPECT_FALSE(parse_clock(bad)) << bad;
+    EXPECT_EQ(format_clock(8639999), "23:59:59.99");
+}
+
 TEST(KeyScript, RecordReplaysEveryKeyAtItsExactClockUnit) {
     // Keys at units that are not whole cycles and far into a long session.
     const std::vector<ReceivedKey> keys = {
