@@ -7,9 +7,6 @@
 namespace vorth {
 namespace {
 
-constexpr int kMaxPrescaledWidth = 1920;
-constexpr int kMaxPrescaledHeight = 1200;
-
 // The RGB colour of each index that render_indices gives in the current mode.
 std::vector<uint32_t> index_colours(const Machine& machine) {
     const auto& cga = Machine::cga_colours();
@@ -19,28 +16,6 @@ std::vector<uint32_t> index_colours(const Machine& machine) {
         return colours;
     }
     return {cga.begin(), cga.end()};
-}
-
-// Area-averaging resampler along one axis: for each output position, the source spans it covers and
-// their weights, in 1/65536.
-struct Span {
-    int first;
-    std::vector<uint32_t> weights;
-};
-
-std::vector<Span> spans(int source, int output) {
-    std::vector<Span> result(static_cast<size_t>(output));
-    for (int o = 0; o < output; ++o) {
-        // The output pixel covers [o, o + 1) * source / output in source pixels; in units of 1/output.
-        const int64_t begin = int64_t(o) * source, end = int64_t(o + 1) * source;
-        Span& span = result[size_t(o)];
-        span.first = int(begin / output);
-        for (int64_t s = span.first; s * output < end; ++s) {
-            const int64_t covered = std::min(end, (s + 1) * output) - std::max(begin, s * output);
-            span.weights.push_back(uint32_t(covered * 65536 / source));
-        }
-    }
-    return result;
 }
 
 }  // namespace
@@ -68,15 +43,6 @@ ViewRect fit_picture(int window_width, int window_height, int integer_scale) {
     return rect;
 }
 
-Prescale prescale_for(int source_width, int source_height, const ViewRect& target) {
-    auto factor = [](int source, int wanted, int most) {
-        const int up = (wanted + source - 1) / source;
-        return std::clamp(up, 1, std::max(1, most / source));
-    };
-    return {factor(source_width, target.width, kMaxPrescaledWidth),
-            factor(source_height, target.height, kMaxPrescaledHeight)};
-}
-
 void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture) {
     machine.render_indices(indices, picture.width, picture.height, blink_on);
     const std::vector<uint32_t> colours = index_colours(machine);
@@ -84,19 +50,86 @@ void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>&
     for (size_t i = 0; i < indices.size(); ++i) picture.pixels[i] = colours[indices[i] % colours.size()];
 }
 
-void prescale(const DisplayPicture& picture, Prescale factor, std::vector<uint32_t>& out) {
-    const int out_width = picture.width * factor.x;
-    out.resize(size_t(out_width) * size_t(picture.height) * size_t(factor.y));
-    uint32_t* row = out.data();
+std::vector<AreaScaler::Span> AreaScaler::spans(int source, int output) {
+    std::vector<Span> result(static_cast<size_t>(output));
+    for (int o = 0; o < output; ++o) {
+        // The output pixel covers [o, o + 1) * source / output display pixels; counted in 1/output.
+        const int64_t begin = int64_t(o) * source, end = int64_t(o + 1) * source;
+        Span& span = result[size_t(o)];
+        span.first = int(begin / output);
+        uint32_t total = 0;
+        for (int64_t s = span.first; s * output < end; ++s) {
+            const int64_t covered = std::min(end, (s + 1) * output) - std::max(begin, s * output);
+            span.weights.push_back(uint32_t(covered * 65536 / source));
+            total += span.weights.back();
+        }
+        span.weights.back() += 65536 - total;  // rounding: the weights add up exactly
+    }
+    return result;
+}
+
+void AreaScaler::prepare(int source_width, int source_height, int width, int height) {
+    if (source_width == source_width_ && source_height == source_height_ && width == width_ && height == height_)
+        return;
+    source_width_ = source_width;
+    source_height_ = source_height;
+    width_ = width;
+    height_ = height;
+    across_ = spans(source_width, width);
+    down_ = spans(source_height, height);
+    rows_.resize(size_t(source_height) * size_t(width));
+}
+
+namespace {
+
+// Sums weighted colours channel by channel; weights in 1/65536.
+struct Mix {
+    uint64_t r = 0, g = 0, b = 0;
+    void add(uint32_t c, uint64_t w) {
+        r += w * ((c >> 16) & 0xFF);
+        g += w * ((c >> 8) & 0xFF);
+        b += w * (c & 0xFF);
+    }
+    uint32_t colour() const {
+        auto channel = [](uint64_t v) { return uint32_t(std::min<uint64_t>(255, (v + 32768) >> 16)); };
+        return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+    }
+};
+
+}  // namespace
+
+void AreaScaler::scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch) {
+    prepare(picture.width, picture.height, width, height);
+    // Across: every display row once.
     for (int y = 0; y < picture.height; ++y) {
         const uint32_t* source = &picture.pixels[size_t(y) * size_t(picture.width)];
-        uint32_t* p = row;
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t argb = 0xFF000000u | source[x];
-            for (int i = 0; i < factor.x; ++i) *p++ = argb;
+        uint32_t* row = &rows_[size_t(y) * size_t(width)];
+        for (int x = 0; x < width; ++x) {
+            const Span& span = across_[size_t(x)];
+            if (span.weights.size() == 1) {
+                row[x] = 0xFF000000u | source[span.first];
+                continue;
+            }
+            Mix mix;
+            for (size_t i = 0; i < span.weights.size(); ++i) mix.add(source[span.first + int(i)], span.weights[i]);
+            row[x] = mix.colour();
         }
-        for (int i = 1; i < factor.y; ++i) std::copy(row, row + out_width, row + size_t(i) * size_t(out_width));
-        row += size_t(out_width) * size_t(factor.y);
+    }
+    // Down: most output rows lie within one display row and are copies.
+    for (int y = 0; y < height; ++y) {
+        const Span& span = down_[size_t(y)];
+        uint32_t* target = out + size_t(y) * size_t(pitch);
+        const uint32_t* first = &rows_[size_t(span.first) * size_t(width)];
+        if (span.weights.size() == 1) {
+            std::copy(first, first + width, target);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            Mix mix;
+            for (size_t j = 0; j < span.weights.size(); ++j)
+                mix.add(first[size_t(j) * size_t(width) + size_t(x)], span.weights[j]);
+            target[x] = mix.colour();
+        }
     }
 }
 
@@ -109,27 +142,9 @@ RgbImage screenshot_image(const Machine& machine, bool blink_on) {
     image.width = picture.width * (picture.width >= 640 ? 2 : 3);
     image.height = image.width * 3 / 4;
     image.pixels.resize(size_t(image.width) * size_t(image.height));
-    const std::vector<Span> across = spans(picture.width, image.width);
-    const std::vector<Span> down = spans(picture.height, image.height);
-    for (int y = 0; y < image.height; ++y) {
-        const Span& sy = down[size_t(y)];
-        for (int x = 0; x < image.width; ++x) {
-            const Span& sx = across[size_t(x)];
-            uint64_t sum[3] = {0, 0, 0};
-            for (size_t j = 0; j < sy.weights.size(); ++j)
-                for (size_t i = 0; i < sx.weights.size(); ++i) {
-                    const uint32_t c = picture.pixels[size_t(sy.first + int(j)) * size_t(picture.width) +
-                                                      size_t(sx.first + int(i))];
-                    const uint64_t w = uint64_t(sy.weights[j]) * sx.weights[i];
-                    sum[0] += w * ((c >> 16) & 0xFF);
-                    sum[1] += w * ((c >> 8) & 0xFF);
-                    sum[2] += w * (c & 0xFF);
-                }
-            auto channel = [](uint64_t v) { return uint32_t(std::min<uint64_t>(255, (v + (1ull << 31)) >> 32)); };
-            image.pixels[size_t(y) * size_t(image.width) + size_t(x)] =
-                channel(sum[0]) << 16 | channel(sum[1]) << 8 | channel(sum[2]);
-        }
-    }
+    AreaScaler scaler;
+    scaler.scale(picture, image.width, image.height, image.pixels.data(), image.width);
+    for (uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
     return image;
 }
 

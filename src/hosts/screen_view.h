@@ -25,15 +25,6 @@ struct ViewRect {
 // fits; a window smaller than 320 x 240 gets the plain fit.
 ViewRect fit_picture(int window_width, int window_height, int integer_scale);
 
-// Whole-number factors by which a source picture is enlarged (each pixel repeated) before it is smoothly
-// scaled to `target`: at least the target's size, so the final scaling only blends the edges of the
-// enlarged pixels and they stay sharp; at most about 1920 x 1200, to bound the memory.
-struct Prescale {
-    int x = 1, y = 1;
-    bool operator==(const Prescale&) const = default;
-};
-Prescale prescale_for(int source_width, int source_height, const ViewRect& target);
-
 // The display of the machine as 0xRRGGBB pixels of its own size (320 x 200 or 640 x 200), `blink_on`
 // being the phase of the text cursor and blinking characters.
 struct DisplayPicture {
@@ -42,11 +33,30 @@ struct DisplayPicture {
 };
 void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture);
 
-// Enlarges each pixel to factor.x by factor.y (into ARGB with opaque alpha).
-void prescale(const DisplayPicture& picture, Prescale factor, std::vector<uint32_t>& out);
+// Scales a picture to any size by area averaging: each output pixel takes the colours of the display
+// pixels it covers, in proportion. Enlarged, a display pixel becomes a block of whole output pixels with
+// at most one blended row and column at its edges: sharp, and without the uneven widths of plain
+// nearest-neighbour scaling. The weights depend only on the two sizes and are kept between calls.
+class AreaScaler {
+public:
+    // Writes the picture scaled to width x height into `out`, rows `pitch` pixels apart, as 0xFFRRGGBB.
+    void scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch);
+
+private:
+    struct Span {
+        int first = 0;
+        std::vector<uint32_t> weights;  // in 1/65536, summing to 65536
+    };
+    static std::vector<Span> spans(int source, int output);
+    void prepare(int source_width, int source_height, int width, int height);
+
+    int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
+    std::vector<Span> across_, down_;
+    std::vector<uint32_t> rows_;  // every display row scaled across
+};
 
 // The display at the 4:3 shape in whole pixels: 960 x 720 for the 320 x 200 graphics mode, 1280 x 960 for
-// the 640 x 200 text mode, each output pixel the area average of the display pixels it covers.
+// the 640 x 200 text mode, scaled by area averaging.
 RgbImage screenshot_image(const Machine& machine, bool blink_on);
 
 // The display as an 8-bit paletted image (the index is the colour number of the mode), for snapshots.

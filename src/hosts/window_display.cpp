@@ -26,8 +26,10 @@ bool SdlVideo::open(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError() +
-                " (no display? `vorth --headless` runs without one)";
+        const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        error = std::string("cannot open a window: ") +
+                (named ? SDL_GetError() : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+                "; vorth --headless runs without one";
         SDL_Quit();
         return false;
     }
@@ -42,6 +44,13 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         while (k > 1 && (k * kFrameWidth > usable.w || k * kFrameHeight > usable.h)) --k;
+    // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card: the
+    // software renderer, drawing straight into the window's shared-memory image, keeps memory and CPU
+    // low. SDL_RENDER_DRIVER, when set, still decides.
+    if (!options.gpu && !std::getenv("SDL_RENDER_DRIVER")) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * kFrameWidth,
@@ -138,27 +147,22 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
 }
 
 bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return false;
     render_display(machine, blink_on, indices_, picture_);
-    const Prescale factor = prescale_for(picture_.width, picture_.height, rect);
-    const int texture_width = picture_.width * factor.x, texture_height = picture_.height * factor.y;
-    bool fresh = false;
-    if (!texture_ || texture_width != texture_width_ || texture_height != texture_height_) {
-        fresh = true;
+    if (!texture_ || rect.width != texture_width_ || rect.height != texture_height_) {
         texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         texture_width, texture_height));
+                                         rect.width, rect.height));
         if (!texture_) return false;
-        texture_width_ = texture_width;
-        texture_height_ = texture_height;
+        texture_width_ = rect.width;
+        texture_height_ = rect.height;
     }
-    // A texture of the target's exact size is copied pixel for pixel; any other is scaled smoothly, which
-    // only blends the borders of the enlarged pixels.
-    const bool exact = texture_width == rect.width && texture_height == rect.height;
-    if (fresh || exact != texture_exact_) {
-        SDL_SetTextureScaleMode(texture_.get(), exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        texture_exact_ = exact;
-    }
-    prescale(picture_, factor, prescaled_);
-    SDL_UpdateTexture(texture_.get(), nullptr, prescaled_.data(), texture_width * int(sizeof(uint32_t)));
+    // Scaled here, once, to the exact size: the renderer only copies, with no filtering of its own.
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch_bytes) != 0) return false;
+    scaler_.scale(picture_, rect.width, rect.height, static_cast<uint32_t*>(pixels),
+                  pitch_bytes / int(sizeof(uint32_t)));
+    SDL_UnlockTexture(texture_.get());
 
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());

@@ -383,6 +383,8 @@ int parse_window_option(const std::vector<std::string>& args, size_t& index, Win
         options.fullscreen = true;
     } else if (option == "--no-sound") {
         options.sound = false;
+    } else if (option == "--gpu") {
+        options.gpu = true;
     } else if (option == "--keys") {
         if (!value(text)) return -1;
         options.keys_file = text;
@@ -409,6 +411,7 @@ std::string_view window_options_help() {
            "  --scale N          open at N x 320 x 240 and scale the picture by whole multiples only\n"
            "  --fullscreen       start in desktop fullscreen\n"
            "  --no-sound         open no audio device\n"
+           "  --gpu              draw through the graphics card (more memory, less CPU when large)\n"
            "  --keys FILE        replay a key script on top of the keyboard\n"
            "  --record FILE      write the keys the program received as a key script\n"
            "  --clock HH:MM:SS.hh  the time of day at the start (default 00:00:00.00)\n"

@@ -40,6 +40,9 @@ struct WindowOptions {
     std::optional<uint32_t> start_hundredths;
     // --no-sound: no audio device is opened.
     bool sound = true;
+    // --gpu: draw through the graphics card (SDL's accelerated renderer) instead of the lean software
+    // renderer: less CPU for large fullscreen pictures, much more memory.
+    bool gpu = false;
 };
 
 // Reads one window option at args[index] (with its value, if it takes one) into `options` and moves

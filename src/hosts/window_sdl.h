@@ -73,9 +73,9 @@ private:
     double refresh_seconds_ = 1.0 / 60.0;
     uint64_t presents_ = 0;
 
-    // The texture: the display enlarged by whole factors.
+    // The texture: the picture at the size it has in the window, copied pixel for pixel.
     int texture_width_ = 0, texture_height_ = 0;
-    bool texture_exact_ = false;
+    AreaScaler scaler_;
 
     // What is on the window now.
     bool shown_ = false;
@@ -88,7 +88,6 @@ private:
 
     std::vector<uint8_t> indices_;
     DisplayPicture picture_;
-    std::vector<uint32_t> prescaled_;
 };
 
 // The audio device, fed from the machine's speaker timeline with a small fixed latency.

@@ -26,12 +26,30 @@ TEST(ScreenView, FitsTheFourByThreePictureIntoAnyWindow) {
         EXPECT_EQ(fit_picture(c.width, c.height, c.scale), c.expected) << c.width << "x" << c.height << " scale " << c.scale;
 }
 
-TEST(ScreenView, PrescalesByWholeFactorsAtLeastTheTargetAndBounded) {
-    EXPECT_EQ(prescale_for(320, 200, {0, 0, 960, 720}), (Prescale{3, 4}));
-    EXPECT_EQ(prescale_for(640, 200, {0, 0, 1280, 960}), (Prescale{2, 5}));
-    EXPECT_EQ(prescale_for(320, 200, {0, 0, 320, 240}), (Prescale{1, 2}));
-    EXPECT_EQ(prescale_for(320, 200, {0, 0, 3840, 2880}), (Prescale{6, 6})) << "bounded near 1920 x 1200";
-    EXPECT_EQ(prescale_for(320, 200, {0, 0, 100, 75}), (Prescale{1, 1}));
+TEST(ScreenView, AreaScalingKeepsPixelsSharp) {
+    // Two columns, black then white, two rows, scaled to various sizes: each display pixel becomes whole
+    // output pixels, with at most one blended pixel between them, and the output is exact at integer
+    // factors.
+    DisplayPicture picture{2, 2, {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF}};
+    AreaScaler scaler;
+    for (int width : {2, 6, 7, 15, 1000}) {
+        std::vector<uint32_t> out(size_t(width) * 5);
+        scaler.scale(picture, width, 5, out.data(), width);
+        int blended = 0, black = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = out[size_t(x)] & 0xFFFFFF;
+            EXPECT_EQ(out[size_t(x)] >> 24, 0xFFu) << "opaque";
+            EXPECT_EQ(c, out[size_t(4 * width + x)] & 0xFFFFFF) << "rows alike";
+            if (c == 0) ++black;
+            else if (c != 0xFFFFFF) ++blended;
+        }
+        EXPECT_EQ(blended, width % 2) << width;
+        EXPECT_EQ(black, width / 2) << width;
+    }
+    // Smaller than the picture: the average.
+    std::vector<uint32_t> one(1);
+    scaler.scale(picture, 1, 1, one.data(), 1);
+    EXPECT_EQ(one[0] & 0xFFFFFF, 0x808080u);
 }
 
 TEST(ScreenView, ScreenshotIsAreaAveragedAtFourByThree) {

@@ -285,6 +285,21 @@ TEST_F(WindowHostTest, UnreadableKeyScriptIsAnError) {
     EXPECT_NE(error.find("bad.txt:1"), std::string::npos) << error;
 }
 
+// Not run by default: bench/window_idle.sh runs it to measure the host while a program waits at a prompt,
+// for VORTH_IDLE_SECONDS (default 12).
+TEST_F(WindowHostTest, DISABLED_IdleAtPrompt) {
+    const char* seconds = std::getenv("VORTH_IDLE_SECONDS");
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", std::string(seconds ? seconds : "12") + " key Enter\n");
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->run([] {
+        pc_set_video_mode(3);
+        pc_print("Would you like to wait here? ");
+        return int(pc_read_char());
+    }), 13);
+}
+
 #endif
 
 }  // namespace

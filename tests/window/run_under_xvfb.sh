@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
+# a window with a key script, the recorded keys replayed headless, and the refusal without a display.
+# Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
+set -uo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+vorth="$build/vorth"
+export SDL_AUDIODRIVER=dummy
+failures=0
+fail() { echo "run_under_xvfb: FAILED: $*" >&2; failures=$((failures + 1)); }
+
+command -v xvfb-run >/dev/null || { echo "run_under_xvfb: xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 2; }
+
+# 1. The window host's own tests.
+if [ -x "$build/tests/test_window" ]; then
+    xvfb-run -a "$build/tests/test_window" || fail "test_window"
+else
+    fail "$build/tests/test_window was not built (is SDL2 installed?)"
+fi
+
+# 2. The training run mode in a window, driven by a key script, in a directory with the data files.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+[ -d "$build/data" ] && cp -r "$build/data/." "$work/"
+cat > "$work/keys.txt" <<'KEYS'
+# Standard speed, then leave the mission and whatever follows it.
+1 key s
++3 key Esc
++1 key Esc
++1 key Enter
++1 key Esc
+KEYS
+(cd "$work" && timeout 300 xvfb-run -a "$vorth" --keys keys.txt --record record.txt -- a b c)
+window_status=$?
+echo "run_under_xvfb: vorth -- a b c in a window ended with status $window_status"
+case $window_status in
+    124 | 125 | 200) fail "vorth -- a b c in a window: status $window_status" ;;
+esac
+if ! head -n 1 "$work/record.txt" 2>/dev/null | grep -q '^clock [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]$'; then
+    fail "the record does not start with a clock line"
+fi
+
+# 3. The recorded keys replay headless to the same end.
+(cd "$work" && "$vorth" --headless --keys record.txt -- a b c >/dev/null)
+replay_status=$?
+[ "$replay_status" = "$window_status" ] || fail "the headless replay ended with $replay_status, the window with $window_status"
+
+# 4. No display: one clear line and a non-zero status.
+errors=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$vorth" -- a b c 2>&1 >/dev/null)
+no_display_status=$?
+[ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
+[ "$(printf '%s\n' "$errors" | wc -l)" = 1 ] || fail "vorth without a display said: $errors"
+echo "run_under_xvfb: without a display: status $no_display_status, \"$errors\""
+
+if [ "$failures" != 0 ]; then
+    echo "run_under_xvfb: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "run_under_xvfb: all passed"
