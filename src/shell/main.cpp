@@ -50,6 +50,7 @@ void release_shared_buffers() {
     set_cursor(24, 0);
     pc_print("TRAINING MISSION: Loading...");
     const int result = training_mission();
+    if (!kTrainingMissionBuilt) pc_exit(99);
     if (result != -1) pc_exit(1);
     set_video_mode(3);
     pc_print("Sorry, But You Are Not Qualified To Pilot. Try Again!\n");
@@ -59,6 +60,7 @@ void release_shared_buffers() {
 }  // namespace
 
 void reset_shell_state() {
+    reset_title_state();
     picture_a = picture_b = picture_c = picture_d = nullptr;
     dissolve_order = nullptr;
 }
@@ -77,6 +79,7 @@ int main(int argument_count) {
             main_menu();
         case 2:
             introduction();
+            if (!kIntroductionBuilt) pc_exit(99);
             break;
         default:
             training_run_mode();

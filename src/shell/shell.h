@@ -23,10 +23,34 @@ namespace vorth {
 int main(int argument_count);
 }  // namespace vorth
 
-// The menu run mode; never returns.
+// ---- Main menu ----
+
+// Top row and width in bytes of the highlight bar of each of the five entries (all from pixel column 48,
+// 13 rows high).
+extern const int16_t menu_bar_rows[5];
+extern const int16_t menu_bar_widths[5];
+// The menu run mode: the menu pictures, the blinking highlight, and each entry's action and exit code.
+// Never returns.
 [[noreturn]] void main_menu();
-// The title sequence of the no-argument run mode, up to and including the introduction.
+// 1 when the qualification file "RUZ.001" (written by a passed training mission) can be opened, else 0.
+int16_t qualification_file_exists();
+
+// ---- Title sequence ----
+
+// One animated sprite of the title: its frame 0..79 (sprite k uses frames 4k .. 4k + 3) and its screen
+// position.
+struct TitleSprite {
+    int16_t frame;
+    int16_t x;
+    int16_t y;
+};
+extern TitleSprite title_sprites[20];
+// One frame of the title animation: every sprite steps to its next frame and is drawn at its place.
+void title_frame();
+// The title sequence of the no-argument run mode: the reveal of the first title picture, the dissolve of
+// the second, 50 animation frames, then the introduction.
 void title_sequence();
+void reset_title_state();
 
 // Puts every table and word of the program shell back to its start value.
 void reset_shell_state();

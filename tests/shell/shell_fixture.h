@@ -1,0 +1,32 @@
+// shell_fixture.h: a test machine holding the game's data files, for running the run modes end to end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_machine.h"
+
+namespace vorth::testing {
+
+// Key words of the keys the tests press.
+constexpr uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000, kKeyEnter = 0x1C0D, kKeyEsc = 0x011B, kKeySpace = 0x3920;
+constexpr uint16_t kKeyCapitalH = 0x2348, kKeyCapitalP = 0x1950, kKeyLetterA = 0x1E61;
+constexpr uint16_t kKeyDigit2 = 0x0332, kKeyDigit8 = 0x0938, kKeyKeypad2 = 0x5032, kKeyKeypad8 = 0x4838;
+
+// A fresh test machine whose directory holds the built data files, except those named in `leave_out`.
+class GameMachine : public TestMachine {
+public:
+    explicit GameMachine(double limit_seconds = 60, std::initializer_list<const char*> leave_out = {})
+        : TestMachine(limit_seconds) {
+        const std::filesystem::path data = std::filesystem::path(VORTH_BUILD_DIR) / "data";
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = entry.path().filename().string();
+            bool skip = name.front() == '.';
+            for (const char* left : leave_out) skip = skip || name == left;
+            if (!skip) std::filesystem::copy_file(entry.path(), directory / name);
+        }
+    }
+};
+
+}  // namespace vorth::testing
