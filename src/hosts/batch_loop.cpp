@@ -20,7 +20,9 @@ int main_mission_notice() {
 
 int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program) {
     int status = run([&] { return program(0); });
-    // The title and introduction mode ends like the menu's introduction entry: the menu comes next.
+    // Whatever the title and introduction mode ends with, the menu comes next, unless a file was missing
+    // or the player closed the window.
+    if (status != 0 && status != kExitWindowClosed && status != kExitRunLimit) status = 3;
     while (status == 3 || status == 4) status = run([&] { return program(1); });
     switch (status) {
         case 1:
