@@ -85,6 +85,7 @@ double SpeakerSynth::latency_cycles() const { return kStepHalfWidthSamples * cyc
 void SpeakerSynth::render(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle,
                           std::vector<int16_t>& out) {
     if (end_cycle <= consumed_cycle_) return;
+    out_ = &out;
     auto change = std::lower_bound(timeline.begin(), timeline.end(), consumed_cycle_,
                                    [](const SpeakerChange& c, uint64_t cycle) { return c.cycle < cycle; });
     for (; change != timeline.end() && change->cycle < end_cycle; ++change) {
@@ -92,13 +93,17 @@ void SpeakerSynth::render(const std::vector<SpeakerChange>& timeline, uint64_t e
         apply_change(*change);
     }
     generate_edges_before(end_cycle);
+    emit_samples_through(end_cycle);
     consumed_cycle_ = end_cycle;
+    out_ = nullptr;
+}
 
+void SpeakerSynth::emit_samples_through(uint64_t cycle) {
     const double latency = latency_cycles();
     for (;;) {
         const double time = double(start_cycle_) + double(next_sample_) * cycles_per_sample_;
-        if (time > double(end_cycle)) break;
-        out.push_back(filter(sample_value(time - latency)));
+        if (time > double(cycle)) break;
+        out_->push_back(filter(sample_value(time - latency)));
         ++next_sample_;
     }
 }
@@ -157,6 +162,9 @@ void SpeakerSynth::generate_edges_before(uint64_t cycle) {
 void SpeakerSynth::add_level(uint64_t cycle, float level) {
     const float delta = level - level_;
     if (delta == 0.0f) return;
+    // The samples up to the edge do not hear it yet: sending them out first keeps only the edges of the
+    // last few samples in hand, however long the stretch rendered.
+    emit_samples_through(cycle);
     edges_.push_back({cycle, delta});
     level_ = level;
 }

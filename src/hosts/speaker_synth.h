@@ -54,6 +54,7 @@ private:
     void start_wave(uint64_t cycle, uint32_t divisor);
     void generate_edges_before(uint64_t cycle);
     void add_level(uint64_t cycle, float level);
+    void emit_samples_through(uint64_t cycle);
     float sample_value(double sample_time_cycles);
     int16_t filter(float value);
 
@@ -63,6 +64,7 @@ private:
     uint64_t consumed_cycle_;
     uint64_t next_sample_ = 0;
     bool muted_ = false;
+    std::vector<int16_t>* out_ = nullptr;  // where render() is appending
 
     // The wave generator (PIT channel 2 behind the gate).
     bool gate_on_ = false;         // the speaker follows the timer
