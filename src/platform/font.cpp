@@ -23,6 +23,7 @@ struct Sheet {
     const char* rows[8];
 };
 
+// clang-format off
 // The printable characters and the house of code 0x7F.
 constexpr Sheet kAsciiSheets[] = {
     {{' ', '!', '"', '#', '$', '%', '&', '\''}, {
@@ -250,6 +251,7 @@ constexpr Sheet kPcSheets[] = {
         "........ ........ ........",
     }},
 };
+// clang-format on
 
 // The box-drawing characters 0xB3..0xDA by the lines that leave the cell up, down, left and right:
 // '0' none, '1' single, '2' double.
@@ -291,12 +293,12 @@ struct Accented {
 };
 
 constexpr Accented kAccented[] = {
-    {0x80, 'C', kCedilla}, {0x81, 'u', kDieresis}, {0x82, 'e', kAcute}, {0x83, 'a', kCircumflex},
-    {0x84, 'a', kDieresis}, {0x85, 'a', kGrave}, {0x86, 'a', kRing}, {0x87, 'c', kCedilla},
-    {0x88, 'e', kCircumflex}, {0x89, 'e', kDieresis}, {0x8A, 'e', kGrave}, {0x8B, 'i', kDieresis},
-    {0x8C, 'i', kCircumflex}, {0x8D, 'i', kGrave}, {0x93, 'o', kCircumflex}, {0x94, 'o', kDieresis},
-    {0x95, 'o', kGrave}, {0x96, 'u', kCircumflex}, {0x97, 'u', kGrave}, {0x98, 'y', kDieresis},
-    {0xA0, 'a', kAcute}, {0xA1, 'i', kAcute}, {0xA2, 'o', kAcute}, {0xA3, 'u', kAcute},
+    {0x80, 'C', kCedilla},    {0x81, 'u', kDieresis},   {0x82, 'e', kAcute},      {0x83, 'a', kCircumflex},
+    {0x84, 'a', kDieresis},   {0x85, 'a', kGrave},      {0x86, 'a', kRing},       {0x87, 'c', kCedilla},
+    {0x88, 'e', kCircumflex}, {0x89, 'e', kDieresis},   {0x8A, 'e', kGrave},      {0x8B, 'i', kDieresis},
+    {0x8C, 'i', kCircumflex}, {0x8D, 'i', kGrave},      {0x93, 'o', kCircumflex}, {0x94, 'o', kDieresis},
+    {0x95, 'o', kGrave},      {0x96, 'u', kCircumflex}, {0x97, 'u', kGrave},      {0x98, 'y', kDieresis},
+    {0xA0, 'a', kAcute},      {0xA1, 'i', kAcute},      {0xA2, 'o', kAcute},      {0xA3, 'u', kAcute},
     {0xA4, 'n', kTilde},
 };
 
@@ -451,6 +453,8 @@ constexpr FontTable kFont = build_font();
 
 }  // namespace
 
-const uint8_t* font8x8_glyph(uint8_t character) { return kFont[character].data(); }
+const uint8_t* font8x8_glyph(uint8_t character) {
+    return kFont[character].data();
+}
 
 }  // namespace vorth
