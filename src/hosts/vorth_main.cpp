@@ -2,7 +2,8 @@
 // a window or headless, --help and --version.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ constexpr const char* kUsage =
     "  --trace FILE          one line per event: SECONDS EVENT [VALUE] (- for standard output)\n"
     "  --wav FILE            the speaker as 16-bit mono PCM at 48000 Hz\n"
     "  --record FILE         the keys the program received, as a key script that replays them\n"
-    "  --batch               play the whole session (as `vorth` alone) instead of one run\n"
-    "  --dir DIR             the program's current directory (default: the current directory)\n"
+    "  --batch               play the whole session (as `vorth` alone, in the current directory)\n"
+    "\n"
+    "In every form, --dir DIR is the directory the program runs in: for `vorth` alone, the game\n"
+    "directory to use (filled with the data files it lacks); for the others, instead of the current one.\n"
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
