@@ -42,6 +42,8 @@ struct Emitter {
     }
 };
 
+constexpr int32_t kCopiesBytes = 240;
+
 int32_t read_count(const uint8_t* at, bool two_bytes) { return two_bytes ? at[0] | at[1] << 8 : at[0]; }
 
 }  // namespace
@@ -91,8 +93,15 @@ int16_t uncompress(const uint8_t* stream, size_t stream_bytes, uint8_t* image) {
             const uint8_t* pattern = stream + at;
             at += size_t(length);
             count += n * length;
-            if (length > 0)
-                for (int32_t copy = 0; copy < n && !out.full(); ++copy) out.put(pattern, length);
+            if (length > 0) {
+                // Whole copies of the pattern, a few hundred bytes at a time.
+                uint8_t copies[kCopiesBytes];
+                const int32_t per_chunk = std::min(n, kCopiesBytes / length);
+                for (int32_t copy = 0; copy < per_chunk; ++copy)
+                    std::memcpy(copies + copy * length, pattern, size_t(length));
+                for (int32_t left = n; left > 0 && !out.full(); left -= per_chunk)
+                    out.put(copies, std::min(left, per_chunk) * length);
+            }
         }
         if (count >= kPicturePositions) break;
     }

@@ -2,11 +2,18 @@
 //
 // The encoder looks at every position for the block of 1..15 bytes that repeats at once and covers the
 // most bytes (ties to the shorter block), writes a repeat when that covers 5 bytes or more, and gathers
-// everything else into literals. It works on the image's 16000 row bytes gathered once into column order,
-// and finds the length of a repetition by comparing the bytes against those one block further on, eight
-// at a time: blocks 0..k are equal exactly when the bytes agree with that shifted copy over k blocks.
+// everything else into literals. It works on the image's 16000 row bytes gathered once into column order.
+// Only the block lengths L whose byte L positions on equals the byte at the cursor can repeat there; one
+// vector compare finds them all. The length of a repetition is found by comparing the bytes
+// against those one block further on, eight at a time: blocks 0..k are equal exactly when the bytes agree
+// with that shifted copy over k blocks.
+#include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/graphics.h"
 #include "picture/picture.h"
@@ -34,6 +41,21 @@ int32_t matching_run(const uint8_t* sequence, int32_t p, int32_t shift) {
     return m;
 }
 
+// Bit L (1..15) set when the byte at p equals the byte at p + L: only those lengths can repeat at p.
+// Reads the 16 bytes after p.
+uint32_t equal_ahead(const uint8_t* sequence, int32_t p) {
+#if defined(__SSE2__)
+    const __m128i ahead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence + p + 1));
+    const __m128i here = _mm_set1_epi8(char(sequence[p]));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(ahead, here))) << 1;
+#else
+    uint32_t mask = 0;
+    for (int32_t length = 1; length <= kMaxBlockLength; ++length)
+        mask |= uint32_t(sequence[p] == sequence[p + length]) << length;
+    return mask;
+#endif
+}
+
 // count_repeats on the gathered column-order bytes.
 int16_t repeats_at(const uint8_t* sequence, int32_t p, int32_t length) {
     if (length > kMaxBlockLength) return -2;
@@ -42,8 +64,10 @@ int16_t repeats_at(const uint8_t* sequence, int32_t p, int32_t length) {
     return int16_t(blocks >= 2 ? blocks : 0);
 }
 
-// The running statistics and what the screen shows of them, so that a line is printed only when its value
-// changed: each line is always printed at the same place, so the screen ends the same.
+// The running statistics, printed after the encoder's steps. Every line is printed at the same place and
+// its values only grow, so the screen ends the same whichever steps print it: a line is printed again only
+// when its value changed, and at most once for each byte column the cursor enters (and after the last
+// step), since each printed character is a BIOS call that would otherwise cost far more than the encoding.
 struct Statistics {
     int16_t block_limit;
     int32_t ps[kMaxBlockLength + 1] = {};
@@ -52,12 +76,18 @@ struct Statistics {
     int32_t shown_ps[kMaxBlockLength + 1];
     int32_t shown_nc = -1;
     int32_t shown_total = -1;
+    int32_t shown_column = -1;
+    bool changed = true;
 
     explicit Statistics(int16_t limit) : block_limit(limit) {
         for (int32_t& value : shown_ps) value = -1;
     }
 
-    void print() {
+    void print_after_step(int32_t cursor) {
+        if (!changed) return;
+        if (cursor / 200 == shown_column && cursor < kPicturePositions) return;
+        shown_column = cursor / 200;
+        changed = false;
         for (int i = 1; i <= block_limit; ++i) {
             if (shown_ps[i] == ps[i]) continue;
             set_cursor(uint8_t(i), 0);
@@ -135,8 +165,10 @@ int16_t count_repeats(int16_t row, int16_t column, int16_t length) {
 int16_t compress(const uint8_t* image, uint8_t* out, int16_t max_block) {
     for (int y = 0; y < 200; ++y) codec_rows[y] = const_cast<uint8_t*>(image) + RowOffsetTable[y];
     if (max_block > kMaxBlockLength) max_block = kMaxBlockLength;
-    uint8_t sequence[kPicturePositions];
-    for (int32_t p = 0; p < kPicturePositions; ++p) sequence[p] = codec_rows[p % 200][p / 200];
+    // Sixteen spare bytes behind the picture let equal_ahead read whole vectors at its end.
+    uint8_t sequence[kPicturePositions + 16] = {};
+    for (int32_t column = 0; column < 80; ++column)
+        for (int32_t row = 0; row < 200; ++row) sequence[column * 200 + row] = codec_rows[row][column];
 
     Statistics statistics(max_block);
     StreamWriter stream{out};
@@ -145,9 +177,14 @@ int16_t compress(const uint8_t* image, uint8_t* out, int16_t max_block) {
     while (cursor < kPicturePositions) {
         int32_t best_n = 0;
         int32_t best_length = 0;
-        for (int32_t length = 1; length <= max_block; ++length) {
+        // The lengths tried stop where two blocks no longer fit before the last position; of those, the
+        // lengths whose second block starts with a different byte find no repetition and are passed over.
+        const int32_t longest = std::min<int32_t>(max_block, (kPicturePositions - 1 - cursor) / 2);
+        uint32_t candidates = longest >= 1 ? equal_ahead(sequence, cursor) & ((2u << longest) - 2u) : 0;
+        while (candidates) {
+            const int32_t length = std::countr_zero(candidates);
+            candidates &= candidates - 1;
             const int32_t k = repeats_at(sequence, cursor, length);
-            if (k == -1) break;
             if (k * length > best_n * best_length) {
                 best_n = k;
                 best_length = length;
@@ -165,10 +202,11 @@ int16_t compress(const uint8_t* image, uint8_t* out, int16_t max_block) {
             literal_start = cursor;
             statistics.ps[best_length] += best_n;
             statistics.total += best_n * best_length;
+            statistics.changed = true;
         } else {
             ++cursor;
         }
-        statistics.print();
+        statistics.print_after_step(cursor);
     }
     if (literal_start < kPicturePositions) {
         const int32_t m = kPicturePositions - literal_start;

@@ -133,7 +133,8 @@ TEST(Compress, StatisticsEndOnTheScreenAsPrintedEveryStep) {
     EXPECT_EQ(row_text(4), "PS4[0]");
     EXPECT_EQ(row_text(5), "");
     EXPECT_EQ(row_text(18), "Total[111]");
-    // Each value was printed once when it was first shown and once for every change.
+    // Each value was printed when first shown, and again when it had changed once the cursor entered the
+    // next byte column: NC and Total changed twice within column 0.
     const std::string& console = machine.pc.host.console_text;
     auto occurrences = [&](const std::string& what) {
         size_t n = 0;
@@ -142,7 +143,7 @@ TEST(Compress, StatisticsEndOnTheScreenAsPrintedEveryStep) {
     };
     EXPECT_EQ(occurrences("PS2["), 1u);
     EXPECT_EQ(occurrences("NC["), 2u);      // 0, then 100
-    EXPECT_EQ(occurrences("Total["), 3u);   // 0, 106, 111
+    EXPECT_EQ(occurrences("Total["), 2u);   // 0, then 111
 }
 
 // The encoder as its rules read, on top of count_repeats, for checking the fast one against.

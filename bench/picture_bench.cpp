@@ -1,0 +1,112 @@
+// picture_bench.cpp: the picture codec on generated pictures: uncompress, and compress with its statistics
+// printed on the emulated PC's console as in the game.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "picture/picture.h"
+#include "platform/machine.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void set_pixel(Bytes& image, int x, int y, int colour) {
+    uint8_t& byte = image[size_t((y / 2) * 80 + (y % 2) * 8192 + x / 4)];
+    const int shift = 6 - 2 * (x % 4);
+    byte = uint8_t((byte & ~(3 << shift)) | colour << shift);
+}
+
+// A picture like the game's: a dithered sky, stars, hills, a planet with a ring, a cockpit frame and
+// some lettering-sized detail.
+Bytes scene_picture() {
+    Bytes image(kPictureBufferBytes, 0);
+    std::mt19937 random(42);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            int colour = 0;
+            if (y < 60 && (x + y) % (2 + y / 20) == 0) colour = 1;                      // dithered sky
+            if (random() % 97 == 0) colour = 3;                                         // stars
+            const double hill = 140 + 20 * std::sin(x / 23.0) + 8 * std::sin(x / 7.0);  // hills
+            if (y > hill) colour = (y + x / 8) % 5 == 0 ? 1 : 2;
+            const double dx = x - 220, dy = y - 70;
+            if (dx * dx + dy * dy < 35 * 35) colour = (int(dx + dy) / 6) % 2 ? 3 : 1;  // banded planet
+            if (std::abs(dy - dx * 0.2) < 2 && std::abs(dx) < 60) colour = 3;           // its ring
+            if (y > 170 || x < 8 || x > 311) colour = 2;                                // cockpit frame
+            if (y > 176 && y < 192 && x > 40 && x < 280 && ((x / 2 + y) % 3 == 0)) colour = 3;  // detail
+            set_pixel(image, x, y, colour);
+        }
+    return image;
+}
+
+Bytes noise_picture() {
+    Bytes image(kPictureBufferBytes, 0);
+    std::mt19937 random(7);
+    for (auto& byte : image) byte = uint8_t(random());
+    return image;
+}
+
+Bytes blank_picture() { return Bytes(kPictureBufferBytes, 0); }
+
+Bytes picture(int which) {
+    switch (which) {
+        case 0: return scene_picture();
+        case 1: return noise_picture();
+        default: return blank_picture();
+    }
+}
+
+const char* picture_name(int which) { return which == 0 ? "scene" : which == 1 ? "noise" : "blank"; }
+
+// Runs the benchmark loop as game code on an emulated PC with its screen tables built.
+template <typename Body>
+void on_machine(Body body) {
+    vorth::Machine machine{vorth::MachineConfig{}};
+    machine.run([&] {
+        reset_picture_state();
+        build_screen_tables();
+        body();
+        return 0;
+    });
+}
+
+void compress_picture(benchmark::State& state) {
+    const Bytes image = picture(int(state.range(0)));
+    Bytes stream(kCompressedBufferBytes);
+    int16_t length = 0;
+    on_machine([&] {
+        for (auto _ : state) {
+            length = compress(image.data(), stream.data(), 15);
+            benchmark::DoNotOptimize(stream.data());
+        }
+    });
+    state.SetLabel(std::string(picture_name(int(state.range(0)))) + ", " + std::to_string(length) + " bytes");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPicturePositions);
+}
+
+void uncompress_picture(benchmark::State& state) {
+    const Bytes image = picture(int(state.range(0)));
+    Bytes stream(kCompressedBufferBytes);
+    Bytes decoded(kPictureBufferBytes, 0);
+    on_machine([&] {
+        const int16_t length = compress(image.data(), stream.data(), 15);
+        stream.resize(size_t(length));
+        for (auto _ : state) {
+            uncompress(stream.data(), stream.size(), decoded.data());
+            benchmark::DoNotOptimize(decoded.data());
+        }
+    });
+    state.SetLabel(std::string(picture_name(int(state.range(0)))) + ", " + std::to_string(stream.size()) +
+                   " bytes");
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPicturePositions);
+}
+
+BENCHMARK(compress_picture)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(uncompress_picture)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
