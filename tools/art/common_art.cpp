@@ -198,6 +198,37 @@ void lit_planet(Canvas& canvas, int cx, int cy, int r, bool bands) {
         }
 }
 
+WrappedNoise::WrappedNoise(uint32_t seed) {
+    Random random(seed);
+    for (auto& octave : values_)
+        for (auto& v : octave) v = uint8_t(random.below(256));
+}
+
+int WrappedNoise::lattice(int octave, int i, int j) const {
+    const int columns = kWidth / (40 >> octave), rows = kHeight / (40 >> octave);
+    i = ((i % columns) + columns) % columns;
+    j = ((j % rows) + rows) % rows;
+    return values_[octave][j * columns + i];
+}
+
+int WrappedNoise::at(int x, int y) const {
+    x = ((x % kWidth) + kWidth) % kWidth;
+    y = ((y % kHeight) + kHeight) % kHeight;
+    int sum = 0;
+    static constexpr int kWeights[3] = {4, 2, 1};
+    for (int octave = 0; octave < 3; ++octave) {
+        const int step = 40 >> octave;
+        const int i = x / step, j = y / step, fx = x % step, fy = y % step;
+        // Bilinear blend with a smoothstep-like weight in integers: w(t) = t^2 (3 step - 2 t) / step^2.
+        auto smooth = [step](int t) { return t * t * (3 * step - 2 * t) / (step * step); };
+        const int wx = smooth(fx), wy = smooth(fy);
+        const int top = lattice(octave, i, j) * (step - wx) + lattice(octave, i + 1, j) * wx;
+        const int bottom = lattice(octave, i, j + 1) * (step - wx) + lattice(octave, i + 1, j + 1) * wx;
+        sum += kWeights[octave] * ((top * (step - wy) + bottom * wy) / (step * step));
+    }
+    return sum / 7;
+}
+
 void dashed_rule(Canvas& canvas, int x0, int x1, int y) {
     for (int x = x0; x <= x1; ++x) canvas.set(x, y, (x / 4) % 2 ? kBlack : kCyan);
     canvas.hline(x0, x0 + 3, y, kMagenta);

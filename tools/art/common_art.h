@@ -2,6 +2,7 @@
 // bezels, and the small training craft.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "canvas.h"
@@ -33,6 +34,17 @@ void side_fighter(Canvas& canvas, int x, int y);
 void big_fighter(Canvas& canvas, int x, int y);
 // A planet disc lit from the upper left: dithered magenta body, cyan rim light, and bands.
 void lit_planet(Canvas& canvas, int cx, int cy, int r, bool bands);
+
+// Smooth value noise 0..255 that wraps at 320 x 200, from three octaves of lattices 40, 20 and 10 apart.
+class WrappedNoise {
+public:
+    explicit WrappedNoise(uint32_t seed);
+    int at(int x, int y) const;
+
+private:
+    int lattice(int octave, int i, int j) const;
+    uint8_t values_[3][32 * 20];
+};
 
 // A horizontal rule of alternating cyan dashes with magenta ends.
 void dashed_rule(Canvas& canvas, int x0, int x1, int y);

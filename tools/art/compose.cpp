@@ -55,11 +55,105 @@ void compose_menu(const PictureSet& done, const std::string& directory) {
     }
 }
 
+// The view window as the mission copies it: 152 x 66 from (vx, vy) of the scenery, wrapping round.
+void show_view(Canvas& screen, const Canvas& scenery, int vx, int vy) {
+    const Rect v = kViewWindow;
+    for (int y = 0; y < v.h; ++y)
+        for (int x = 0; x < v.w; ++x) screen.set(v.x + x, v.y + y, scenery.get_wrapped(vx + x, vy + y));
+}
+
+// A sheet rectangle combined into the scenery at (x, y), wrapping, 32 pixels wide as the blitters do.
+enum class Op { And, Or, Xor, Copy };
+void blend(Canvas& scenery, const Canvas& sheet, Rect from, int x, int y, Op op) {
+    for (int row = 0; row < from.h; ++row)
+        for (int column = 0; column < from.w + 4; ++column) {
+            const uint8_t s = sheet.get(from.x + column, from.y + row);
+            const uint8_t d = scenery.get_wrapped(x + column, y + row);
+            const uint8_t r = op == Op::And ? (d & s) : op == Op::Or ? (d | s) : op == Op::Xor ? (d ^ s) : s;
+            scenery.set_wrapped(x + column, y + row, r);
+        }
+}
+
+void place_sprite(Canvas& screen, const Canvas& sheet, Rect from, Place at, bool xor_it = false) {
+    for (int row = 0; row < from.h; ++row)
+        for (int column = 0; column < from.w; ++column) {
+            const uint8_t s = sheet.get(from.x + column, from.y + row);
+            screen.set(at.x + column, at.y + row, xor_it ? uint8_t(screen.get(at.x + column, at.y + row) ^ s) : s);
+        }
+}
+
+void compose_mission(const PictureSet& done, const std::string& directory) {
+    const Canvas& cockpit = done.get("spacein");
+    const Canvas& sheet = done.get("shps");
+    // The first frame: the view at (80, 80), the instruments as the first cockpit step draws them.
+    Canvas screen = cockpit;
+    show_view(screen, done.get("bkg2"), kViewStart.x, kViewStart.y);
+    place_sprite(screen, sheet, kGaugeLowFrames[0], kGaugeLowLeft);
+    place_sprite(screen, sheet, kGaugeMidLeftFrames[0], kGaugeMidLeft);
+    place_sprite(screen, sheet, kGaugeMidRightFrames[0], kGaugeMidRight);
+    place_sprite(screen, sheet, kBlinkFrames[0], kBlinkLeft);
+    place_sprite(screen, sheet, kBlinkFrames[1], kBlinkRight);
+    place_sprite(screen, sheet, kMonitorSearch, kMonitor);
+    place_sprite(screen, sheet, kPanelStandard, kTypePanel);
+    save(directory, "mission-1-start", screen);
+    // A target in the sight of each look, with the laser fired at it.
+    for (int look = 0; look < 3; ++look) {
+        Canvas scenery = done.get("bkg");
+        const int vx = 80 + look * 60, vy = 80 - look * 30;
+        const int tx = vx + 59, ty = vy + 26;
+        blend(scenery, sheet, kTargetMask, tx, ty, Op::And);
+        blend(scenery, sheet, kTargetLooks[look * 2], tx, ty, Op::Or);
+        Canvas shot = screen;
+        show_view(shot, scenery, vx, vy);
+        place_sprite(shot, sheet, look == 2 ? kPanelAggressive : kPanelStandard, kTypePanel);
+        place_sprite(shot, sheet, kMonitorContact, kMonitor);
+        if (look == 1) place_sprite(shot, sheet, kLaserSprite, kLaser, true);
+        if (look == 2) {
+            const Rect f = kFlashArea;
+            for (int y = f.y; y < f.y + f.h; ++y)
+                for (int x = f.x; x < f.x + f.w; ++x) shot.set(x, y, uint8_t(shot.get(x, y) ^ 2));
+            place_sprite(shot, sheet, kShieldLevels[0], kShieldGauge);
+            place_sprite(shot, sheet, kWarningLeftFrames[0], kWarningLeft);
+            place_sprite(shot, sheet, kWarningRightFrames[0], kWarningRight);
+        }
+        save(directory, ("mission-2-target" + std::to_string(look)).c_str(), shot);
+    }
+    // An explosion frame in the view.
+    {
+        Canvas scenery = done.get("bkg");
+        blend(scenery, sheet, kExplosionFrames[1], 80 + 59, 80 + 26, Op::Xor);
+        Canvas shot = screen;
+        show_view(shot, scenery, 80, 80);
+        save(directory, "mission-3-explosion", shot);
+    }
+    // The landing: the grid on its path over the base, then the touchdown.
+    {
+        Canvas base = done.get("vrtbase");
+        blend(base, sheet, kGridSprite, 140, 73, Op::Xor);
+        Canvas shot = screen;
+        show_view(shot, base, 103, 40);
+        place_sprite(shot, sheet, kPanelLanding, kTypePanel);
+        save(directory, "mission-4-landing", shot);
+        base = done.get("vb2");
+        blend(base, sheet, kTouchdownFrames[4], kTouchdown.x, kTouchdown.y, Op::Copy);
+        show_view(shot, base, 15, 60);
+        save(directory, "mission-5-touchdown", shot);
+    }
+    // The terminated shape shaking over the cockpit.
+    {
+        Canvas shot = screen;
+        for (auto [x, y] : {std::pair{156, 39}, {160, 23}, {172, 35}, {164, 51}})
+            place_sprite(shot, sheet, kTerminated, {x, y}, true);
+        save(directory, "mission-6-terminated", shot);
+    }
+}
+
 }  // namespace
 
 void write_composed_previews(const PictureSet& done, const std::string& directory) {
     compose_title(done, directory);
     compose_menu(done, directory);
+    compose_mission(done, directory);
 }
 
 }  // namespace vorth::art
