@@ -1,18 +1,14 @@
-// text.cpp: lettering on the canvas: the machine's 8 x 8 face and the big bold title face.
+// text.cpp: lettering on the canvas, through the shared lettering helpers: the machine's 8 x 8 face and
+// the big bold title face.
+#include "big_font.h"
 #include "canvas.h"
-#include "platform/font.h"
 
 namespace vorth::art {
 
-int text_width(std::string_view text) { return int(text.size()) * 8; }
+int text_width(std::string_view text) { return lettering::small_text_width(text); }
 
 int Canvas::text(int x, int y, std::string_view text, uint8_t colour) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t* glyph = font8x8_glyph(uint8_t(text[i]));
-        for (int row = 0; row < 8; ++row)
-            for (int column = 0; column < 8; ++column)
-                if (glyph[row] & (0x80 >> column)) set(x + int(i) * 8 + column, y + row, colour);
-    }
+    lettering::draw_small_text(pixels.data(), x, y, text, colour);
     return text_width(text);
 }
 
@@ -29,22 +25,14 @@ void Canvas::backed_text_centred(int centre_x, int y, std::string_view text, uin
     backed_text(centre_x - text_width(text) / 2, y, text, colour);
 }
 
-// Until the bold face is in, titles are the 8 x 8 face doubled.
-int big_text_width(std::string_view text) { return int(text.size()) * 16; }
-int big_text_height() { return 16; }
+int big_text_width(std::string_view text) { return lettering::big_text_width(text); }
+int big_text_height() { return lettering::kBigCapHeight; }
 
 int Canvas::big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow) {
-    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        const int offset = pass == 0 ? 1 : 0;
-        const uint8_t c = pass == 0 ? shadow : colour;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const uint8_t* glyph = font8x8_glyph(uint8_t(text[i]));
-            for (int row = 0; row < 16; ++row)
-                for (int column = 0; column < 16; ++column)
-                    if (glyph[row / 2] & (0x80 >> (column / 2)))
-                        set(x + offset + int(i) * 16 + column, y + offset + row, c);
-        }
-    }
+    lettering::BigTextStyle style;
+    style.colour = colour;
+    if (shadow) style.shadow_colour = shadow;
+    lettering::draw_big_text(pixels.data(), x, y, text, style);
     return big_text_width(text);
 }
 
