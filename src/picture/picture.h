@@ -37,8 +37,9 @@ int16_t uncompress(const uint8_t* stream, size_t stream_bytes, uint8_t* image);
 // Encodes the 16000 row bytes of an image into out (kCompressedBufferBytes suffice) with blocks of up to
 // max_block bytes (lowered to 15; 0 or less gives literals only). Prints the running statistics on the
 // console at fixed cursor places (PS rows 1.., NC on row 0, Total on row 18); a line is printed again only
-// when its value changed, so the screen ends as if every line were printed after every step. Returns the
-// stream length, end byte included. No run mode calls it; the picture tool and the data generator do.
+// when its value changed, at most once for each byte column the encoder enters and after its last step,
+// so the screen ends as if every line were printed after every step. Returns the stream length, end byte
+// included. No run mode calls it; the picture tool and the data generator do.
 int16_t compress(const uint8_t* image, uint8_t* out, int16_t max_block);
 
 // How many equal blocks of length bytes follow each other from (row, column) of the image in codec_rows,
