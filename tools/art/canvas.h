@@ -97,13 +97,14 @@ struct Canvas {
     // 8 x 8 text on a black backing one pixel larger than the text, so that no star or pattern touches it.
     void backed_text(int x, int y, std::string_view text, uint8_t colour);
     void backed_text_centred(int centre_x, int y, std::string_view text, uint8_t colour);
-    // The big bold title face, with an optional shadow colour (0 means none); returns the width drawn.
-    int big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow = 0);
+    // The big bold title face, with an optional shadow colour (0 means none) and the dark columns between
+    // letters; returns the width drawn.
+    int big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow = 0, int gap = 2);
     void big_text_centred(int centre_x, int y, std::string_view text, uint8_t colour, uint8_t shadow = 0);
 };
 
 int text_width(std::string_view text);
-int big_text_width(std::string_view text);
+int big_text_width(std::string_view text, int gap = 2);
 int big_text_height();
 
 // The picture in the CGA bank layout: row y at (y / 2) * 80 (even) or 8192 + (y / 2) * 80 (odd), four pixels

@@ -148,12 +148,69 @@ void compose_mission(const PictureSet& done, const std::string& directory) {
     }
 }
 
+// blit_rect in mode 0 from a sheet to the screen: W bytes from byte column sx / 4, to any pixel column.
+void blit_rect(Canvas& screen, const Canvas& sheet, int sx, int sy, int tx, int ty, int w_bytes, int h) {
+    screen.blit(sheet, sx / 4 * 4, sy, w_bytes * 4, h, tx, ty);
+}
+
+void compose_intro(const PictureSet& done, const std::string& directory) {
+    const Canvas& sheet = done.get("vorthin");
+    Canvas screen = done.get("teskvrth");
+    save(directory, "intro-0-background", screen);
+    auto step1 = [&](int i) {
+        blit_rect(screen, sheet, 0, 1, 206 - 4 * i, 110, i, 32);
+        blit_rect(screen, sheet, 214 - 4 * i, 1, 202, 110, i, 32);
+    };
+    for (int i = 1; i <= 27; ++i) {
+        step1(i);
+        if (i == 12) save(directory, "intro-1-banner-opening", screen);
+    }
+    auto line = [&](uint8_t colour) { screen.hline(110, 232, 71, colour); };
+    auto flashes = [&](int last) {
+        for (int k = 0; k <= last; ++k) {
+            blit_rect(screen, sheet, 24 * k, 34, 228, 61, 5, 22);
+            if (k == 0) line(0);
+        }
+    };
+    line(2);
+    {
+        Canvas shot = screen;
+        blit_rect(shot, sheet, 0, 34, 228, 61, 5, 22);
+        save(directory, "intro-2-beam", shot);
+        blit_rect(shot, sheet, 24 * 2, 34, 228, 61, 5, 22);
+        save(directory, "intro-3-burst", shot);
+    }
+    flashes(8);
+    for (int i = 1; i <= 16; ++i) {
+        blit_rect(screen, sheet, 0, 55, 106, 110 - i, 52, i);
+        if (i <= 11) blit_rect(screen, sheet, 0, 72, 98, 142, 52, i);
+        if (i == 8) save(directory, "intro-4-panels-moving", screen);
+    }
+    int o_index = 0;
+    for (int o : {1, 10, 19, 28, 37, 46}) {
+        blit_rect(screen, sheet, 212, o, 130, 68, 26, 9);
+        if (o_index == 3) {
+            Canvas shot = screen;
+            save(directory, "intro-5-caption", shot);
+            shot.hline(110, 232, 71, 2);
+            blit_rect(shot, sheet, 0, 34, 228, 61, 5, 22);
+            save(directory, "intro-6-caption-shot", shot);
+        }
+        line(2);
+        flashes(8);
+        ++o_index;
+    }
+    for (int i = 1; i <= 8; ++i) blit_rect(screen, sheet, 0, 83, 0, 200 - i, 80, i);
+    save(directory, "intro-7-final", screen);
+}
+
 }  // namespace
 
 void write_composed_previews(const PictureSet& done, const std::string& directory) {
     compose_title(done, directory);
     compose_menu(done, directory);
     compose_mission(done, directory);
+    compose_intro(done, directory);
 }
 
 }  // namespace vorth::art

@@ -25,15 +25,16 @@ void Canvas::backed_text_centred(int centre_x, int y, std::string_view text, uin
     backed_text(centre_x - text_width(text) / 2, y, text, colour);
 }
 
-int big_text_width(std::string_view text) { return lettering::big_text_width(text); }
+int big_text_width(std::string_view text, int gap) { return lettering::big_text_width(text, gap); }
 int big_text_height() { return lettering::kBigCapHeight; }
 
-int Canvas::big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow) {
+int Canvas::big_text(int x, int y, std::string_view text, uint8_t colour, uint8_t shadow, int gap) {
     lettering::BigTextStyle style;
     style.colour = colour;
+    style.letter_gap = gap;
     if (shadow) style.shadow_colour = shadow;
     lettering::draw_big_text(pixels.data(), x, y, text, style);
-    return big_text_width(text);
+    return big_text_width(text, gap);
 }
 
 void Canvas::big_text_centred(int centre_x, int y, std::string_view text, uint8_t colour, uint8_t shadow) {
