@@ -7,17 +7,18 @@
 namespace vorth::art {
 
 // Outlined lettering needs room between letters for the rings.
-int chrome_gap(int) { return 3; }
+int chrome_gap(int scale, int gap) { return gap >= 0 ? gap : scale == 1 ? 4 : 3; }
 
-int chrome_title_width(std::string_view text, int scale) {
-    return big_text_width(text, chrome_gap(scale)) * scale + 2;
+int chrome_title_width(std::string_view text, int scale, int gap) {
+    return big_text_width(text, chrome_gap(scale, gap)) * scale + 2;
 }
 int chrome_title_height(int scale) { return big_text_height() * scale + 2; }
 
-int chrome_title(Canvas& canvas, int centre_x, int y, std::string_view text, int scale) {
+int chrome_title(Canvas& canvas, int centre_x, int y, std::string_view text, int scale, int gap) {
     Canvas mask;
-    mask.big_text(0, 0, text, kWhite, 0, chrome_gap(scale));
-    const int w = big_text_width(text, chrome_gap(scale)), h = big_text_height();
+    gap = chrome_gap(scale, gap);
+    mask.big_text(0, 0, text, kWhite, 0, gap);
+    const int w = big_text_width(text, gap), h = big_text_height();
     const int width = w * scale, height = h * scale;
     const int x0 = centre_x - width / 2;
     auto inside = [&](int px, int py) {

@@ -11,9 +11,10 @@
 namespace vorth::art {
 
 // The title lettering: the big face scaled up, white above and cyan below a chrome line, with a magenta
-// outline and drop shadow. Centred on centre_x with its top at y; returns the lettering's width.
-int chrome_title(Canvas& canvas, int centre_x, int y, std::string_view text, int scale);
-int chrome_title_width(std::string_view text, int scale);
+// outline and drop shadow. Centred on centre_x with its top at y; returns the lettering's width. `gap` is the
+// dark columns between letters before scaling (-1: four at 1x, three scaled up).
+int chrome_title(Canvas& canvas, int centre_x, int y, std::string_view text, int scale, int gap = -1);
+int chrome_title_width(std::string_view text, int scale, int gap = -1);
 int chrome_title_height(int scale);
 
 // The academy crest: a ring with a four-pointed star and swept wings, about 3 r wide.

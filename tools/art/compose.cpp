@@ -204,6 +204,56 @@ void compose_intro(const PictureSet& done, const std::string& directory) {
     save(directory, "intro-7-final", screen);
 }
 
+// The crawl's lamp images: one bright lamp walks along the row, the others cycle through three colours.
+int crawl_light_frame(int entry) {
+    const int r = entry / 11, d = entry % 11 - r;
+    static constexpr int kAfter[3] = {8, 16, 24}, kBefore[3] = {8, 24, 16};
+    if (d == 0) return 0;
+    return d > 0 ? kAfter[(d - 1) % 3] : kBefore[(-d - 1) % 3];
+}
+
+void compose_crawl(const PictureSet& done, const std::string& directory) {
+    const Canvas& frame = done.get("ctext");
+    const Canvas& page1 = done.get("text1");
+    const Canvas& page2 = done.get("text2");
+    Canvas screen;
+    screen.blit(frame, 0, 0, kWidth, kPanelRows, 0, 0);
+    int position = kFirstLight, light = 0;
+    auto animate = [&] {
+        if (position == 326) position = kFirstLight;
+        const int sx = crawl_light_frame(light);
+        screen.blit(frame, sx, kLightImagesRow, kLightW, kLightH, position, kLightsRowTop);
+        screen.blit(frame, sx, kLightImagesRow, kLightW, kLightH, 316 - position, kLightsRowBottom);
+        if (light >= 120) light = 0;
+        ++light;
+        position += kLightPitch;
+    };
+    auto scroll = [&] {
+        for (int r = kCrawlTop + 1; r <= kCrawlBottom; ++r) screen.blit(screen, 0, r, kWidth, 1, 0, r - 1);
+    };
+    screen.blit(page1, 0, 0, kWidth, 1, 0, kCrawlBottom);
+    for (int line = 0; line < kPage1Rows;) {
+        screen.blit(page1, 0, line, kWidth, 1, 0, kCrawlBottom);
+        scroll();
+        ++line;
+        animate();
+        if (line == 120) save(directory, "crawl-1-page1", screen);
+    }
+    screen.blit(page2, 0, 0, kWidth, 1, 0, kCrawlBottom);
+    for (int line = 0; line < 110;) {
+        if (line < kPage2Rows) screen.blit(page2, 0, line, kWidth, 1, 0, kCrawlBottom);
+        if (line < kHeadingRows) screen.blit(page2, 0, kHeadingSourceRow + line, kWidth, 1, 0, kHeadingScreenRow + line);
+        animate();
+        scroll();
+        ++line;
+        if (line == 30) save(directory, "crawl-2-heading", screen);
+    }
+    screen.blit(frame, kPromptSource.x, kPromptSource.y, kPromptSource.w, kPromptSource.h, kPromptScreen.x,
+                kPromptScreen.y);
+    save(directory, "crawl-3-prompt", screen);
+    save(directory, "instructions", done.get("inst"));
+}
+
 }  // namespace
 
 void write_composed_previews(const PictureSet& done, const std::string& directory) {
@@ -211,6 +261,7 @@ void write_composed_previews(const PictureSet& done, const std::string& director
     compose_menu(done, directory);
     compose_mission(done, directory);
     compose_intro(done, directory);
+    compose_crawl(done, directory);
 }
 
 }  // namespace vorth::art

@@ -180,7 +180,7 @@ Canvas draw_intro_sheet(const PictureSet& done) {
         final_scene.hline(b.x, b.x + b.w - 1, b.y + b.h - 2, kCyan);
         dashed_rule(final_scene, b.x + 2, b.x + b.w - 3, b.y + 3);
         dashed_rule(final_scene, b.x + 2, b.x + b.w - 3, b.y + b.h - 4);
-        chrome_title(final_scene, b.x + b.w / 2, b.y + 7, "VEDIVAR VORTH", 1);
+        chrome_title(final_scene, b.x + b.w / 2, b.y + 7, "VEDIVAR VORTH", 1, 3);
         c.blit(final_scene, b.x, b.y, b.w, b.h, kIntroBand.x, kIntroBand.y);
     }
     // Rows 34..55: the nine flash frames over the drone.
