@@ -2,6 +2,7 @@
 #include "hosts/screen_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace vorth {
@@ -46,8 +47,10 @@ ViewRect fit_picture(int window_width, int window_height, int integer_scale) {
 void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture) {
     machine.render_indices(indices, picture.width, picture.height, blink_on);
     const std::vector<uint32_t> colours = index_colours(machine);
+    std::array<uint32_t, 256> colour_of{};
+    for (size_t i = 0; i < colour_of.size(); ++i) colour_of[i] = colours[i % colours.size()];
     picture.pixels.resize(indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) picture.pixels[i] = colours[indices[i] % colours.size()];
+    for (size_t i = 0; i < indices.size(); ++i) picture.pixels[i] = colour_of[indices[i]];
 }
 
 std::vector<AreaScaler::Span> AreaScaler::spans(int source, int output) {
@@ -64,25 +67,22 @@ std::vector<AreaScaler::Span> AreaScaler::spans(int source, int output) {
             total += span.weights.back();
         }
         span.weights.back() += 65536 - total;  // rounding: the weights add up exactly
+        if (span.weights.size() == 2) span.second_256 = (span.weights[1] + 128) >> 8;
     }
     return result;
 }
 
-void AreaScaler::prepare(int source_width, int source_height, int width, int height) {
-    if (source_width == source_width_ && source_height == source_height_ && width == width_ && height == height_)
-        return;
-    source_width_ = source_width;
-    source_height_ = source_height;
-    width_ = width;
-    height_ = height;
-    across_ = spans(source_width, width);
-    down_ = spans(source_height, height);
-    rows_.resize(size_t(source_height) * size_t(width));
-}
-
 namespace {
 
-// Sums weighted colours channel by channel; weights in 1/65536.
+// a and b mixed, b weighing w / 256: red and blue in one multiplication, green in another.
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t v = 256 - w;
+    const uint32_t rb = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8) & 0xFF00FF;
+    const uint32_t g = (((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8) & 0x00FF00;
+    return 0xFF000000u | rb | g;
+}
+
+// Any number of colours with weights in 1/65536 (a picture made smaller than the display).
 struct Mix {
     uint64_t r = 0, g = 0, b = 0;
     void add(uint32_t c, uint64_t w) {
@@ -98,39 +98,89 @@ struct Mix {
 
 }  // namespace
 
-void AreaScaler::scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch) {
-    prepare(picture.width, picture.height, width, height);
-    // Across: every display row once.
-    for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* source = &picture.pixels[size_t(y) * size_t(picture.width)];
-        uint32_t* row = &rows_[size_t(y) * size_t(width)];
-        for (int x = 0; x < width; ++x) {
-            const Span& span = across_[size_t(x)];
-            if (span.weights.size() == 1) {
-                row[x] = 0xFF000000u | source[span.first];
-                continue;
-            }
+void AreaScaler::scale_row_across(int y) {
+    const uint32_t* source = &source_[size_t(y) * size_t(source_width_)];
+    uint32_t* row = &rows_[size_t(y) * size_t(width_)];
+    for (int x = 0; x < width_; ++x) {
+        const Span& span = across_[size_t(x)];
+        const size_t taps = span.weights.size();
+        if (taps == 1) {
+            row[x] = 0xFF000000u | source[span.first];
+        } else if (taps == 2) {
+            row[x] = blend(source[span.first], source[span.first + 1], span.second_256);
+        } else {
             Mix mix;
-            for (size_t i = 0; i < span.weights.size(); ++i) mix.add(source[span.first + int(i)], span.weights[i]);
+            for (size_t i = 0; i < taps; ++i) mix.add(source[span.first + int(i)], span.weights[i]);
             row[x] = mix.colour();
         }
     }
-    // Down: most output rows lie within one display row and are copies.
+}
+
+AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int height) {
+    const bool resized = picture.width != source_width_ || picture.height != source_height_ || width != width_ ||
+                         height != height_;
+    if (resized) {
+        source_width_ = picture.width;
+        source_height_ = picture.height;
+        width_ = width;
+        height_ = height;
+        across_ = spans(picture.width, width);
+        down_ = spans(picture.height, height);
+        rows_.resize(size_t(picture.height) * size_t(width));
+        source_.clear();
+    }
+    // The display rows that changed, each scaled across anew.
+    int changed_first = picture.height, changed_end = 0;
+    const bool all = source_.size() != picture.pixels.size();
+    if (all) source_ = picture.pixels;
+    for (int y = 0; y < picture.height; ++y) {
+        const size_t at = size_t(y) * size_t(picture.width);
+        if (!all) {
+            if (std::equal(&picture.pixels[at], &picture.pixels[at] + picture.width, &source_[at])) continue;
+            std::copy(&picture.pixels[at], &picture.pixels[at] + picture.width, &source_[at]);
+        }
+        scale_row_across(y);
+        changed_first = std::min(changed_first, y);
+        changed_end = y + 1;
+    }
+    if (changed_first >= changed_end) return {0, 0};
+    // The output rows that cover any of them.
+    Rows rows{height, 0};
     for (int y = 0; y < height; ++y) {
         const Span& span = down_[size_t(y)];
-        uint32_t* target = out + size_t(y) * size_t(pitch);
-        const uint32_t* first = &rows_[size_t(span.first) * size_t(width)];
-        if (span.weights.size() == 1) {
-            std::copy(first, first + width, target);
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            Mix mix;
-            for (size_t j = 0; j < span.weights.size(); ++j)
-                mix.add(first[size_t(j) * size_t(width) + size_t(x)], span.weights[j]);
-            target[x] = mix.colour();
+        if (span.first < changed_end && span.first + int(span.weights.size()) > changed_first) {
+            rows.first = std::min(rows.first, y);
+            rows.end = y + 1;
         }
     }
+    return rows;
+}
+
+void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch) const {
+    for (int y = rows.first; y < rows.end; ++y) {
+        const Span& span = down_[size_t(y)];
+        uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
+        const uint32_t* first = &rows_[size_t(span.first) * size_t(width_)];
+        const size_t taps = span.weights.size();
+        if (taps == 1) {
+            std::copy(first, first + width_, target);
+        } else if (taps == 2) {
+            const uint32_t* second = first + width_;
+            for (int x = 0; x < width_; ++x) target[x] = blend(first[x], second[x], span.second_256);
+        } else {
+            for (int x = 0; x < width_; ++x) {
+                Mix mix;
+                for (size_t j = 0; j < taps; ++j) mix.add(first[j * size_t(width_) + size_t(x)], span.weights[j]);
+                target[x] = mix.colour();
+            }
+        }
+    }
+}
+
+void AreaScaler::scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch) {
+    source_.clear();
+    take(picture, width, height);
+    write_rows({0, height}, out, pitch);
 }
 
 RgbImage screenshot_image(const Machine& machine, bool blink_on) {

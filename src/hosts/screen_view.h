@@ -39,20 +39,33 @@ void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>&
 // nearest-neighbour scaling. The weights depend only on the two sizes and are kept between calls.
 class AreaScaler {
 public:
-    // Writes the picture scaled to width x height into `out`, rows `pitch` pixels apart, as 0xFFRRGGBB.
+    // Takes the picture to be scaled to width x height and returns the output rows [first, end) that
+    // differ from those of the picture taken before (all of them after a change of size).
+    struct Rows {
+        int first = 0, end = 0;
+    };
+    Rows take(const DisplayPicture& picture, int width, int height);
+    // Writes output rows [first, end) of the picture taken last into `out` (where row `first` goes), rows
+    // `pitch` pixels apart, as 0xFFRRGGBB.
+    void write_rows(Rows rows, uint32_t* out, int pitch) const;
+    // Both at once, for the whole picture.
     void scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch);
 
 private:
+    // The display pixels one output pixel covers, from `first` on, and their weights in 1/65536 (which
+    // add up to 65536); for the common case of two, also the second's weight in 1/256.
     struct Span {
         int first = 0;
-        std::vector<uint32_t> weights;  // in 1/65536, summing to 65536
+        std::vector<uint32_t> weights;
+        uint32_t second_256 = 0;
     };
     static std::vector<Span> spans(int source, int output);
-    void prepare(int source_width, int source_height, int width, int height);
+    void scale_row_across(int y);
 
     int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
     std::vector<Span> across_, down_;
-    std::vector<uint32_t> rows_;  // every display row scaled across
+    std::vector<uint32_t> source_;  // the picture taken last
+    std::vector<uint32_t> rows_;    // each of its rows scaled across
 };
 
 // The display at the 4:3 shape in whole pixels: 960 x 720 for the 320 x 200 graphics mode, 1280 x 960 for

@@ -149,20 +149,27 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
 bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect) {
     if (rect.width <= 0 || rect.height <= 0) return false;
     render_display(machine, blink_on, indices_, picture_);
+    bool fresh = false;
     if (!texture_ || rect.width != texture_width_ || rect.height != texture_height_) {
         texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                          rect.width, rect.height));
         if (!texture_) return false;
         texture_width_ = rect.width;
         texture_height_ = rect.height;
+        fresh = true;
     }
-    // Scaled here, once, to the exact size: the renderer only copies, with no filtering of its own.
-    void* pixels = nullptr;
-    int pitch_bytes = 0;
-    if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch_bytes) != 0) return false;
-    scaler_.scale(picture_, rect.width, rect.height, static_cast<uint32_t*>(pixels),
-                  pitch_bytes / int(sizeof(uint32_t)));
-    SDL_UnlockTexture(texture_.get());
+    // Scaled here, once, to the exact size, and only the rows that changed (a blinking cursor is a few
+    // rows): the renderer only copies, with no filtering of its own.
+    AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
+    if (fresh) rows = {0, rect.height};
+    if (rows.first < rows.end) {
+        const SDL_Rect changed{0, rows.first, rect.width, rows.end - rows.first};
+        void* pixels = nullptr;
+        int pitch_bytes = 0;
+        if (SDL_LockTexture(texture_.get(), &changed, &pixels, &pitch_bytes) != 0) return false;
+        scaler_.write_rows(rows, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
+        SDL_UnlockTexture(texture_.get());
+    }
 
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());

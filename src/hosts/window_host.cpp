@@ -31,7 +31,7 @@ const uint64_t kAudioUnits = units_from_seconds(0.005);
 // Cursor and blinking characters of text mode: 16 display frames on, 16 off.
 const uint64_t kBlinkHalfUnits = units_from_seconds(16.0 / 60.0);
 // The longest sleep in a wait for a key.
-constexpr int kLongestWaitMs = 100;
+constexpr int kLongestWaitMs = 500;
 
 PcKey pc_key_from_scancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
@@ -120,6 +120,9 @@ struct WindowHost::Impl {
     uint32_t start_hundredths = 0;
     bool closed = false;
     bool muted = false;
+    // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
+    // has no effect the host must show on time.
+    PcInterruptHandler bios_tick_vector = nullptr;
 
     // Wall time `anchor_wall` corresponds to clock unit `anchor_units`.
     bool anchored = false;
@@ -332,7 +335,8 @@ struct WindowHost::Impl {
         WallClock::time_point wall = WallClock::now();
         uint64_t reached = wall_units(wall);
         const uint64_t now = m.now_units();
-        uint64_t due = std::min(m.next_tick_units(), next_script_units);
+        uint64_t due = next_script_units;
+        if (m.tick_vector() != bios_tick_vector) due = std::min(due, m.next_tick_units());
         if (const auto repeat = keyboard.next_repeat_cycle()) due = std::min(due, *repeat * kUnitsPerCycle);
         if (m.video_mode() < 4) due = std::min(due, (now / kBlinkHalfUnits + 1) * kBlinkHalfUnits);
         if (audio.busy(m)) due = std::min(due, now + units_from_seconds(window::Audio::feed_interval_seconds()));
@@ -340,15 +344,21 @@ struct WindowHost::Impl {
         if (reached < due) {
             const auto sleep = std::chrono::duration<double, std::milli>(wall_at(due) - wall).count();
             const int ms = std::clamp(int(sleep + 0.999), 1, kLongestWaitMs);
-            if (SDL_WaitEventTimeout(nullptr, ms)) {
+            const bool event = SDL_WaitEventTimeout(nullptr, ms);
+            // The clock follows wall time through the sleep; only a hold-up beyond it moves the anchor.
+            wall = WallClock::now();
+            reached = units_at(wall);
+            if (reached > now + units_from_seconds(ms / 1000.0) + kStallUnits) {
+                anchor(now, wall);
+                reached = now;
+            }
+            if (event) {
                 // A key (or another event): bring the clock up to now first, so the key arrives in time.
-                reached = wall_units(WallClock::now());
                 if (reached > m.now_units()) m.advance_to_units(std::min(reached, next_script_units));
                 poll_events();
                 check_closed();
                 return;
             }
-            reached = wall_units(WallClock::now());
         }
         // Never past a scripted key: it arrives at exactly its time.
         const uint64_t target = std::min(reached, next_script_units);
@@ -438,6 +448,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     config.directory = options.directory;
     config.start_hundredths = self.start_hundredths;
     self.machine = std::make_unique<Machine>(config, host.get());
+    self.bios_tick_vector = self.machine->tick_vector();
     self.next_script_units = self.script.events.empty() ? kNever : self.script.events.front().units;
     if (options.sound) {
         std::string problem;
@@ -491,6 +502,22 @@ void WindowHost::resize_window(int width, int height) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) impl_->handle(event);
     }
+}
+
+void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.windowID = impl_->display.window_id();
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        if (pc_key_from_scancode(SDL_Scancode(code)) == key) {
+            event.key.keysym.scancode = SDL_Scancode(code);
+            break;
+        }
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0));
+    SDL_PushEvent(&event);
 }
 
 void WindowHost::post_close() {

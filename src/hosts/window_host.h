@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/pc_keyboard.h"
 #include "hosts/png_io.h"
 #include "platform/machine.h"
 
@@ -76,6 +77,9 @@ public:
     // For tests: asks the window to close, as its close button does; shows the display now and reads the
     // whole window back as the player sees it; resizes the window as the player can.
     void post_close();
+    // For tests: a key going down or up on the window's keyboard, through the same path as the player's
+    // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
+    void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false);
     bool capture_window(RgbImage& image);
     void resize_window(int width, int height);
 

@@ -13,6 +13,7 @@
 
 #ifdef VORTH_HAVE_WINDOW
 #include "hosts/key_script.h"
+#include "hosts/pc_keyboard.h"
 #include "hosts/png_io.h"
 #include "hosts/window_host.h"
 #endif
@@ -108,8 +109,9 @@ TEST_F(WindowHostTest, ScriptedKeysArriveOnTimeAndTheRecordReplaysThem) {
     EXPECT_EQ(words[1], 0x011B);
     EXPECT_NEAR(seconds[0], 0.5, 0.001);
     EXPECT_NEAR(seconds[1], 1.0, 0.001);
-    // One virtual second of waiting and 0.3 s of drawing are not raced through.
+    // One virtual second of waiting and 0.3 s of drawing are not raced through, nor dragged out.
     EXPECT_GE(wall_seconds, 1.1);
+    EXPECT_LT(wall_seconds, 10.0);
 
     const auto& received = host->machine().received_keys();
     ASSERT_EQ(received.size(), 2u);
@@ -211,6 +213,44 @@ TEST_F(WindowHostTest, WindowShowsThePictureLetterboxedAt4By3) {
     EXPECT_LE(blended, 2);
 }
 
+TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
+    auto host = open();
+    ASSERT_TRUE(host);
+    using vorth::PcKey;
+    uint16_t first = 0;
+    bool nothing_else = false;
+    std::vector<uint16_t> repeats;
+    const int code = host->run([&] {
+        pc_set_video_mode(4);
+        host->post_key(PcKey::LeftAlt, true);
+        host->post_key(PcKey::Enter, true, true);  // fullscreen
+        host->post_key(PcKey::Enter, false, true);
+        host->post_key(PcKey::LeftAlt, false);
+        host->post_key(PcKey::F11, true);  // sound off
+        host->post_key(PcKey::F11, false);
+        host->post_key(PcKey::F12, true);  // screenshot
+        host->post_key(PcKey::F12, false);
+        host->post_key(PcKey::A, true);
+        host->post_key(PcKey::A, false);
+        first = pc_read_key();
+        nothing_else = pc_key_waiting() == 0;
+        // Right held for a second of virtual time: the key, then about 15 repeats a second after 0.5 s.
+        host->post_key(PcKey::Right, true);
+        for (int i = 0; i < 100; ++i) pc_charge_loop_iterations(1667);
+        host->post_key(PcKey::Right, false);
+        for (int i = 0; i < 10; ++i) pc_charge_loop_iterations(1667);
+        while (pc_key_waiting()) repeats.push_back(pc_read_key());
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(first, 0x1E61) << "Alt+Enter, F11 and F12 gave the program nothing";
+    EXPECT_TRUE(nothing_else);
+    EXPECT_TRUE(fs::exists(directory_ / "shot0001.png"));
+    EXPECT_GE(repeats.size(), 7u);
+    EXPECT_LE(repeats.size(), 10u);
+    for (uint16_t word : repeats) EXPECT_EQ(word, 0x4D00);
+}
+
 int g_ticks = 0;
 void counting_tick() { ++g_ticks; }
 
@@ -285,19 +325,39 @@ TEST_F(WindowHostTest, UnreadableKeyScriptIsAnError) {
     EXPECT_NE(error.find("bad.txt:1"), std::string::npos) << error;
 }
 
-// Not run by default: bench/window_idle.sh runs it to measure the host while a program waits at a prompt,
-// for VORTH_IDLE_SECONDS (default 12).
-TEST_F(WindowHostTest, DISABLED_IdleAtPrompt) {
-    const char* seconds = std::getenv("VORTH_IDLE_SECONDS");
-    WindowOptions options;
-    options.keys_file = write_script("keys.txt", std::string(seconds ? seconds : "12") + " key Enter\n");
-    auto host = open(options);
-    ASSERT_TRUE(host);
-    EXPECT_EQ(host->run([] {
+// Not run by default: bench/window_idle.sh runs these to measure the host while a program waits at a
+// prompt for VORTH_IDLE_SECONDS (default 12), with the BIOS's tick vector, and with a handler of its own
+// (as while a tune plays: then every tick must run on time).
+void quiet_tick() {}
+
+void idle_at_prompt(WindowHost& host, bool with_handler) {
+    EXPECT_EQ(host.run([with_handler] {
+        if (with_handler) pc_set_tick_vector(quiet_tick);
         pc_set_video_mode(3);
         pc_print("Would you like to wait here? ");
         return int(pc_read_char());
     }), 13);
+}
+
+std::string idle_script() {
+    const char* seconds = std::getenv("VORTH_IDLE_SECONDS");
+    return std::string(seconds ? seconds : "12") + " key Enter\n";
+}
+
+TEST_F(WindowHostTest, DISABLED_IdleAtPrompt) {
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", idle_script());
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    idle_at_prompt(*host, false);
+}
+
+TEST_F(WindowHostTest, DISABLED_IdleAtPromptWithTickHandler) {
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", idle_script());
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    idle_at_prompt(*host, true);
 }
 
 #endif
