@@ -234,6 +234,23 @@ TEST(GameData, EveryRegionTheProgramReadsHasContent) {
     EXPECT_EQ(mask_colours, (std::set<uint8_t>{0, 3}));
 }
 
+// The view alternates between the two pictures of a pair every frame: they must be one scene that twinkles,
+// not two scenes, and the landing pad that the touchdown frames are copied over must match in both.
+TEST(GameData, PairedSceneriesDifferOnlyALittle) {
+    for (const auto& [a, b] : {std::pair{"bkg", "bkg2"}, {"vrtbase", "vb2"}}) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        const Decoded& first = picture(a);
+        const Decoded& second = picture(b);
+        ASSERT_EQ(first.pixels.size(), second.pixels.size());
+        size_t different = 0;
+        for (size_t i = 0; i < first.pixels.size(); ++i) different += first.pixels[i] != second.pixels[i];
+        EXPECT_GT(different, 0u);
+        EXPECT_LT(different, first.pixels.size() / 50);
+    }
+    for (int y = 108; y < 120; ++y)
+        for (int x = 140; x < 168; ++x) ASSERT_EQ(picture("vrtbase").at(x, y), picture("vb2").at(x, y));
+}
+
 TEST(GameData, TitleTilesAnimateEverySprite) {
     const Decoded& sheet = picture("kq_shp");
     for (int k = 0; k < 20; ++k) {

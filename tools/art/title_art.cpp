@@ -175,9 +175,10 @@ Canvas draw_title_sheet(const PictureSet&) {
     Random random(0x5EED0002u);
     c.starfield(random, 0, 0, kWidth, kTitleRevealRows, 60);
     academy_crest(c, 160, 42, 22);
-    c.text_centred(160, 76, "THE VEDIVAR SPACE PILOT ACADEMY", kWhite);
+    c.backed_text_centred(160, 76, "THE VEDIVAR SPACE PILOT ACADEMY", kWhite);
+    c.fill_rect(70, 87, 180, 3, Paint::solid(kBlack));
     dashed_rule(c, 72, 247, 88);
-    c.text_centred(160, 96, "PRESENTS", kCyan);
+    c.backed_text_centred(160, 96, "PRESENTS", kCyan);
     c.fill_rect(0, kTitleRevealRows, kWidth, kHeight - kTitleRevealRows, Paint::solid(kBlack));
     // The tiles: each frame is its sprite drawn over the title picture at its own screen place.
     const Canvas background = title_background();
