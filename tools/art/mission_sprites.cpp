@@ -110,30 +110,40 @@ void explosion(Canvas& c, int x, int y, int frame) {
     Random random(0xB00Au + uint32_t(frame));
     switch (frame) {
         case 0:
-            c.fill_ellipse(cx, cy, 5, 3, Paint::solid(kWhite));
-            c.fill_ellipse(cx, cy, 2, 1, Paint::solid(kCyan));
-            for (int d = 6; d <= 9; ++d) {
-                c.set(cx - d, cy, kCyan);
-                c.set(cx + d, cy, kCyan);
-            }
-            c.vline(cx, cy - 6, cy + 6, kWhite);
+            // The flash: a white core with long rays.
+            c.fill_ellipse(cx, cy, 4, 3, Paint::solid(kWhite));
+            c.hline(cx - 13, cx + 13, cy, kWhite);
+            c.vline(cx, cy - 7, cy + 7, kWhite);
+            c.line(cx - 6, cy - 5, cx + 6, cy + 5, kCyan);
+            c.line(cx - 6, cy + 5, cx + 6, cy - 5, kCyan);
             break;
         case 1:
-            c.fill_ellipse(cx, cy, 10, 6, Paint::dither(kMagenta, kWhite, 8));
-            c.fill_ellipse(cx, cy, 6, 4, Paint::solid(kWhite));
-            c.fill_ellipse(cx, cy, 3, 2, Paint::solid(kCyan));
+            // The fireball.
+            c.fill_ellipse(cx, cy, 13, 7, Paint::dither(kMagenta, kWhite, 6));
+            c.fill_ellipse(cx, cy, 9, 5, Paint::dither(kCyan, kWhite, 10));
+            c.fill_ellipse(cx, cy, 4, 2, Paint::solid(kWhite));
             break;
-        case 2:
-            c.fill_ellipse(cx, cy, 13, 7, Paint::dither(kBlack, kMagenta, 9));
-            c.fill_ellipse(cx, cy, 7, 4, Paint::dither(kMagenta, kCyan, 8));
-            for (int i = 0; i < 22; ++i) c.set(x + random.between(1, 26), y + random.between(0, 15), kWhite);
-            break;
-        default:
-            for (int i = 0; i < 18; ++i) {
-                const int px = x + random.between(0, 27), py = y + random.between(0, 15);
-                c.set(px, py, i % 3 ? kMagenta : kCyan);
+        case 2: {
+            // The shock ring with debris inside.
+            for (int ring = 0; ring < 2; ++ring) {
+                Canvas outline;
+                outline.fill_ellipse(20, 20, 13 - ring, 7 - ring, Paint::solid(kWhite));
+                outline.fill_ellipse(20, 20, 11 - ring, 5 - ring, Paint::solid(kBlack));
+                for (int py = 0; py < 40; ++py)
+                    for (int px = 0; px < 40; ++px)
+                        if (outline.get(px, py)) c.set(cx - 20 + px, cy - 20 + py, ring ? kMagenta : kWhite);
             }
-            c.fill_ellipse(cx, cy, 3, 2, Paint::dither(kBlack, kMagenta, 6));
+            c.fill_ellipse(cx, cy, 7, 3, Paint::dither(kBlack, kMagenta, 8));
+            for (int i = 0; i < 14; ++i) c.set(cx + random.between(-9, 9), cy + random.between(-4, 4), kCyan);
+            break;
+        }
+        default:
+            // Sparks drifting apart.
+            for (int i = 0; i < 24; ++i) {
+                const int px = x + random.between(0, 27), py = y + random.between(0, 15);
+                c.set(px, py, i % 3 == 0 ? kWhite : i % 3 == 1 ? kCyan : kMagenta);
+            }
+            c.fill_ellipse(cx, cy, 4, 2, Paint::dither(kBlack, kMagenta, 5));
             break;
     }
     c.fill_rect(x + 28, y, 4, 16, Paint::solid(kBlack));
