@@ -1,9 +1,22 @@
 // game_directory.cpp: finding and filling the game directory of a `vorth` session.
 #include "hosts/game_directory.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace vorth {
+namespace {
+
+bool same_contents(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second) return false;
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> default_game_directory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
@@ -39,8 +52,11 @@ bool prepare_game_directory(const std::filesystem::path& game_directory,
         if (!entry.is_regular_file() || name.string().front() == '.') continue;
         const auto target = game_directory / name;
         std::error_code copying;
-        if (std::filesystem::exists(target, copying)) continue;
-        std::filesystem::copy_file(entry.path(), target, copying);
+        // A rebuilt game brings its new pictures; what the player's own directory holds besides the data
+        // files (the qualification file, screenshots) is never touched.
+        if (std::filesystem::exists(target, copying) && same_contents(entry.path(), target)) continue;
+        std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing,
+                                   copying);
         if (copying) {
             error = "cannot copy " + entry.path().string() + " to " + game_directory.string() + ": " +
                     copying.message();

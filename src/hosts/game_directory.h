@@ -15,8 +15,9 @@ std::optional<std::filesystem::path> default_game_directory();
 std::filesystem::path bundled_data_directory();
 
 // Creates `game_directory` if needed and copies into it every data file of `data_directory` that it does
-// not hold yet (files already there, such as a qualification file, are left alone). False with a message
-// when the folder cannot be made or a file cannot be copied.
+// not hold yet or holds in another version (a rebuilt game's new pictures); other files there, such as the
+// qualification file, are left alone. False with a message when the folder cannot be made or a file cannot
+// be copied.
 bool prepare_game_directory(const std::filesystem::path& game_directory,
                             const std::filesystem::path& data_directory, std::string& error);
 

@@ -380,7 +380,7 @@ TEST(BatchLoop, MainMissionShowsATextScreenAndWaitsForAKey) {
     EXPECT_EQ(run_batch({3, 2}).status, kExitRunLimit);
 }
 
-TEST(GameDirectory, CopiesMissingDataFilesOnly) {
+TEST(GameDirectory, CopiesMissingAndChangedDataFilesOnly) {
     TempDir dir;
     const fs::path data = dir / "data";
     const fs::path game = dir / "game" / "vorth";
@@ -389,11 +389,13 @@ TEST(GameDirectory, CopiesMissingDataFilesOnly) {
     write_text(data / "rnd.dat", "order");
     write_text(data / ".stamp", "");
     fs::create_directories(game);
-    write_text(game / "menu1.cpr", "player's");
+    write_text(game / "menu1.cpr", "old");
     write_text(game / "RUZ.001", "");
+    write_text(game / "shot.png", "mine");
     std::string error;
     ASSERT_TRUE(prepare_game_directory(game, data, error)) << error;
-    EXPECT_EQ(read_text(game / "menu1.cpr"), "player's");
+    EXPECT_EQ(read_text(game / "menu1.cpr"), "new");
+    EXPECT_EQ(read_text(game / "shot.png"), "mine");
     EXPECT_EQ(read_text(game / "rnd.dat"), "order");
     EXPECT_TRUE(fs::exists(game / "RUZ.001"));
     EXPECT_FALSE(fs::exists(game / ".stamp"));
