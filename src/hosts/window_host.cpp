@@ -135,6 +135,7 @@ struct WindowHost::Impl {
     WallClock::time_point next_poll_wall;
     WallClock::time_point next_present_wall;
     bool force_present = true;
+    bool present_pending = false;
     std::vector<uint16_t> repeats;
 
     // ---- Time ----
@@ -294,9 +295,14 @@ struct WindowHost::Impl {
     }
 
     void present(WallClock::time_point wall) {
-        if (wall < next_present_wall) return;
+        if (wall < next_present_wall) {
+            // Shown less than a refresh ago: look again when the refresh has passed.
+            present_pending = true;
+            return;
+        }
         display.show(*machine, blink_on(), force_present);
         force_present = false;
+        present_pending = false;
         next_present_wall = wall + std::chrono::duration_cast<WallClock::duration>(
                                        std::chrono::duration<double>(display.refresh_seconds()));
     }
@@ -340,6 +346,7 @@ struct WindowHost::Impl {
         if (const auto repeat = keyboard.next_repeat_cycle()) due = std::min(due, *repeat * kUnitsPerCycle);
         if (m.video_mode() < 4) due = std::min(due, (now / kBlinkHalfUnits + 1) * kBlinkHalfUnits);
         if (audio.busy(m)) due = std::min(due, now + units_from_seconds(window::Audio::feed_interval_seconds()));
+        if (present_pending) due = std::min(due, units_at(next_present_wall));
         due = std::max(due, now + 1);
         if (reached < due) {
             const auto sleep = std::chrono::duration<double, std::milli>(wall_at(due) - wall).count();
@@ -543,3 +550,7 @@ void WindowHost::wait_for_input(Machine& machine) {
 }
 
 }  // namespace vorth
+
+// Under the leak checker of a sanitizer build: SDL's D-Bus connection (screensaver, input methods) stays
+// with libdbus until the process exits, which is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

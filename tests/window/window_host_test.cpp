@@ -151,6 +151,30 @@ TEST_F(WindowHostTest, ScriptedKeysArriveOnTimeAndTheRecordReplaysThem) {
     EXPECT_EQ(host->take_screenshot().filename(), "shot0002.png") << "a fresh name each time";
 }
 
+WindowHost* g_host = nullptr;
+uint64_t g_presents_at_first_tick = 0;
+void note_presents_once() {
+    if (!g_presents_at_first_tick) g_presents_at_first_tick = g_host->presents();
+}
+
+TEST_F(WindowHostTest, AChangeJustBeforeAWaitIsShownWithinARefresh) {
+    WindowOptions options;
+    options.keys_file = write_script("keys.txt", "0.3 key Enter\n");
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    g_host = host.get();
+    g_presents_at_first_tick = 0;
+    host->run([&] {
+        pc_set_video_mode(4);          // shown at once
+        pc_screen_memory()[0] = 0xFF;  // written directly, within the same refresh
+        // The first tick (55 ms in) notes how often the window was presented by then.
+        pc_set_tick_vector(note_presents_once);
+        pc_read_key();
+        return 0;
+    });
+    EXPECT_EQ(g_presents_at_first_tick, 2u);
+}
+
 TEST_F(WindowHostTest, TextModeBlinksItsCursorAndShootsAt1280By960) {
     WindowOptions options;
     options.keys_file = write_script("keys.txt", "1.2 key Enter\n");
