@@ -20,3 +20,5 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
 else
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 fi
+# The whole program in a real window: a key script played in it, its record replayed headless.
+tests/window/run_under_xvfb.sh "$dir"
