@@ -88,34 +88,20 @@ void blit_tile(const uint8_t* sheet, int16_t k, int16_t tx, int16_t ty, int16_t 
 
 void shape(int16_t type, const uint8_t* block, int16_t x, int16_t y, int16_t width, int16_t height) {
     if (x >= 320 || y >= 200) return;
-    // The clip of the old engine, in full-width arithmetic.
-    int left = x, top = y, w = width, h = height;
-    if (left < 0) {
-        w += left / 4;
-        left = 0;
-    }
-    if (left + 4 * w > 320) w -= (left + 4 * w - 320) / 4;
-    if (top < 0) {
-        h += top;
-        top = 0;
-    }
-    if (top + h > 200) h = 200 - top;
+    const ClippedBlock b = clip_block_to_screen(x, y, width, height);
     if (type < 0 || type > 3) {
         pc_print("FATAL ERROR in Shape! Invallid function type!\n");
         pc_exit(255);
     }
     pc_charge_draw_call();
-    if (!block || w <= 0 || h <= 0) return;
-    // As in xor_block_to_screen, a clipped block keeps its row length and its bytes their places.
-    const int skip_bytes = x < 0 ? -x / 4 : 0;
-    const int skip_rows = y < 0 ? -y : 0;
-    const int column = ColumnByteTable[left];
-    for (int i = 0; i < h; ++i) {
-        uint8_t* start = screen_row(top + i);
+    if (!block || b.width <= 0 || b.height <= 0) return;
+    const int column = ColumnByteTable[b.left];
+    for (int i = 0; i < b.height; ++i) {
+        uint8_t* start = screen_row(b.top + i);
         if (!start) continue;
         uint8_t* row = start + column;
-        const uint8_t* from = block + (skip_rows + i) * width + skip_bytes;
-        for (int j = 0; j < w; ++j) {
+        const uint8_t* from = block + (b.skip_rows + i) * width + b.skip_bytes;
+        for (int j = 0; j < b.width; ++j) {
             switch (type) {
                 case 0: row[j] = from[j]; break;
                 case 1: row[j] |= from[j]; break;
@@ -123,6 +109,6 @@ void shape(int16_t type, const uint8_t* block, int16_t x, int16_t y, int16_t wid
                 default: row[j] ^= from[j]; break;
             }
         }
-        pc_charge_block_bytes(uint32_t(w));
+        pc_charge_block_bytes(uint32_t(b.width));
     }
 }

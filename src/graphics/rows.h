@@ -45,6 +45,28 @@ inline intptr_t column_in_row(const uint8_t* address, const uint8_t* row_start) 
     return intptr_t(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(row_start));
 }
 
+// A packed block (rows of `width` bytes one after another) clipped to the screen as the old engine clips it:
+// a negative x or y moves to 0 and shortens the block, an overhang on the right or at the bottom is cut.
+// The visible bytes keep their places in the block: skip_bytes and skip_rows are the parts cut off on the
+// left and at the top.
+struct ClippedBlock {
+    int left, top, width, height, skip_bytes, skip_rows;
+};
+inline ClippedBlock clip_block_to_screen(int x, int y, int width, int height) {
+    ClippedBlock b{x, y, width, height, x < 0 ? -x / 4 : 0, y < 0 ? -y : 0};
+    if (b.left < 0) {
+        b.width += b.left / 4;
+        b.left = 0;
+    }
+    if (b.left + 4 * b.width > 320) b.width -= (b.left + 4 * b.width - 320) / 4;
+    if (b.top < 0) {
+        b.height += b.top;
+        b.top = 0;
+    }
+    if (b.top + b.height > 200) b.height = 200 - b.top;
+    return b;
+}
+
 // The part [first, last) of bytes j in [from, to) for which two row columns column_a + j and column_b + j
 // both lie inside a row (0..79); empty when first >= last.
 struct ByteRun {

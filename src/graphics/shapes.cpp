@@ -136,31 +136,16 @@ void scroll_rows_up(int16_t first, int16_t last, int16_t distance) {
 }
 
 void xor_block_to_screen(const uint8_t* source, int16_t x, int16_t y, int16_t width, int16_t height) {
-    // The clip of the old engine, in full-width arithmetic.
-    int left = x, top = y, w = width, h = height;
-    if (left < 0) {
-        w += left / 4;
-        left = 0;
-    }
-    if (left + 4 * w > 320) w -= (left + 4 * w - 320) / 4;
-    if (top < 0) {
-        h += top;
-        top = 0;
-    }
-    if (top + h > 200) h = 200 - top;
+    const ClippedBlock b = clip_block_to_screen(x, y, width, height);
     pc_charge_draw_call();
-    if (!source || w <= 0 || h <= 0) return;
-    // A clipped block keeps its own row length, and its bytes keep their places: the ones cut off on the
-    // left and at the top are passed over.
-    const int skip_bytes = x < 0 ? -x / 4 : 0;
-    const int skip_rows = y < 0 ? -y : 0;
-    const int column = ColumnByteTable[left];
-    for (int i = 0; i < h; ++i) {
-        uint8_t* start = screen_row(top + i);
+    if (!source || b.width <= 0 || b.height <= 0) return;
+    const int column = ColumnByteTable[b.left];
+    for (int i = 0; i < b.height; ++i) {
+        uint8_t* start = screen_row(b.top + i);
         if (!start) continue;
         uint8_t* row = start + column;
-        const uint8_t* from = source + (skip_rows + i) * width + skip_bytes;
-        for (int j = 0; j < w; ++j) row[j] ^= from[j];
-        pc_charge_block_bytes(uint32_t(w));
+        const uint8_t* from = source + (b.skip_rows + i) * width + b.skip_bytes;
+        for (int j = 0; j < b.width; ++j) row[j] ^= from[j];
+        pc_charge_block_bytes(uint32_t(b.width));
     }
 }

@@ -59,6 +59,13 @@ void release_shared_buffers() {
 
 }  // namespace
 
+void load_picture(const char* name, uint8_t* image) {
+    uint8_t* file = nullptr;
+    load_file(name, &file);
+    uncompress(file, image);
+    pc_farfree(file);
+}
+
 void reset_shell_state() {
     reset_title_state();
     picture_a = picture_b = picture_c = picture_d = nullptr;

@@ -16,13 +16,6 @@ namespace {
 constexpr int16_t kBarColumn = 48;
 constexpr int16_t kBarHeight = 13;
 
-void load_picture(const char* name, uint8_t* image) {
-    uint8_t* file = nullptr;
-    load_file(name, &file);
-    uncompress(file, image);
-    pc_farfree(file);
-}
-
 // Carries out the chosen entry. Returns only for the main-mission entry without the qualification file.
 void choose_entry(int16_t entry) {
     switch (entry) {

@@ -23,6 +23,10 @@ namespace vorth {
 int main(int argument_count);
 }  // namespace vorth
 
+// Loads a picture file, decodes it into image and releases the loaded file (a missing file ends the
+// process through the file-error report). Used by the title sequence and the menu.
+void load_picture(const char* name, uint8_t* image);
+
 // ---- Main menu ----
 
 // Top row and width in bytes of the highlight bar of each of the five entries (all from pixel column 48,

@@ -19,13 +19,6 @@ constexpr int16_t kFirstSpriteTile = 220;
 constexpr int16_t kTileBytes = 4;
 constexpr int16_t kTileRows = 11;
 
-void load_picture(const char* name, uint8_t* image) {
-    uint8_t* file = nullptr;
-    load_file(name, &file);
-    uncompress(file, image);
-    pc_farfree(file);
-}
-
 }  // namespace
 
 TitleSprite title_sprites[20];
