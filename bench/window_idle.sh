@@ -3,7 +3,7 @@
 # on a virtual X display. Targets: under 2 % of one core, under 20 MiB resident.
 # Usage: bench/window_idle.sh [BUILD_DIR] [SECONDS]   (defaults: build, 10)
 # It measures `vorth -- a b c` waiting at the training mission's speed question, when that run mode waits
-# there, and the window test program waiting at a prompt twice: with the BIOS's tick vector, and with a
+# there, `vorth -- a` blinking in the main menu, and the window test program waiting at a prompt twice: with the BIOS's tick vector, and with a
 # tick handler of its own installed (as while a tune plays, when every tick must run on time).
 set -uo pipefail
 
@@ -73,6 +73,9 @@ measure() {
 }
 
 measure "vorth -- a b c at the speed question" "$build/vorth" -- a b c
+# The main menu never blocks: it blinks its highlight and polls the keyboard between busy waits, so the
+# host sleeps in every wait that runs ahead of wall time.
+measure "vorth -- a in the main menu, blinking" "$build/vorth" -- a
 idle=$((settle + seconds + 5))
 for test in IdleAtPrompt IdleAtPromptWithTickHandler; do
     VORTH_IDLE_SECONDS=$idle measure "test_window $test" "$build/tests/test_window" \
