@@ -76,6 +76,8 @@ int Machine::run(const std::function<int()>& program) {
     Machine* previous = g_current;
     g_current = this;
     running_ = true;
+    // The random generator belongs to the program's C library: every program starts it at seed 1.
+    random_ = 1;
     int code;
     try {
         code = program() & 0xFF;
@@ -148,7 +150,8 @@ void Machine::advance_to_units(uint64_t target) {
             deliver_tick();
         }
     }
-    clock_units_ = target;
+    // A handler that called a charged service has moved the clock on by itself: time never runs back.
+    clock_units_ = std::max(clock_units_, target);
     if (reaches_limit) stop_run(kExitRunLimit);
     if (!in_tick_) host_->clock_advanced(*this);
 }
@@ -287,8 +290,10 @@ void Machine::update_speaker() {
 }
 
 void Machine::forget_speaker_before(uint64_t cycle) {
+    // Keeps the last change before `cycle` (the state there) and every change at or after it, so that
+    // several changes at one cycle, not all rendered yet, are never dropped.
     size_t keep = 0;
-    while (keep + 1 < speaker_.size() && speaker_[keep + 1].cycle <= cycle) ++keep;
+    while (keep + 1 < speaker_.size() && speaker_[keep + 1].cycle < cycle) ++keep;
     if (keep) speaker_.erase(speaker_.begin(), speaker_.begin() + long(keep));
 }
 

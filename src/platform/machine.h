@@ -147,7 +147,8 @@ public:
     uint32_t speaker_divisor() const { return pit_divisor_ ? pit_divisor_ : 65536; }
     // Every change of the speaker's output since the machine started, in order.
     const std::vector<SpeakerChange>& speaker_changes() const { return speaker_; }
-    // Drops the changes before `cycle` that are no longer needed to know the state at `cycle`.
+    // Drops the changes before `cycle` that are no longer needed to know the state from `cycle` on; every
+    // change at `cycle` itself is kept.
     void forget_speaker_before(uint64_t cycle);
 
     const MachineConfig& config() const { return config_; }

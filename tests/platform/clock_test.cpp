@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/graphics.h"
+#include "platform/costs.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -43,6 +44,24 @@ TEST(Clock, TickEvery65536CyclesRunsHandlerThenChains) {
     });
 }
 
+uint64_t g_units_in_handler = 0;
+void handler_calling_a_service() {
+    pc_tick_counter();  // a BIOS call inside the handler moves the clock on
+    g_units_in_handler = vorth::current_machine().now_units();
+}
+
+TEST(Clock, AHandlerThatCallsAServiceNeverTurnsTheClockBack) {
+    vorth::testing::TestMachine pc;
+    pc.run([] {
+        auto& m = vorth::current_machine();
+        pc_set_tick_vector(handler_calling_a_service);
+        pc_wait_for_tick();  // stops exactly on the tick, where the handler runs
+        EXPECT_GT(g_units_in_handler, 0u);
+        EXPECT_GE(m.now_units(), g_units_in_handler);
+        pc_set_tick_vector(nullptr);
+    });
+}
+
 TEST(Clock, BusyDelayCalibration) {
     vorth::testing::TestMachine pc;
     double seconds_1000 = 0;
@@ -57,10 +76,39 @@ TEST(Clock, BusyDelayCalibration) {
         const uint64_t u1 = m.now_units();
         busy_delay(-1);
         EXPECT_EQ(m.now_units() - u1, 0u);
-        EXPECT_EQ(zero, 50 * (m.now_units() - m.now_units() + zero / 50));
+        EXPECT_EQ(zero, 50 * vorth::costs::kLoopIteration);
     });
     EXPECT_GE(seconds_1000, 0.25);
     EXPECT_LE(seconds_1000, 0.40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Speaker, ForgettingKeepsTheStateAndEveryChangeAtTheCycle) {
+    vorth::testing::TestMachine pc;
+    pc.run([] {
+        auto& m = vorth::current_machine();
+        pc_charge_loop_iterations(10);
+        // Two changes at one cycle: the gate opens and a new count is loaded.
+        pc_outp(0x43, 0xB6);
+        pc_outp(0x42, 0x11);
+        pc_outp(0x42, 0x07);
+        pc_outp(0x61, 0x03);
+        pc_outp(0x43, 0xB6);
+        pc_outp(0x42, 0x00);
+        pc_outp(0x42, 0x10);
+        const uint64_t at = m.now_cycles();
+        ASSERT_EQ(m.speaker_changes().size(), 2u);
+        m.forget_speaker_before(at);
+        EXPECT_EQ(m.speaker_changes().size(), 2u);
+        pc_charge_loop_iterations(10);
+        m.forget_speaker_before(m.now_cycles());
+        ASSERT_EQ(m.speaker_changes().size(), 1u);
+        EXPECT_EQ(m.speaker_changes()[0].divisor, 0x1000u);
+        EXPECT_TRUE(m.speaker_changes()[0].on);
+    });
 }
 
 }  // namespace
