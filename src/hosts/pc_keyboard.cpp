@@ -195,6 +195,9 @@ std::optional<uint16_t> PcKeyboard::release(PcKey key) {
         composing_ = false;
         const uint8_t code = composed_;
         composed_ = 0;
+        // The BIOS stores nothing for a code of 0: a key word of 0 would read as "no key" and block the
+        // buffer for every key behind it.
+        if (code == 0) return std::nullopt;
         return word(0, code);
     }
     return std::nullopt;

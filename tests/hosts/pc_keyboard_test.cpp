@@ -133,6 +133,17 @@ TEST(PcKeyboard, AltCodeOnTheKeypad) {
         keyboard.release(digit);
     }
     EXPECT_EQ(keyboard.release(PcKey::LeftAlt).value_or(0xFFFF), 0x0041);
+    // A code of 0 (Alt with keypad 0, or 256, which wraps to 0) types nothing rather than a word of 0.
+    const std::vector<std::vector<PcKey>> zero_codes = {{PcKey::Keypad0},
+                                                        {PcKey::Keypad2, PcKey::Keypad5, PcKey::Keypad6}};
+    for (const auto& digits : zero_codes) {
+        keyboard.press(PcKey::LeftAlt, 0);
+        for (PcKey digit : digits) {
+            keyboard.press(digit, 0);
+            keyboard.release(digit);
+        }
+        EXPECT_FALSE(keyboard.release(PcKey::LeftAlt).has_value());
+    }
     keyboard.press(PcKey::LeftAlt, 0);
     EXPECT_FALSE(keyboard.release(PcKey::LeftAlt).has_value()) << "Alt alone types nothing";
 }

@@ -90,6 +90,15 @@ TEST(Random, ClassicGeneratorFirstValues) {
     });
 }
 
+TEST(Random, EveryRunStartsTheGeneratorAtSeedOne) {
+    // As a fresh DOS program: the second run on the same machine does not go on from the first.
+    TestMachine pc;
+    int first_of_run[2] = {0, 0};
+    for (int& first : first_of_run) pc.run([&] { first = pc_rand(); });
+    EXPECT_EQ(first_of_run[0], 16838);
+    EXPECT_EQ(first_of_run[1], 16838);
+}
+
 TEST(Random, SeedFromClockUsesHundredthsTimes100) {
     // 00:00:00.37 gives the seed 3700; two seedings within one hundredth give the same sequence.
     TestMachine pc(600, 37);
