@@ -144,6 +144,7 @@ TEST_F(CprTool, RefusesPicturesItCannotEncode) {
     write_paletted(path("small.png"), std::vector<uint8_t>(100 * 100, 0), 100, 100);
     dir_.write_file("short.raw", Bytes(16383, 0));
     dir_.write_file("text.png", {'n', 'o', 't', ' ', 'p', 'n', 'g', '!', '!'});
+    std::filesystem::create_directory(path("folder"));  // opens, but cannot be read
     struct Case {
         std::string arguments;
         std::string message;
@@ -155,6 +156,9 @@ TEST_F(CprTool, RefusesPicturesItCannotEncode) {
         {"encode --raw short.raw x.cpr", "is 16383 bytes; a raw CGA image is 16384 bytes"},
         {"encode text.png x.cpr", "is not a PNG file"},
         {"encode missing.png x.cpr", "cannot open missing.png"},
+        {"encode --raw folder x.cpr", "cannot read folder"},
+        {"decode folder x.cpr", "cannot read folder"},
+        {"info folder", "cannot read folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

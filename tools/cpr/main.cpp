@@ -70,7 +70,13 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std
         error = "cannot open " + path;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    try {
+        // A read error (a directory opens but cannot be read) throws out of the stream buffer.
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+    }
     if (in.bad()) {
         error = "cannot read " + path;
         return std::nullopt;
