@@ -109,6 +109,60 @@ TEST(Blitters, GrabThenCopyRestoresTheImage) {
     }
 }
 
+// Each image blitter applies the wrap column on its own side. xor_shape_to_image wraps its source: a window
+// at sheet column 300 takes bytes 75..79 and then 0..2 of each sheet row into image columns 25..32. The
+// others wrap the image: aimed at image column 300 they put bytes 75..79 and then 0..2 of each image row.
+TEST(Blitters, EachImageBlitterWrapsOnItsOwnSide) {
+    enum class Op { exclusive_or, mask_and, grab, copy, merge_or };
+    struct WrapSideCase {
+        const char* name;
+        void (*blit)(uint8_t*, int16_t, int16_t, int16_t, int16_t);
+        Op op;
+        bool source_wraps;
+    };
+    const WrapSideCase cases[] = {
+        {"xor_shape_to_image", xor_shape_to_image, Op::exclusive_or, true},
+        {"and_shape_to_image", and_shape_to_image, Op::mask_and, false},
+        {"grab_shape_from_wrapped_image", grab_shape_from_wrapped_image, Op::grab, false},
+        {"copy_shape_to_wrapped_image", copy_shape_to_wrapped_image, Op::copy, false},
+        {"xor_shape_to_wrapped_image", xor_shape_to_wrapped_image, Op::exclusive_or, false},
+        {"or_shape_to_wrapped_image", or_shape_to_wrapped_image, Op::merge_or, false},
+    };
+    for (const auto& c : cases) {
+        run_program([&] {
+            uint8_t* sheet = new_pattern_image(22);
+            uint8_t* image = new_pattern_image(23);
+            std::vector<uint8_t> sheet_expected = image_copy(sheet), image_expected = image_copy(image);
+            int16_t id;
+            if (c.source_wraps) {
+                id = register_shape(sheet, 300, 10, 7, 3);
+                c.blit(image, id, 100, 50, 1);
+            } else {
+                id = register_shape(sheet, 8, 10, 7, 3);
+                set_shape_target(image, id, 300, 50);
+                c.blit(image, id, 300, 50, 0);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 8; ++j) {
+                    const int wrapped = j < 5 ? 75 + j : j - 5;
+                    const size_t from = size_t(offset_of(10 + i, c.source_wraps ? wrapped : 2 + j));
+                    const size_t to = size_t(offset_of(50 + i, c.source_wraps ? 25 + j : wrapped));
+                    uint8_t& target = image_expected[to];
+                    const uint8_t source = sheet_expected[from];
+                    switch (c.op) {
+                        case Op::exclusive_or: target ^= source; break;
+                        case Op::mask_and: target &= source; break;
+                        case Op::grab: sheet_expected[from] = target; break;
+                        case Op::copy: target = source; break;
+                        case Op::merge_or: target |= source; break;
+                    }
+                }
+            EXPECT_EQ(differences(image_copy(image), image_expected), std::vector<int>{}) << c.name;
+            EXPECT_EQ(differences(image_copy(sheet), sheet_expected), std::vector<int>{}) << c.name;
+        });
+    }
+}
+
 // The wrapped-image blitters wrap on the image side: a sprite at x = 300 puts 5 bytes at the end of each
 // image row and the other 3 at its start.
 TEST(Blitters, WrappedImageBlittersWrapOnTheImageSide) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "graphics_support.h"
+#include "platform/costs.h"
+#include "platform/machine.h"
 
 using namespace graphics_test;
 
@@ -89,6 +91,39 @@ TEST(Calibration, BlindsTakeAboutASecond) {
     EXPECT_GE(seconds, 0.3);
     EXPECT_LE(seconds, 1.0);
     std::printf("wipe_blinds: %.3f s\n", seconds);
+}
+
+// The pauses are charged as exactly the empty iterations they count: busy_delay(count) is 50 rounds of
+// count + 1 (none for a negative count), wipe_picture's delay that many after each of its steps, and
+// wipe_up_rows a busy_delay after each of its 200 rows.
+TEST(Calibration, PausesChargeTheirIterations) {
+    run_program([] {
+        uint8_t* image = new_pattern_image(73);
+        auto iterations = [](const std::function<void()>& work) {
+            const uint64_t start = vorth::current_machine().now_units();
+            work();
+            const uint64_t spent = vorth::current_machine().now_units() - start;
+            EXPECT_EQ(spent % vorth::costs::kLoopIteration, 0u);
+            return spent / vorth::costs::kLoopIteration;
+        };
+        EXPECT_EQ(iterations([] { busy_delay(0); }), 50u);
+        EXPECT_EQ(iterations([] { busy_delay(-1); }), 0u);
+        EXPECT_EQ(iterations([] { busy_delay(1000); }), 50050u);
+        EXPECT_EQ(iterations([] { busy_delay(32766); }), 50u * 32767u);
+        // The wipes' own copying is the same with any delay: the difference is the pause alone.
+        auto pause_of = [&](const std::function<void(int16_t)>& wipe, int16_t delay) {
+            const uint64_t start = vorth::current_machine().now_units();
+            wipe(0);
+            const uint64_t plain = vorth::current_machine().now_units() - start;
+            const uint64_t middle = vorth::current_machine().now_units();
+            wipe(delay);
+            const uint64_t paused = vorth::current_machine().now_units() - middle;
+            return (paused - plain) / vorth::costs::kLoopIteration;
+        };
+        EXPECT_EQ(pause_of([&](int16_t d) { wipe_picture(image, 0, d); }, 7), 100u * 7u);
+        EXPECT_EQ(pause_of([&](int16_t d) { wipe_picture(image, 2, d); }, 7), 80u * 7u);
+        EXPECT_EQ(pause_of([&](int16_t d) { wipe_up_rows(image, d); }, 3), 200u * 50u * 3u);
+    });
 }
 
 // The title animation: 50 frames of 20 tiles of 4 x 11, at places across the screen.
