@@ -155,7 +155,7 @@ void Machine::beep() {
     port_out(0x42, 0x05);
     port_out(0x61, saved | 0x03);
     advance_units(kPitHz * kUnitsPerCycle / 4);
-    port_out(0x61, saved & ~0x03);
+    port_out(0x61, saved);
 }
 
 void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on) const {
