@@ -13,16 +13,24 @@ namespace {
 
 using namespace vorth::testing;
 
-// Keeps a copy of screen memory as it was when the program first printed (the introduction's first line,
-// printed right after the title animation).
+// Keeps a copy of screen memory as it was when the introduction began right after the title animation: at
+// its first printed text, or at the tick handler it installs before it leaves graphics mode, whichever
+// comes first.
 class ScreenAtFirstPrint : public RecordingHost {
 public:
     std::array<uint8_t, 16384> screen{};
     bool seen = false;
-    void console(vorth::Machine& machine, std::string_view text) override {
+    void keep(vorth::Machine& machine) {
         if (!seen) std::copy(machine.screen(), machine.screen() + 16384, screen.begin());
         seen = true;
+    }
+    void console(vorth::Machine& machine, std::string_view text) override {
+        keep(machine);
         RecordingHost::console(machine, text);
+    }
+    void trace(vorth::Machine& machine, std::string_view event) override {
+        if (event == "tick-install") keep(machine);
+        RecordingHost::trace(machine, event);
     }
 };
 
@@ -69,6 +77,37 @@ TEST(TitleSequence, EndsWithEverySpriteAtItsFrameOverTheTitlePicture) {
         for (int x = 0; x < 320; x += 4)
             ASSERT_EQ(host.screen[size_t(offset_of(x, y))], expected[size_t(offset_of(x, y))])
                 << "pixel column " << x << " row " << y;
+}
+
+// Keeps a copy of screen memory each time the clock moves while the display is in graphics mode: the last
+// copy is the graphics screen as it was when the program left it.
+class LastGraphicsScreen : public RecordingHost {
+public:
+    std::array<uint8_t, 16384> screen{};
+    void clock_advanced(vorth::Machine& machine) override {
+        if (machine.video_mode() == 4) std::copy(machine.screen(), machine.screen() + 16384, screen.begin());
+        RecordingHost::clock_advanced(machine);
+    }
+};
+
+// Without "rnd.dat" the sequence stops right after the reveal: the screen then holds rows 0..119 of the
+// first picture and nothing below, and the report names the title's own dissolve order.
+TEST(TitleSequence, RevealsTheTopRowsOfTheFirstPictureThenLoadsRndDat) {
+    GameMachine pc(60, {"rnd.dat"});
+    const std::vector<uint8_t> sheet = decoded(pc, "kq_shp.cpr");
+    LastGraphicsScreen host;
+    host.keys.push_back({10, kKeySpace});
+    vorth::MachineConfig config;
+    config.directory = pc.directory;
+    config.limit_seconds = 60;
+    vorth::Machine machine(config, &host);
+    EXPECT_EQ(machine.run([] { return vorth::main(0); }), 0);
+    EXPECT_EQ(host.console_text.rfind("Error in accessing file RND.DAT\n", 0), 0u) << host.console_text;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; x += 4) {
+            const size_t at = size_t(offset_of(x, y));
+            ASSERT_EQ(host.screen[at], y < 120 ? sheet[at] : 0) << "pixel column " << x << " row " << y;
+        }
 }
 
 TEST(TitleSequence, TitleFrameLoopsEachSpriteThroughItsFourFrames) {
