@@ -67,6 +67,8 @@ bool Display::open(const WindowOptions& options, std::string& error) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_.get());
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
@@ -119,8 +121,9 @@ bool Display::show(const Machine& machine, bool blink_on, bool force) {
     drawable_size(width, height);
     const ViewRect rect = fit_picture(width, height, scale_);
     if (!force && unchanged(machine, blink_on, rect)) return false;
+    const bool whole = force || !shown_ || rect != shown_rect_;
     remember(machine, blink_on, rect);
-    if (!draw(machine, blink_on, rect)) return false;
+    if (!draw(machine, blink_on, rect, whole)) return false;
     SDL_RenderPresent(renderer_.get());
     ++presents_;
     return true;
@@ -131,7 +134,7 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     drawable_size(width, height);
     const ViewRect rect = fit_picture(width, height, scale_);
     remember(machine, blink_on, rect);
-    if (!draw(machine, blink_on, rect)) return false;
+    if (!draw(machine, blink_on, rect, true)) return false;
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                                            width * int(sizeof(uint32_t))) == 0;
@@ -146,7 +149,7 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     return true;
 }
 
-bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect) {
+bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
     if (rect.width <= 0 || rect.height <= 0) return false;
     render_display(machine, blink_on, indices_, picture_);
     bool fresh = false;
@@ -171,10 +174,17 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect) 
         SDL_UnlockTexture(texture_.get());
     }
 
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    if (whole || fresh || !software_) {
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    } else if (rows.first < rows.end) {
+        // The rest of the window's image still shows the last frame: a blinking bar costs its own rows.
+        const SDL_Rect source{0, rows.first, rect.width, rows.end - rows.first};
+        const SDL_Rect target{rect.x, rect.y + rows.first, rect.width, rows.end - rows.first};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
+    }
     return true;
 }
 

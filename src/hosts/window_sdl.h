@@ -63,12 +63,15 @@ public:
 private:
     bool unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const;
     void remember(const Machine& machine, bool blink_on, const ViewRect& rect);
-    // Draws the display letterboxed into the renderer's back buffer.
-    bool draw(const Machine& machine, bool blink_on, const ViewRect& rect);
+    // Draws the display letterboxed into the renderer's back buffer: all of it when `whole`, else (with the
+    // software renderer, whose back buffer is the window's own image and keeps its contents) only the rows
+    // that changed.
+    bool draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
 
     WindowPointer window_;
     RendererPointer renderer_;
     TexturePointer texture_;
+    bool software_ = false;  // the renderer draws into the window's image, which persists between frames
     int scale_ = 0;
     double refresh_seconds_ = 1.0 / 60.0;
     uint64_t presents_ = 0;
