@@ -41,6 +41,17 @@ void reset_shape_tables() {
 
 namespace {
 
+// Frees the row arrays of a slot and forgets them, so that a draw of a released slot finds no rows instead
+// of freed memory.
+void free_slot_rows(int s) {
+    pc_farfree(shape_source_rows[s]);
+    pc_farfree(shape_target_rows[s]);
+    pc_farfree(shape_source_row_starts[s]);
+    pc_farfree(shape_target_row_starts[s]);
+    shape_source_rows[s] = shape_target_rows[s] = nullptr;
+    shape_source_row_starts[s] = shape_target_row_starts[s] = nullptr;
+}
+
 // 79 - x / 4 when a row of W bytes from pixel column x reaches the right edge, else -1.
 int16_t wrap_column_for(int x, int width) { return int16_t(x + 4 * width >= 320 ? 79 - x / 4 : -1); }
 
@@ -71,14 +82,8 @@ int16_t register_shape(uint8_t* image, int16_t x, int16_t y, int16_t width, int1
         shape_source_row_starts[s] = allocate_rows(height);
         shape_target_row_starts[s] = allocate_rows(height);
         if (!shape_source_rows[s] || !shape_target_rows[s] || !shape_source_row_starts[s] ||
-            !shape_target_row_starts[s]) {
-            pc_farfree(shape_source_rows[s]);
-            pc_farfree(shape_target_rows[s]);
-            pc_farfree(shape_source_row_starts[s]);
-            pc_farfree(shape_target_row_starts[s]);
-            shape_source_rows[s] = shape_target_rows[s] = nullptr;
-            shape_source_row_starts[s] = shape_target_row_starts[s] = nullptr;
-        }
+            !shape_target_row_starts[s])
+            free_slot_rows(s);
     }
     // Windows sit on the image's cylinder: a column outside 0..319 is taken round it.
     const int column_x = wrap_pixel_column(x);
@@ -99,15 +104,7 @@ int16_t register_shape(uint8_t* image, int16_t x, int16_t y, int16_t width, int1
 }
 
 void release_shapes() {
-    for (int s = 0; s < shape_count; ++s) {
-        pc_farfree(shape_source_rows[s]);
-        pc_farfree(shape_target_rows[s]);
-        pc_farfree(shape_source_row_starts[s]);
-        pc_farfree(shape_target_row_starts[s]);
-        // Forgotten too, so that a draw of a released slot finds no rows instead of freed memory.
-        shape_source_rows[s] = shape_target_rows[s] = nullptr;
-        shape_source_row_starts[s] = shape_target_row_starts[s] = nullptr;
-    }
+    for (int s = 0; s < shape_count; ++s) free_slot_rows(s);
 }
 
 void set_shape_source(uint8_t* image, int16_t id, int16_t x, int16_t y) {
