@@ -82,24 +82,26 @@ void write_file(const char* name, const uint8_t* source, uint16_t n) {
     pc_farfree(temporary);
 }
 
-void read_screen_file(const char* name, uint8_t* image) {
+namespace {
+
+// Reads a raw screen file's image bytes 0..16376 into destination, past the header, which is not looked at.
+void read_screen_file_bytes(const char* name, uint8_t* destination) {
     PcFile* file = pc_fopen(name, "rb");
     if (!file) report_file_error(name);
     uint8_t header[kScreenFileHeaderBytes];
     pc_fread(header, 1, sizeof header, file);
-    pc_fread(image, 1, kScreenFileImageBytes, file);
+    pc_fread(destination, 1, kScreenFileImageBytes, file);
     pc_fclose(file);
 }
+
+}  // namespace
+
+void read_screen_file(const char* name, uint8_t* image) { read_screen_file_bytes(name, image); }
 
 void farload(const char* name, uint8_t* image) {
     auto* temporary = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
     if (!temporary) report_out_of_memory("ERROR: Not Enough Near Memory Left (Farload)\n");
-    PcFile* file = pc_fopen(name, "rb");
-    if (!file) report_file_error(name);
-    uint8_t header[kScreenFileHeaderBytes];
-    pc_fread(header, 1, sizeof header, file);
-    pc_fread(temporary, 1, kScreenFileImageBytes, file);
-    pc_fclose(file);
+    read_screen_file_bytes(name, temporary);
     std::memcpy(image, temporary, kPictureBufferBytes);
     pc_farfree(temporary);
 }
