@@ -359,6 +359,9 @@ struct WindowHost::Impl {
                 anchor(now, wall);
                 reached = now;
             }
+            // A picture that was waiting for the refresh shows what the screen held when it was due,
+            // even when the sleep ran late: present it before the clock moves on.
+            if (present_pending) present(wall);
             if (event) {
                 // A key (or another event): bring the clock up to now first, so the key arrives in time.
                 if (reached > m.now_units()) m.advance_to_units(std::min(reached, next_script_units));
