@@ -86,7 +86,6 @@ int main(int argument_count) {
             main_menu();
         case 2:
             introduction();
-            if (!kIntroductionBuilt) pc_exit(99);
             break;
         default:
             training_run_mode();

@@ -50,5 +50,4 @@ void title_sequence() {
     dissolve_copy(picture_b, dissolve_order, 5760, 7999);
     for (int i = 0; i < 50; ++i) title_frame();
     introduction();
-    if (!kIntroductionBuilt) pc_exit(99);
 }

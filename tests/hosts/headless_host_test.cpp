@@ -358,8 +358,8 @@ TEST(BatchLoop, MenuAgainAfterThreeOrFourUntilTheSessionEnds) {
         {{3, 4, 3, 4, 1}, {0, 1, 1, 1, 1}, 0},
         {{3, 0}, {0, 1}, 1},                 // a file error ends the session
         {{0}, {0}, 1},
-        {{1, 1}, {0, 1}, 0},                 // the menu follows the title whatever its status...
-        {{99, 1}, {0, 1}, 0},                // ...also while the introduction is a stand-in
+        {{1, 1}, {0, 1}, 0},                 // the menu follows the title whatever its status
+        {{99, 1}, {0, 1}, 0},
         {{3, 99}, {0, 1}, 99},               // an unknown code ends it
         {{3, kExitWindowClosed}, {0, 1}, 0},
         {{3, kExitRunLimit}, {0, 1}, kExitRunLimit},

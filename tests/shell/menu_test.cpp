@@ -40,10 +40,12 @@ TEST(MainMenu, EachEntryEndsWithItsExitCodeAndText) {
         GameMachine pc;
         std::vector<uint16_t> keys(size_t(entry), kKeyDown);
         keys.push_back(kKeyEnter);
+        if (entry <= 1) keys.push_back(kKeySpace);  // skips the text crawl, or leaves the instructions page
         const MenuOutcome out = run_menu(pc, keys);
         EXPECT_EQ(out.code, kEntryCode[entry]) << "entry " << entry;
         EXPECT_EQ(out.console.rfind(kEntryText[entry], 0), 0u) << out.console;
-        EXPECT_EQ(out.mode, 3) << "entry " << entry;
+        // Text mode after the introduction; the instructions page stays on the graphics screen.
+        EXPECT_EQ(out.mode, entry == 1 ? 4 : 3) << "entry " << entry;
     }
 }
 
@@ -65,6 +67,7 @@ TEST(MainMenu, SelectionWrapsAndEveryMoveKeyMoves) {
         GameMachine pc;
         std::vector<uint16_t> keys = c.keys;
         keys.push_back(kKeyEnter);
+        if (c.entry <= 1) keys.push_back(kKeySpace);
         const MenuOutcome out = run_menu(pc, keys);
         EXPECT_EQ(out.code, kEntryCode[c.entry]) << c.what;
         EXPECT_EQ(out.console.rfind(kEntryText[c.entry], 0), 0u) << c.what << ": " << out.console;
