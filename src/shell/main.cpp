@@ -50,7 +50,6 @@ void release_shared_buffers() {
     set_cursor(24, 0);
     pc_print("TRAINING MISSION: Loading...");
     const int result = training_mission();
-    if (!kTrainingMissionBuilt) pc_exit(99);
     if (result != -1) pc_exit(1);
     set_video_mode(3);
     pc_print("Sorry, But You Are Not Qualified To Pilot. Try Again!\n");

@@ -34,18 +34,8 @@ TEST(TrainingRunMode, LoadingLineOnTheBottomRowThenTheMission) {
         EXPECT_EQ(host.console_text.rfind("TRAINING MISSION: Loading...", 0), 0u) << host.console_text;
         EXPECT_EQ(host.row, 24);
         EXPECT_EQ(host.column, 0);
-        if (host.console_text.find("not built yet") != std::string::npos) {
-            // The stand-in mission ends the process itself.
-            EXPECT_EQ(code, 99);
-        } else {
-            // The mission: a file error (0, no data files here), passed (1), abandoned with the "Sorry" line
-            // (2), or still flying at the limit.
-            EXPECT_TRUE(code == 0 || code == 1 || code == 2 || code == vorth::kExitRunLimit) << code;
-            if (code == 2) {
-                EXPECT_NE(host.console_text.find("Sorry, But You Are Not Qualified To Pilot. Try Again!\n"),
-                          std::string::npos);
-            }
-        }
+        // No data files here: the file-error report (0), or still at the speed question at the limit.
+        EXPECT_TRUE(code == 0 || code == vorth::kExitRunLimit) << code;
         EXPECT_FALSE(machine.speaker_on());
     }
 }
