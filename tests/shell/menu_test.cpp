@@ -20,7 +20,15 @@ struct MenuOutcome {
     uint8_t mode;
 };
 
-MenuOutcome run_menu(GameMachine& pc, const std::vector<uint16_t>& keys, double limit_after = 0) {
+// The training entry's mission asks for the speed and then flies until Esc: its keys follow the menu's.
+std::vector<uint16_t> then_leave_the_mission(std::vector<uint16_t> keys) {
+    keys.push_back(kKeyLetterS);
+    keys.push_back(kKeyEsc);
+    return keys;
+}
+
+MenuOutcome run_menu(GameMachine& pc, std::vector<uint16_t> keys, int entry = -1) {
+    if (entry == 2) keys = then_leave_the_mission(keys);
     double at = kMenuReady;
     for (uint16_t word : keys) {
         pc.key_at(at, word);
@@ -34,6 +42,8 @@ MenuOutcome run_menu(GameMachine& pc, const std::vector<uint16_t>& keys, double 
 const char* const kEntryText[5] = {"Loading Introduction...", "Loading Instructions...",
                                    "Loading Training Mission...", "", "Quitting Already!\n"};
 const int kEntryCode[5] = {3, 3, 4, 2, 1};
+// The display each entry leaves: the mission ends in graphics mode.
+const int kEntryMode[5] = {3, 4, 4, 4, 3};
 
 TEST(MainMenu, EachEntryEndsWithItsExitCodeAndText) {
     for (int entry : {0, 1, 2, 4}) {
@@ -41,11 +51,11 @@ TEST(MainMenu, EachEntryEndsWithItsExitCodeAndText) {
         std::vector<uint16_t> keys(size_t(entry), kKeyDown);
         keys.push_back(kKeyEnter);
         if (entry <= 1) keys.push_back(kKeySpace);  // skips the text crawl, or leaves the instructions page
-        const MenuOutcome out = run_menu(pc, keys);
+        const MenuOutcome out = run_menu(pc, keys, entry);
         EXPECT_EQ(out.code, kEntryCode[entry]) << "entry " << entry;
         EXPECT_EQ(out.console.rfind(kEntryText[entry], 0), 0u) << out.console;
-        // Text mode after the introduction; the instructions page stays on the graphics screen.
-        EXPECT_EQ(out.mode, entry == 1 ? 4 : 3) << "entry " << entry;
+        // Text mode after the introduction; the instructions page and the mission stay on the graphics screen.
+        EXPECT_EQ(out.mode, kEntryMode[entry]) << "entry " << entry;
     }
 }
 
@@ -68,7 +78,7 @@ TEST(MainMenu, SelectionWrapsAndEveryMoveKeyMoves) {
         std::vector<uint16_t> keys = c.keys;
         keys.push_back(kKeyEnter);
         if (c.entry <= 1) keys.push_back(kKeySpace);
-        const MenuOutcome out = run_menu(pc, keys);
+        const MenuOutcome out = run_menu(pc, keys, c.entry);
         EXPECT_EQ(out.code, kEntryCode[c.entry]) << c.what;
         EXPECT_EQ(out.console.rfind(kEntryText[c.entry], 0), 0u) << c.what << ": " << out.console;
     }
@@ -84,7 +94,7 @@ TEST(MainMenu, MainMissionEntryNeedsTheQualificationFile) {
         EXPECT_EQ(out.mode, 4);
         // The highlight still blinks on entry 3 after the Enter: Up then selects entry 2.
         GameMachine again(60);
-        const MenuOutcome moved = run_menu(again, {kKeyUp, kKeyUp, kKeyEnter, kKeyUp, kKeyEnter});
+        const MenuOutcome moved = run_menu(again, {kKeyUp, kKeyUp, kKeyEnter, kKeyUp, kKeyEnter}, 2);
         EXPECT_EQ(moved.code, 4);
     }
     // An empty "RUZ.001" qualifies: the menu ends with 2 in graphics mode, printing nothing.

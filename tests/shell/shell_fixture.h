@@ -10,7 +10,7 @@ namespace vorth::testing {
 
 // Key words of the keys the tests press.
 constexpr uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000, kKeyEnter = 0x1C0D, kKeyEsc = 0x011B, kKeySpace = 0x3920;
-constexpr uint16_t kKeyCapitalH = 0x2348, kKeyCapitalP = 0x1950, kKeyLetterA = 0x1E61;
+constexpr uint16_t kKeyCapitalH = 0x2348, kKeyCapitalP = 0x1950, kKeyLetterA = 0x1E61, kKeyLetterS = 0x1F73;
 constexpr uint16_t kKeyDigit2 = 0x0332, kKeyDigit8 = 0x0938, kKeyKeypad2 = 0x5032, kKeyKeypad8 = 0x4838;
 
 // A fresh test machine whose directory holds the built data files, except those named in `leave_out`.
