@@ -23,9 +23,8 @@ std::optional<double> parse_positive_seconds(const std::string& text) {
     return value;
 }
 
-void put_le(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
-}
+// How often the speaker timeline is written to the WAV file (or, without one, forgotten), in virtual time.
+constexpr double kSpeakerRenderSeconds = 10;
 
 }  // namespace
 
@@ -89,39 +88,6 @@ bool write_display_png(const Machine& machine, const std::filesystem::path& path
     return write_png(path, image, &error);
 }
 
-bool write_speaker_wav(const Machine& machine, const std::filesystem::path& path, int sample_rate_hz,
-                       std::string& error) {
-    SpeakerSynth synth(sample_rate_hz);
-    std::vector<int16_t> samples;
-    synth.render(machine.speaker_changes(), machine.now_cycles(), samples);
-    const auto data_bytes = uint32_t(samples.size() * 2);
-    std::string header;
-    header += "RIFF";
-    put_le(header, 36 + data_bytes, 4);
-    header += "WAVEfmt ";
-    put_le(header, 16, 4);                            // format chunk size
-    put_le(header, 1, 2);                             // PCM
-    put_le(header, 1, 2);                             // mono
-    put_le(header, uint32_t(sample_rate_hz), 4);
-    put_le(header, uint32_t(sample_rate_hz) * 2, 4);  // bytes a second
-    put_le(header, 2, 2);                             // bytes a frame
-    put_le(header, 16, 2);                            // bits a sample
-    header += "data";
-    put_le(header, data_bytes, 4);
-    std::string data;
-    data.reserve(data_bytes);
-    for (const int16_t sample : samples) put_le(data, uint16_t(sample), 2);
-    std::ofstream out(path, std::ios::binary);
-    out.write(header.data(), std::streamsize(header.size()));
-    out.write(data.data(), std::streamsize(data.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
-}
-
 // ---- The host ----
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options) : options_(options) {}
@@ -142,6 +108,10 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& option
     };
     if (!open_output(options.trace_file, host->trace_) || !open_output(options.console_file, host->console_))
         return nullptr;
+    if (!options.wav_file.empty()) {
+        host->wav_ = std::make_unique<WavWriter>(kWavSampleRateHz);
+        if (!host->wav_->open(options.wav_file, error)) return nullptr;
+    }
 
     MachineConfig config;
     config.directory = options.directory;
@@ -160,8 +130,7 @@ bool HeadlessHost::finish(std::string& error) {
     std::string message;
     if (!options_.screenshot_file.empty() && !write_display_png(*machine_, options_.screenshot_file, message))
         fail(message);
-    if (!options_.wav_file.empty() && !write_speaker_wav(*machine_, options_.wav_file, kWavSampleRateHz, message))
-        fail(message);
+    if (wav_ && !wav_->finish(*machine_, message)) fail(message);
     if (!options_.record_file.empty() &&
         !write_key_record(options_.record_file, machine_->config().start_hundredths, machine_->received_keys(),
                           message))
@@ -183,6 +152,16 @@ bool HeadlessHost::finish(std::string& error) {
 void HeadlessHost::clock_advanced(Machine& machine) {
     // Called after nearly every charged call: one comparison unless an event is due.
     if (machine.now_units() >= next_event_units_) deliver_due_events(machine);
+    if (machine.now_units() >= next_render_units_) render_speaker(machine);
+}
+
+void HeadlessHost::render_speaker(Machine& machine) {
+    // The machine keeps every speaker change until a host has used it: write it out, or let it go.
+    if (wav_)
+        wav_->render(machine);
+    else
+        machine.forget_speaker_before(machine.now_cycles());
+    next_render_units_ = machine.now_units() + units_from_seconds(kSpeakerRenderSeconds);
 }
 
 void HeadlessHost::deliver_due_events(Machine& machine) {

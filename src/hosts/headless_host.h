@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/key_script.h"
+#include "hosts/wav_writer.h"
 #include "platform/machine.h"
 
 namespace vorth {
@@ -42,10 +43,6 @@ bool take_headless_option(const std::vector<std::string>& arguments, size_t& ind
 // colour-select register, index = colour number; text mode gives 640 x 200 with the 16 CGA colours.
 bool write_display_png(const Machine& machine, const std::filesystem::path& path, std::string& error);
 
-// The speaker timeline from the machine's start to its clock now, as a 16-bit mono PCM WAV file.
-bool write_speaker_wav(const Machine& machine, const std::filesystem::path& path, int sample_rate_hz,
-                       std::string& error);
-
 class HeadlessHost : public MachineHost {
 public:
     // Reads the key script and opens the trace and console files; null with a message on failure.
@@ -69,6 +66,7 @@ public:
 private:
     explicit HeadlessHost(const HeadlessOptions& options);
     void deliver_due_events(Machine& machine);
+    void render_speaker(Machine& machine);
     void fail(const std::string& message);
 
     HeadlessOptions options_;
@@ -79,6 +77,8 @@ private:
     std::unique_ptr<Machine> machine_;
     std::FILE* trace_ = nullptr;
     std::FILE* console_ = nullptr;
+    std::unique_ptr<WavWriter> wav_;
+    uint64_t next_render_units_ = 0;  // when the speaker timeline is next written out or trimmed
     std::vector<std::string> failures_;
 };
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "hosts/key_names.h"
 
@@ -16,7 +15,27 @@ constexpr double kUnitsPerSecond = double(kPitHz * kUnitsPerCycle);
 // Script times beyond this are refused (about 115 days), which keeps every time exact in clock units.
 constexpr double kLongestScriptSeconds = 1e7;
 
+// The longest key script read: far more than any session's keys (a line is about 30 bytes).
+constexpr std::uintmax_t kLongestScriptBytes = 16 << 20;
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Text from a script as it is quoted in a message: control bytes and bytes outside ASCII are shown as
+// \xHH, so that a damaged script cannot send escape sequences to the terminal.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
 
 std::string_view trim_left(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -99,7 +118,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             if (seen_event || script.start_hundredths) return fail("'clock' may only be the first line");
             const std::string_view value = next_word(rest);
             const auto hundredths = parse_clock(value);
-            if (!hundredths) return fail("bad clock '" + std::string(value) + "' (expected HH:MM:SS.hh)");
+            if (!hundredths) return fail("bad clock '" + shown(value) + "' (expected HH:MM:SS.hh)");
             if (!only_comment_left(rest)) return fail("unexpected text after the clock");
             script.start_hundredths = *hundredths;
             seen_event = true;
@@ -110,13 +129,13 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
         double seconds = 0;
         if (at.front() == '+') {
             const auto delay = parse_seconds(at.substr(1));
-            if (!delay) return fail("bad time '" + std::string(at) + "' (expected seconds, or +seconds)");
+            if (!delay) return fail("bad time '" + shown(at) + "' (expected seconds, or +seconds)");
             seconds = previous_seconds + *delay;
         } else {
             const auto absolute = parse_seconds(at);
-            if (!absolute) return fail("bad time '" + std::string(at) + "' (expected seconds, or +seconds)");
+            if (!absolute) return fail("bad time '" + shown(at) + "' (expected seconds, or +seconds)");
             if (*absolute < previous_seconds)
-                return fail("time " + std::string(at) + " lies before the previous line's " +
+                return fail("time " + shown(at) + " lies before the previous line's " +
                             format_seconds(previous_seconds));
             seconds = *absolute;
         }
@@ -131,14 +150,14 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             const std::string_view name = next_word(rest);
             if (name.empty()) return fail("'key' needs a key name");
             const auto word = key_word_from_name(name);
-            if (!word) return fail("unknown key name '" + std::string(name) + "'");
+            if (!word) return fail("unknown key name '" + shown(name) + "'");
             if (!only_comment_left(rest)) return fail("unexpected text after the key name");
             event.word = *word;
             script.events.push_back(event);
         } else if (action == "word") {
             const std::string_view hex = next_word(rest);
             const auto word = parse_hex_word(hex);
-            if (!word) return fail("bad key word '" + std::string(hex) + "' (expected up to four hex digits)");
+            if (!word) return fail("bad key word '" + shown(hex) + "' (expected up to four hex digits)");
             if (!only_comment_left(rest)) return fail("unexpected text after the key word");
             event.word = *word;
             script.events.push_back(event);
@@ -167,21 +186,39 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
         } else if (action.empty()) {
             return fail("a time needs an action (key, type, word or snap)");
         } else {
-            return fail("unknown action '" + std::string(action) + "' (expected key, type, word or snap)");
+            return fail("unknown action '" + shown(action) + "' (expected key, type, word or snap)");
         }
     }
     return true;
 }
 
 bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::string& error) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        error = path.string() + " is a directory, not a key script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read key script " + path.string();
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_key_script(text.str(), path.string(), script, error);
+    // Read in pieces up to the bound, so that an endless input (a device, a pipe) is refused, not swallowed.
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, size_t(in.gcount()));
+        if (text.size() > kLongestScriptBytes) {
+            error = path.string() + " is longer than " + std::to_string(kLongestScriptBytes >> 20) +
+                    " MiB: not a key script";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = "cannot read key script " + path.string();
+        return false;
+    }
+    return parse_key_script(text, path.string(), script, error);
 }
 
 std::string format_key_record(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys) {

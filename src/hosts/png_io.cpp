@@ -46,6 +46,11 @@ bool write_rows(const std::filesystem::path& path, int width, int height, int co
     for (const auto& row : rows) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    // What is still buffered goes out at the close: a full disk shows there.
+    if (std::fclose(file.release()) != 0) {
+        set_error(error, "cannot write " + path.string());
+        return false;
+    }
     return true;
 }
 
@@ -77,17 +82,18 @@ bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std
     return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_RGB, {}, rows, error);
 }
 
-bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        set_error(error, "cannot open " + path.string());
-        return false;
-    }
-    uint8_t signature[8];
-    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8)) {
-        set_error(error, path.string() + " is not a PNG file");
-        return false;
-    }
+namespace {
+
+// The rows of a PNG being read, owned outside the function that reads them: libpng reports an error by a
+// long jump, which would pass over the destructors of anything made after its landing point.
+struct ReadRows {
+    std::vector<uint8_t> buffer;
+    std::vector<png_bytep> rows;
+};
+
+// Reads the whole PNG into `rows`; false with a message when libpng finds it damaged.
+bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage& image, ReadRows& rows,
+                   std::string* error) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -100,7 +106,7 @@ bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* e
         set_error(error, path.string() + " is a damaged PNG file");
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
@@ -134,24 +140,43 @@ bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* e
     }
     png_read_update_info(png, info);
     const size_t row_bytes = png_get_rowbytes(png, info);
-    std::vector<uint8_t> buffer(row_bytes * height);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = buffer.data() + y * row_bytes;
-    png_read_image(png, rows.data());
+    rows.buffer.resize(row_bytes * height);
+    rows.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows.rows[y] = rows.buffer.data() + y * row_bytes;
+    png_read_image(png, rows.rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
 
-    image.pixels.resize(size_t(width) * height);
+}  // namespace
+
+bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        set_error(error, "cannot open " + path.string());
+        return false;
+    }
+    uint8_t signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8)) {
+        set_error(error, path.string() + " is not a PNG file");
+        return false;
+    }
+    ReadRows read;
+    if (!read_png_rows(file.get(), path, image, read, error)) return false;
+    const auto width = size_t(image.width), height = size_t(image.height);
+    const auto& rows = read.rows;
+    image.pixels.resize(width * height);
     if (image.paletted) {
-        image.indices.resize(size_t(width) * height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            for (png_uint_32 x = 0; x < width; ++x) {
+        image.indices.resize(width * height);
+        for (size_t y = 0; y < height; ++y)
+            for (size_t x = 0; x < width; ++x) {
                 const uint8_t index = rows[y][x];
                 image.indices[y * width + x] = index;
                 image.pixels[y * width + x] = index < image.palette.size() ? image.palette[index] : 0;
             }
     } else {
-        for (png_uint_32 y = 0; y < height; ++y)
-            for (png_uint_32 x = 0; x < width; ++x) {
+        for (size_t y = 0; y < height; ++y)
+            for (size_t x = 0; x < width; ++x) {
                 const uint8_t* p = rows[y] + x * 3;
                 image.pixels[y * width + x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             }

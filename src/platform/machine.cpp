@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/costs.h"
 
@@ -61,8 +66,9 @@ Machine::Machine(MachineConfig config, MachineHost* host)
     ticks_ = uint32_t(start_cycles / kCyclesPerTick);
     clock_units_ = 0;
     start_offset_units_ = (start_cycles % kCyclesPerTick) * kUnitsPerCycle;
-    limit_units_ = config_.limit_seconds > 0 ? uint64_t(config_.limit_seconds * double(kPitHz * kUnitsPerCycle))
-                                             : 0;
+    // A limit shorter than one clock unit is still a limit: it stops the run at the first unit.
+    const double limit_units = std::ceil(config_.limit_seconds * double(kPitHz * kUnitsPerCycle));
+    limit_units_ = config_.limit_seconds > 0 ? std::max<uint64_t>(1, uint64_t(limit_units)) : 0;
     // The PC comes up in 80-column text mode with a cleared screen.
     for (int i = 0; i < kScreenBytes; i += 2) {
         screen_[i] = 0x20;
@@ -299,6 +305,33 @@ void Machine::forget_speaker_before(uint64_t cycle) {
 
 // ---- Files ----
 
+namespace {
+
+bool same_name_in_any_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
+}
+
+// Opens a path as a regular file only: a directory, a FIFO or a device is refused rather than read from
+// without end or blocked on. Writing empties the file only once it is known to be a regular one.
+std::FILE* open_regular_file(const std::filesystem::path& path, bool writing) {
+    const int access = writing ? O_WRONLY | O_CREAT : O_RDONLY;
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writing && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* handle = ::fdopen(fd, writing ? "wb" : "rb");
+    if (!handle) ::close(fd);
+    return handle;
+}
+
+}  // namespace
+
 PcFile* Machine::open_file(const char* name, const char* mode) {
     // A bare name only: the program reads and writes its own directory and nothing else.
     const std::string_view bare(name);
@@ -306,20 +339,19 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
         return nullptr;
     const std::string_view m(mode);
     if (m != "rb" && m != "wb") return nullptr;
-    std::FILE* handle = std::fopen((config_.directory / std::string(bare)).c_str(), mode);
-    if (!handle) {
-        // DOS names are not case-sensitive: look for the name in any case.
-        std::error_code error;
+    // DOS names are not case-sensitive: the file of that name in any case is the one opened, for reading
+    // and for writing alike; only when there is none does writing create the name as given.
+    std::filesystem::path path = config_.directory / std::string(bare);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
         for (const auto& entry : std::filesystem::directory_iterator(config_.directory, error)) {
-            const std::string candidate = entry.path().filename().string();
-            if (candidate.size() == bare.size() &&
-                std::equal(candidate.begin(), candidate.end(), bare.begin(),
-                           [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
-                handle = std::fopen(entry.path().c_str(), mode);
+            if (same_name_in_any_case(entry.path().filename().string(), bare)) {
+                path = entry.path();
                 break;
             }
         }
     }
+    std::FILE* handle = open_regular_file(path, m == "wb");
     if (!handle) return nullptr;
     auto* file = new PcFile{handle};
     files_.insert(file);

@@ -159,6 +159,10 @@ TEST_F(CprTool, RefusesPicturesItCannotEncode) {
         {"encode --raw folder x.cpr", "cannot read folder"},
         {"decode folder x.cpr", "cannot read folder"},
         {"info folder", "cannot read folder"},
+        // Endless inputs are read no further than their bound.
+        {"encode --raw /dev/zero x.cpr", "/dev/zero is longer than 16384 bytes"},
+        {"decode /dev/zero x.cpr", "/dev/zero is longer than 65535 bytes"},
+        {"info /dev/zero", "/dev/zero is longer than 65535 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -202,6 +206,26 @@ TEST_F(CprTool, InfoListsOperationsAndFindsWhereAStreamGoesWrong) {
     dir_.write_file("long.cpr", Bytes(70000, 0xC0));
     EXPECT_EQ(run("info long.cpr"), 1);
     EXPECT_NE(err_.find("longer than 65535"), std::string::npos);
+}
+
+TEST_F(CprTool, DamagedPngAndOutputsThatCannotBeWrittenAreExitOne) {
+    write_paletted(path("good.png"), test_pixels());
+    Bytes png = dir_.read_file("good.png");
+    // Cut inside the image data: libpng gives up part-way through the rows (and nothing may leak).
+    png.resize(png.size() * 6 / 10);
+    dir_.write_file("short.png", png);
+    EXPECT_EQ(run("encode short.png x.cpr"), 1);
+    EXPECT_NE(err_.find("short.png is a damaged PNG file"), std::string::npos) << err_;
+    EXPECT_FALSE(std::filesystem::exists(path("x.cpr")));
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(run("encode good.png good.cpr"), 0) << err_;
+    for (const std::string arguments :
+         {"decode good.cpr /dev/full", "decode --raw good.cpr /dev/full", "encode good.png /dev/full"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments), 1);
+        EXPECT_NE(err_.find("cannot write /dev/full"), std::string::npos) << err_;
+    }
 }
 
 TEST_F(CprTool, UsageErrorsAndHelp) {

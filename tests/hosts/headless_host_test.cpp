@@ -237,6 +237,78 @@ TEST(HeadlessHost, WavIsPcmAt48000HzCoveringTheRun) {
     EXPECT_GT(loudest, 2000);
 }
 
+TEST(HeadlessHost, WavGoesToTheFileWhileTheRunGoesOn) {
+    TempDir dir;
+    HeadlessOptions options;
+    options.wav_file = dir / "long.wav";
+    std::string error;
+    auto host = HeadlessHost::create(options, error);
+    ASSERT_TRUE(host) << error;
+    uintmax_t size_during_run = 0;
+    size_t changes_kept = 0;
+    host->run([&] {
+        // A minute of short beeps: the sound so far is on disk, and the machine no longer holds it.
+        for (int beep = 0; beep < 600; ++beep) {
+            pc_outp(0x43, 0xB6);
+            pc_outp(0x42, 0x00);
+            pc_outp(0x42, 0x10);
+            pc_outp(0x61, pc_inp(0x61) | 3);
+            busy_delay(100);
+            pc_outp(0x61, pc_inp(0x61) & ~3);
+            busy_delay(150);
+        }
+        size_during_run = fs::file_size(options.wav_file);
+        changes_kept = host->machine().speaker_changes().size();
+        return 0;
+    });
+    const double seconds = host->machine().now_seconds();
+    ASSERT_TRUE(host->finish(error)) << error;
+    EXPECT_GT(size_during_run, uintmax_t((seconds - 11) * 96000));
+    EXPECT_LT(changes_kept, 200u);
+    const std::string wav = read_text(options.wav_file);
+    EXPECT_NEAR(double(wav.size() - 44) / 96000, seconds, 0.01);
+    EXPECT_EQ(uint8_t(wav[40]) | uint8_t(wav[41]) << 8 | uint8_t(wav[42]) << 16 | uint32_t(uint8_t(wav[43])) << 24,
+              wav.size() - 44);
+}
+
+TEST(WavWriter, ARecordingLongerThanTheFormatHoldsIsRefused) {
+    TempDir dir;
+    Machine machine{MachineConfig{}};
+    WavWriter wav(48000, 48000);  // a format that holds one second
+    std::string error;
+    ASSERT_TRUE(wav.open(dir / "cut.wav", error));
+    machine.run([&] {
+        busy_delay(3000);
+        wav.render(machine);
+        busy_delay(3000);
+        return 0;
+    });
+    EXPECT_FALSE(wav.finish(machine, error));
+    EXPECT_NE(error.find("holds only the first 1 seconds"), std::string::npos) << error;
+    const std::string written = read_text(dir / "cut.wav");
+    EXPECT_EQ(written.size(), 44u + 96000u);
+    EXPECT_EQ(uint8_t(written[4]) | uint8_t(written[5]) << 8 | uint8_t(written[6]) << 16, 36 + 96000);
+}
+
+TEST(HeadlessHost, OutputsThatCannotBeWrittenAreFailures) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const bool wav : {false, true}) {
+        SCOPED_TRACE(wav ? "wav" : "screenshot");
+        TempDir dir;
+        HeadlessOptions options;
+        (wav ? options.wav_file : options.screenshot_file) = "/dev/full";
+        std::string error;
+        auto host = HeadlessHost::create(options, error);
+        ASSERT_TRUE(host) << error;
+        host->run([] {
+            busy_delay(100);
+            return 0;
+        });
+        EXPECT_FALSE(host->finish(error));
+        EXPECT_EQ(error, "cannot write /dev/full");
+    }
+}
+
 TEST(HeadlessHost, KeysIntoAFullBufferAreLostAndNotRecorded) {
     TempDir dir;
     write_text(dir / "keys.txt", "1 type abcdefghijklmnopq\n");

@@ -1,6 +1,8 @@
 // key_script_test.cpp: key names, the key-script format and the record of received keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "hosts/key_names.h"
 #include "hosts/key_script.h"
 
@@ -109,12 +111,28 @@ TEST(KeyScript, BadLinesNameFileAndLine) {
         {"1 key a\nclock 00:00:01.00\n", "keys.txt:2: 'clock' may only be the first line"},
         {"clock 25:00:00.00\n", "keys.txt:1: bad clock '25:00:00.00'"},
         {"clock 1:2\n", "keys.txt:1: bad clock '1:2'"},
+        // Control bytes are quoted, never sent to the terminal as they stand.
+        {"1 key \x1b]0;title\x07\x1b[2J\n", "keys.txt:1: unknown key name '\\x1B]0;title\\x07\\x1B[2J'"},
+        {"1 \x9b" "2J a\n", "keys.txt:1: unknown action '\\x9B2J'"},
+        {"\x1b[2J key a\n", "keys.txt:1: bad time '\\x1B[2J'"},
     };
     for (const auto& [text, message] : cases) {
         KeyScript script;
         std::string error;
         EXPECT_FALSE(parse_key_script(text, "keys.txt", script, error)) << text;
         EXPECT_EQ(error.rfind(message, 0), 0u) << "got: " << error;
+    }
+}
+
+TEST(KeyScript, OnlyAFileOfBoundedSizeIsReadAsAScript) {
+    KeyScript script;
+    std::string error;
+    const auto directory = std::filesystem::temp_directory_path();
+    EXPECT_FALSE(load_key_script(directory, script, error));
+    EXPECT_EQ(error, directory.string() + " is a directory, not a key script");
+    if (std::filesystem::exists("/dev/zero")) {
+        EXPECT_FALSE(load_key_script("/dev/zero", script, error));
+        EXPECT_EQ(error, "/dev/zero is longer than 16 MiB: not a key script");
     }
 }
 

@@ -81,7 +81,12 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--headless stray --", "unexpected argument 'stray'"},
         {"--headless --batch -- a", "--batch plays the whole session"},
         {"--headless --trace no/such/dir/t.txt --", "cannot create no/such/dir/t.txt"},
+        {"--headless --keys . --", ". is a directory, not a key script"},
+        {"--headless --keys /dev/zero --", "/dev/zero is longer than 16 MiB"},
+        {"--headless --screenshot /dev/full -- a", "cannot write /dev/full"},
+        {"--headless --keys snap.txt -- a", "snap.txt:1: cannot write /dev/full"},
     };
+    std::ofstream(dir / "snap.txt") << "0.1 snap /dev/full\n";
     for (const Case& c : cases) {
         const Result result = run_vorth(c.arguments, dir);
         EXPECT_EQ(result.status, 125) << c.arguments;
@@ -94,6 +99,8 @@ TEST_F(VorthCommand, HeadlessRunLimitGivesStatus124) {
     const Result result = run_vorth("--headless --limit 0.0002 --trace trace.txt -- a b c", dir);
     EXPECT_EQ(result.status, 124) << result.output;
     EXPECT_EQ(read_text(dir / "trace.txt").find("exit"), std::string::npos);
+    // A limit below one clock unit stops the run at once instead of being no limit at all.
+    EXPECT_EQ(run_vorth("--headless --limit 1e-9 -- a", dir).status, 124);
 }
 
 TEST_F(VorthCommand, HeadlessRunsAreIdenticalAndWriteEveryOutput) {

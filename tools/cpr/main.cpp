@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,16 +63,21 @@ int input_error(const std::string& message) {
     return kExitBadInput;
 }
 
-std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string& error) {
+// Reads a file of at most `most` bytes. A longer one (or an endless device) is read no further than one
+// byte past the bound and refused with a message that ends with `why`.
+std::optional<std::vector<uint8_t>> read_bounded_file(const std::string& path, size_t most, const std::string& why,
+                                                      std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes(most + 1);
+    size_t got = 0;
     try {
         // A read error (a directory opens but cannot be read) throws out of the stream buffer.
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        got = size_t(in.gcount());
     } catch (const std::ios_base::failure&) {
         in.setstate(std::ios::badbit);
     }
@@ -81,6 +85,11 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std
         error = "cannot read " + path;
         return std::nullopt;
     }
+    if (got > most) {
+        error = path + " is longer than " + std::to_string(most) + " bytes" + why;
+        return std::nullopt;
+    }
+    bytes.resize(got);
     return bytes;
 }
 
@@ -108,13 +117,7 @@ void run_on_machine(vorth::Machine& machine, const std::function<void()>& body) 
 
 // A compressed picture file as the game's load_file accepts it.
 std::optional<std::vector<uint8_t>> read_stream(const std::string& path, std::string& error) {
-    auto stream = read_whole_file(path, error);
-    if (stream && stream->size() > 0xFFFF) {
-        error = path + " is " + std::to_string(stream->size()) +
-                " bytes: longer than 65535, which the game reports as a damaged file";
-        return std::nullopt;
-    }
-    return stream;
+    return read_bounded_file(path, 0xFFFF, ", which the game reports as a damaged file", error);
 }
 
 int decode(const Options& options) {
@@ -149,7 +152,7 @@ int encode(const Options& options) {
     std::string error;
     std::vector<uint8_t> image;
     if (options.raw) {
-        auto bytes = read_whole_file(in, error);
+        auto bytes = read_bounded_file(in, kCgaImageBytes, "; a raw CGA image is 16384 bytes", error);
         if (!bytes) return input_error(error);
         if (bytes->size() != kCgaImageBytes)
             return input_error(in + " is " + std::to_string(bytes->size()) +
