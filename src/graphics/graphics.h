@@ -117,7 +117,7 @@ void or_shape_to_wrapped_image(uint8_t* image, int16_t id, int16_t x, int16_t y,
 // The shifted blitters draw to the screen at any pixel column: every row covers W + 1 target bytes, the
 // source bytes shifted right by 2 x (x mod 4) bits (the source wrap column applies). No run mode uses them.
 // Aims the target rows at screen (x, y), records (x, y), then draws replacing (the pixels left of x and
-// right of the shape's last pixel are kept; at x mod 4 = 0 the first byte is ORed, as the old engine did).
+// right of the shape's last pixel are kept; at x mod 4 = 0 the first byte is ORed onto the screen instead).
 void draw_shape_shifted(int16_t id, int16_t x, int16_t y);
 // The same, XORing every target byte.
 void draw_shape_shifted_xor(int16_t id, int16_t x, int16_t y);

@@ -45,8 +45,8 @@ inline intptr_t column_in_row(const uint8_t* address, const uint8_t* row_start) 
     return intptr_t(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(row_start));
 }
 
-// A packed block (rows of `width` bytes one after another) clipped to the screen as the old engine clips it:
-// a negative x or y moves to 0 and shortens the block, an overhang on the right or at the bottom is cut.
+// A packed block (rows of `width` bytes one after another) clipped to the screen: a negative x or y moves
+// to 0 and shortens the block, an overhang on the right or at the bottom is cut.
 // The visible bytes keep their places in the block: skip_bytes and skip_rows are the parts cut off on the
 // left and at the top.
 struct ClippedBlock {

@@ -49,7 +49,7 @@ int32_t read_count(const uint8_t* at, bool two_bytes) { return two_bytes ? at[0]
 }  // namespace
 
 int16_t uncompress(const uint8_t* stream, uint8_t* image) {
-    const int32_t length = loaded_file_length(stream);
+    const int32_t length = loaded_block_length(stream);
     return uncompress(stream, length < 0 ? kUnboundedStream : size_t(length), image);
 }
 

@@ -6,17 +6,17 @@
 
 namespace {
 
-// The file lengths of the blocks load_file handed out most recently, so that uncompress knows where a
-// loaded stream ends. The training mission holds six at once; sixteen leave room.
+// The lengths of the blocks load_file handed out most recently, so that uncompress knows where a loaded
+// stream ends. The training mission holds six at once; sixteen leave room.
 struct LoadedBlock {
     const uint8_t* block;
-    uint16_t length;
+    int32_t length;
 };
 constexpr int kRememberedBlocks = 16;
 LoadedBlock loaded_blocks[kRememberedBlocks];
 int16_t next_loaded_slot;
 
-void remember_loaded_block(const uint8_t* block, uint16_t length) {
+void remember_loaded_block(const uint8_t* block, int32_t length) {
     for (LoadedBlock& entry : loaded_blocks) {
         if (entry.block == block) {
             entry.length = length;
@@ -57,14 +57,15 @@ void load_file(const char* name, uint8_t** out) {
     auto* result = static_cast<uint8_t*>(pc_farcalloc(size_t(length) + 2));
     if (!temporary || !result) report_out_of_memory("ERROR: Not Enough Memory Left (Load File)\n");
     *out = result;
-    const size_t read = pc_fread(temporary, 1, length, file);
+    pc_fread(temporary, 1, length, file);
     pc_fclose(file);
     std::memcpy(result, temporary, length);
     pc_farfree(temporary);
-    remember_loaded_block(result, uint16_t(read));
+    // The whole block is the stream: a read that came up short leaves zeros, as the two bytes behind it.
+    remember_loaded_block(result, int32_t(length) + 2);
 }
 
-int32_t loaded_file_length(const uint8_t* block) {
+int32_t loaded_block_length(const uint8_t* block) {
     if (!block) return -1;
     for (const LoadedBlock& entry : loaded_blocks)
         if (entry.block == block) return entry.length;
@@ -109,7 +110,8 @@ void farload(const char* name, uint8_t* image) {
 void write_screen_file(const char* name, const uint8_t* image) {
     PcFile* file = pc_fopen(name, "wb");
     if (!file) report_file_error(name);
-    // Type 0, segment B800h, offset 0, length 4000h.
+    // The bytes 00 B8 00 00 00 00 40: type 0, then B8 00 where the segment word B800h would be (read as a
+    // little-endian word it is 00B8h), offset 0 and length 4000h. Readers skip the header unread.
     const uint8_t header[kScreenFileHeaderBytes] = {0x00, 0xB8, 0x00, 0x00, 0x00, 0x00, 0x40};
     pc_fwrite(header, 1, sizeof header, file);
     pc_fwrite(image, 1, kScreenFileImageBytes, file);

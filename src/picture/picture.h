@@ -27,8 +27,9 @@ extern uint8_t* codec_rows[200];
 // Decodes a stream into an image (a PictureBuffer, or screen memory, where the picture builds up column by
 // column). Called by the run modes on each block from load_file. Decoding stops at an end operation, at an
 // illegal one (after printing "UNCOMPRESS: Illegal data format count = %i\n"), once 16000 positions are
-// written, or where the stream runs out: for a block from load_file that is the file's end. Returns the
-// count of positions the operations described.
+// written, or where the stream runs out: a block from load_file ends after its two zero bytes, which an
+// operation cut short by the file's end reads as its own. Returns the count of positions the operations
+// described.
 int16_t uncompress(const uint8_t* stream, uint8_t* image);
 // The same with the stream's length given: no byte at or past stream + stream_bytes is read. An operation
 // cut short writes the literal bytes that are there, or nothing when its count or pattern is incomplete.
@@ -53,9 +54,10 @@ int16_t count_repeats(int16_t row, int16_t column, int16_t length);
 // and stores its address in *out; the caller releases it with pc_farfree. A file that cannot be opened, or
 // one longer than 65535 bytes (a damaged picture), ends the process through report_file_error(name).
 void load_file(const char* name, uint8_t** out);
-// The file length of a block that load_file returned (the most recent 16 are remembered), or -1 for any
-// other address. uncompress uses it so that a damaged file is never read past its end.
-int32_t loaded_file_length(const uint8_t* block);
+// The length of a block that load_file returned, its two zero bytes included (the most recent 16 are
+// remembered), or -1 for any other address. uncompress uses it so that a damaged file is never read past
+// the end of its block.
+int32_t loaded_block_length(const uint8_t* block);
 // Writes n bytes from source to the file name (created or emptied).
 void write_file(const char* name, const uint8_t* source, uint16_t n);
 

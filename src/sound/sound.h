@@ -51,8 +51,9 @@ void remove_tick_handler();
 void tick_handler();
 
 // The three loaders: each converts the first `count` entries of its tune table into the play buffer and
-// restarts the tune at entry 0. `repeat` -1 loops for ever; a count n >= 1 plays n passes and then falls
-// silent. Called only while the handler is removed.
+// restarts the tune at entry 0. `repeat` -1 loops for ever; any other count is decreased each time the tune
+// wraps to its start, and when it reaches 0 (after n passes for n >= 1) the player switches the speaker off
+// on every tick from then on. Called only while the handler is removed.
 // The training mission's flight drone: count 5, repeat -1.
 void load_flight_tune(int16_t count, int16_t repeat);
 // The training mission's autolander drone: count 8, repeat -1.

@@ -36,7 +36,8 @@ constexpr int kPlayBufferEntries = 100;
 int16_t play_divisor[kPlayBufferEntries];   // a negative divisor is a rest
 int16_t play_duration[kPlayBufferEntries];  // ticks
 int16_t entry_count;
-int16_t repeat_count;  // -1 (or any negative count): for ever; otherwise passes still to play
+int16_t repeat_count;  // -1: for ever; otherwise decreased at every wrap, the tune ending when it reaches 0
+int16_t tune_over;     // 1 once the repeat count has reached 0
 int16_t current_entry;
 int16_t tick_counter;  // ticks since the current entry began
 int16_t installed;
@@ -51,18 +52,24 @@ void begin_entry(int16_t entry) {
 
 // One tick of the tune: the entry under way lasts its duration in ticks, then the next one begins.
 void step_tune() {
-    // Nothing loaded, or a tune of finite passes that has ended: the speaker is left to the main flow.
-    if (entry_count <= 0 || repeat_count == 0) return;
+    // Nothing loaded: the speaker is left to the main flow.
+    if (entry_count <= 0) return;
+    // A tune whose passes are all played switches the speaker off on every tick and steps no further.
+    if (tune_over) {
+        tone_off();
+        return;
+    }
     // A tune loaded and not yet begun.
     if (tick_counter == 0 && current_entry == 0) begin_entry(0);
     if (play_duration[current_entry] <= tick_counter) {
         current_entry = int16_t(current_entry + 1);
         if (current_entry >= entry_count) {
             current_entry = 0;
-            if (repeat_count > 0) {
+            // Every count but -1 counts down, a negative one through -32768 round to 32767.
+            if (repeat_count != -1) {
                 repeat_count = int16_t(repeat_count - 1);
                 if (repeat_count == 0) {
-                    // The last pass is over: silence instead of starting the tune again.
+                    tune_over = 1;
                     tone_off();
                     tick_counter = 0;
                     return;
@@ -117,6 +124,7 @@ void load_tune_table(const int16_t* notes, const int16_t* durations, const int16
         play_duration[i] = durations[i];
     }
     repeat_count = repeat;
+    tune_over = 0;
     entry_count = int16_t(entries);
     tick_counter = 0;
     current_entry = 0;
@@ -141,6 +149,7 @@ void reset_sound_state() {
     std::memset(play_duration, 0, sizeof play_duration);
     entry_count = 0;
     repeat_count = 0;
+    tune_over = 0;
     current_entry = 0;
     tick_counter = 0;
     installed = 0;

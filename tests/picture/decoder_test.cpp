@@ -162,24 +162,42 @@ TEST(Uncompress, StreamCutInsideAnOperationStopsAtItsEnd) {
     }
 }
 
-TEST(Uncompress, LoadedFileIsDecodedOnlyUpToItsEnd) {
-    // A damaged file: a literal of 200 bytes of which 2 are there. The two zero bytes that load_file puts
-    // behind the file are not picture data, and nothing past the block is read.
-    CodecMachine machine;
-    machine.pc.write_file("cut.cpr", {0x40, 200, 0x11, 0x22});
-    Bytes image = picture_test::image_filled(kMarker);
-    int16_t result = -1;
-    machine.run([&] {
-        uint8_t* block = nullptr;
-        load_file("cut.cpr", &block);
-        EXPECT_EQ(loaded_file_length(block), 4);
-        result = uncompress(block, image.data());
-        pc_farfree(block);
-    });
-    EXPECT_EQ(result, 2);
-    EXPECT_EQ(image[0], 0x11);
-    EXPECT_EQ(image[8192], 0x22);
-    EXPECT_EQ(image[80], kMarker);
+TEST(Uncompress, TheTwoZeroBytesBehindALoadedFileArePartOfItsStream) {
+    // A file cut inside an operation decodes as it would with the zeros load_file puts behind it; nothing
+    // past them is read.
+    struct Cut {
+        const char* name;
+        Bytes file;
+        std::vector<std::pair<size_t, uint8_t>> writes;
+        int16_t result;
+    };
+    const Cut cuts[] = {
+        {"short literal", {0xC3, 0x11, 0x22}, {{0, 0x11}, {8192, 0x22}, {80, 0x00}}, 3},
+        {"repeat pattern",
+         {0x82, 0x03, 0xAA},
+         {{0, 0xAA}, {8192, 0}, {80, 0xAA}, {8272, 0}, {160, 0xAA}, {8352, 0}},
+         6},
+        {"literal past the zeros", {0x40, 200, 0x11, 0x22}, {{0, 0x11}, {8192, 0x22}, {80, 0}, {8272, 0}}, 4},
+        {"long repeat count", {0xA1, 0x05}, {{0, 0}, {8192, 0}, {80, 0}, {8272, 0}, {160, 0}}, 5},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        CodecMachine machine;
+        machine.pc.write_file("cut.cpr", c.file);
+        Bytes image = picture_test::image_filled(kMarker);
+        int16_t result = -1;
+        machine.run([&] {
+            uint8_t* block = nullptr;
+            load_file("cut.cpr", &block);
+            EXPECT_EQ(loaded_block_length(block), int32_t(c.file.size() + 2));
+            result = uncompress(block, image.data());
+            pc_farfree(block);
+        });
+        EXPECT_EQ(result, c.result);
+        Bytes expected = picture_test::image_filled(kMarker);
+        for (const auto& [offset, value] : c.writes) expected[offset] = value;
+        EXPECT_EQ(image, expected);
+    }
 }
 
 // Snapshots of the screen taken by the tick handler while a picture decodes straight into it.

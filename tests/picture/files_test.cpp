@@ -45,7 +45,7 @@ TEST(LoadFile, BlockHoldsTheFileThenTwoZeroBytes) {
             uint8_t* block = nullptr;
             load_file("pic.cpr", &block);
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(loaded_file_length(block), int32_t(length));
+            EXPECT_EQ(loaded_block_length(block), int32_t(length + 2));
             block_copy.assign(block, block + length + 2);
             if (length == 0) {
                 Bytes image = picture_test::image_filled(0x5A);

@@ -235,36 +235,58 @@ TEST(Tunes, NotesBelowC2ReadAsRestsOrWrongPitches) {
     EXPECT_FALSE(changes[4].on);            // the rest, and a raw divisor of 32768, which is negative
 }
 
-TEST(Tunes, FiniteRepeatPlaysItsPassesThenLeavesTheSpeakerAlone) {
+TEST(Tunes, FiniteRepeatPlaysItsPassesThenSilencesEveryTick) {
     const int16_t notes[] = {-1000, -2000};
     const int16_t durations[] = {1, 2};
     const int16_t octaves[] = {0, 0};
-    for (const int16_t repeat : {int16_t(0), int16_t(1), int16_t(2)}) {
+    for (const int16_t repeat : {int16_t(1), int16_t(2)}) {
         SCOPED_TRACE(repeat);
         vorth::testing::TestMachine pc;
-        uint64_t first_tick = 0;
+        uint64_t first_tick = 0, tone_cycle = 0;
         const auto changes = changes_of(pc, [&] {
             load_tune_table(notes, durations, octaves, 2, 2, repeat);
             sound_on = 1;
             install_tick_handler();
             first_tick = vorth::current_machine().next_tick_units() / vorth::kUnitsPerCycle;
             wait_ticks(10);
-            // A tone of the main flow is not cut by the finished tune.
+            // A tone of the main flow lasts only to the next tick once the tune is over.
             tone_on(5000);
+            tone_cycle = vorth::current_machine().now_cycles();
             wait_ticks(3);
         });
-        const size_t tune_changes = repeat == 0 ? 0 : size_t(2 * repeat + 1);
-        ASSERT_EQ(changes.size(), tune_changes + 1);
+        const size_t tune_changes = size_t(2 * repeat + 1);
+        ASSERT_EQ(changes.size(), tune_changes + 2);
         for (size_t i = 0; i + 1 < tune_changes; ++i) {
             EXPECT_EQ(changes[i].divisor, i % 2 ? 2000u : 1000u);
             EXPECT_EQ(changes[i].cycle, first_tick + (i / 2 * 3 + i % 2) * kTick);
         }
-        if (repeat > 0) {
-            EXPECT_FALSE(changes[tune_changes - 1].on);
-            EXPECT_EQ(changes[tune_changes - 1].cycle, first_tick + uint64_t(3 * repeat) * kTick);
-        }
-        EXPECT_EQ(changes.back().divisor, 5000u);
-        EXPECT_TRUE(changes.back().on);
+        EXPECT_FALSE(changes[tune_changes - 1].on);
+        EXPECT_EQ(changes[tune_changes - 1].cycle, first_tick + uint64_t(3 * repeat) * kTick);
+        EXPECT_TRUE(changes[tune_changes].on);
+        EXPECT_EQ(changes[tune_changes].divisor, 5000u);
+        EXPECT_FALSE(changes.back().on);
+        EXPECT_EQ(changes.back().cycle, first_tick + (tone_cycle - first_tick) / kTick * kTick + kTick);
+    }
+}
+
+TEST(Tunes, EveryRepeatCountButMinusOneCountsDown) {
+    // -2 counts down through -32768 and round from 32767: after 65534 passes the tune is over, while -1
+    // still plays.
+    const int16_t notes[] = {-1000, -2000};
+    const int16_t durations[] = {1, 2};
+    const int16_t octaves[] = {0, 0};
+    for (const int16_t repeat : {int16_t(-1), int16_t(-2)}) {
+        SCOPED_TRACE(repeat);
+        vorth::testing::TestMachine pc(1e6);
+        bool sounding = false;
+        changes_of(pc, [&] {
+            load_tune_table(notes, durations, octaves, 2, 2, repeat);
+            sound_on = 1;
+            install_tick_handler();
+            wait_ticks(65534 * 3 + 2);
+            sounding = vorth::current_machine().speaker_on();
+        });
+        EXPECT_EQ(sounding, repeat == -1);
     }
 }
 
