@@ -29,6 +29,8 @@ protected:
         const int status = std::system(command.c_str());
         out_ = text("out.txt");
         err_ = text("err.txt");
+        // In the sanitizer build a leak or a bad access ends the tool with status 1 too: look for its report.
+        EXPECT_EQ(err_.find("Sanitizer"), std::string::npos) << arguments << ": " << err_;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
