@@ -1,6 +1,7 @@
 // golden_test.cpp: recorded key scripts replayed through the headless vorth, their traces compared line by
 // line with the expected ones in tests/golden. After an intended change of timing, regenerate a trace with
 //   cd build/data && ../vorth --headless --keys ../../tests/golden/NAME.keys --trace ../../tests/golden/NAME.trace -- ARGS
+// (ARGS: "menu" for menu_walk, none for title_intro)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ struct Golden {
 };
 
 TEST(Golden, ReplayedScriptsGiveTheRecordedTraces) {
-    const Golden cases[] = {{"menu_walk", "menu", 1}};
+    const Golden cases[] = {{"menu_walk", "menu", 1}, {"title_intro", "", 3}};
     const std::filesystem::path golden = std::filesystem::path(VORTH_SOURCE_DIR) / "tests" / "golden";
     for (const Golden& c : cases) {
         vorth::testing::GameMachine pc;  // a directory with the data files
