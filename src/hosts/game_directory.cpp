@@ -1,4 +1,4 @@
-// game_directory.cpp: finding and filling the game directory of a `vorth` session.
+// game_directory.cpp: finding the data files and filling the game directory of a `vorth` session.
 #include "hosts/game_directory.h"
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 namespace vorth {
 namespace {
 
-bool same_contents(const std::filesystem::path& a, const std::filesystem::path& b) {
+namespace fs = std::filesystem;
+
+bool same_contents(const fs::path& a, const fs::path& b) {
+    std::error_code failure;
+    if (fs::file_size(a, failure) != fs::file_size(b, failure) || failure) return false;
     std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
     if (!first || !second) return false;
     return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
@@ -18,54 +22,65 @@ bool same_contents(const std::filesystem::path& a, const std::filesystem::path& 
 
 }  // namespace
 
-std::optional<std::filesystem::path> default_game_directory() {
+std::optional<fs::path> default_game_directory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        const std::filesystem::path base(xdg);
+        const fs::path base(xdg);
         if (base.is_absolute()) return base / "vorth";
     }
     if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "vorth";
+        return fs::path(home) / ".local" / "share" / "vorth";
     return std::nullopt;
 }
 
-std::filesystem::path bundled_data_directory() {
+fs::path running_executable() {
     std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "data";
-    return executable.parent_path() / "data";
+    const auto executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : executable;
 }
 
-bool prepare_game_directory(const std::filesystem::path& game_directory,
-                            const std::filesystem::path& data_directory, std::string& error) {
+std::optional<fs::path> find_data_directory(const fs::path& executable, std::string& error) {
+    const fs::path folder = executable.parent_path();
+    const fs::path beside = folder / "data";
+    const fs::path installed = (folder / ".." / "share" / "vorth").lexically_normal();
+    std::error_code ignored;
+    if (fs::is_directory(beside, ignored)) return beside;
+    if (fs::is_directory(installed, ignored)) return installed;
+    error = "the game's data files are neither in " + beside.string() + " nor in " + installed.string() +
+            " (build the game, or install it)";
+    return std::nullopt;
+}
+
+bool prepare_game_directory(const fs::path& game_directory, const fs::path& data_directory, std::string& error,
+                            std::vector<std::string>& warnings) {
     std::error_code failure;
-    std::filesystem::create_directories(game_directory, failure);
-    if (failure || !std::filesystem::is_directory(game_directory)) {
+    fs::create_directories(game_directory, failure);
+    if (failure || !fs::is_directory(game_directory)) {
         error = "cannot create the game directory " + game_directory.string() +
                 (failure ? ": " + failure.message() : "");
         return false;
     }
-    if (!std::filesystem::is_directory(data_directory)) return true;
-    std::error_code listing;
-    for (const auto& entry : std::filesystem::directory_iterator(data_directory, listing)) {
-        const auto name = entry.path().filename();
-        // Build markers and other hidden files are not game data.
-        if (!entry.is_regular_file() || name.string().front() == '.') continue;
-        const auto target = game_directory / name;
+    for (const std::string_view name : kDataFiles) {
+        const fs::path source = data_directory / name;
+        const fs::path target = game_directory / name;
+        std::error_code probing;
+        const bool have_source = fs::is_regular_file(source, probing);
+        const bool have_target = fs::exists(target, probing);
+        if (!have_source) {
+            // The game reports a missing file itself; an old copy is better than none.
+            if (!have_target) warnings.push_back(source.string() + " is missing");
+            continue;
+        }
+        if (have_target && same_contents(source, target)) continue;
         std::error_code copying;
-        // A rebuilt game brings its new pictures; what the player's own directory holds besides the data
-        // files (the qualification file, screenshots) is never touched.
-        if (std::filesystem::exists(target, copying) && same_contents(entry.path(), target)) continue;
-        std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing,
-                                   copying);
-        if (copying) {
-            error = "cannot copy " + entry.path().string() + " to " + game_directory.string() + ": " +
-                    copying.message();
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, copying);
+        if (!copying) continue;
+        const std::string message = "cannot copy " + source.string() + " to " + game_directory.string() + ": " +
+                                    copying.message();
+        if (!have_target) {
+            error = message;
             return false;
         }
-    }
-    if (listing) {
-        error = "cannot read " + data_directory.string() + ": " + listing.message();
-        return false;
+        warnings.push_back(message + " (playing with the old one)");
     }
     return true;
 }

@@ -1,24 +1,42 @@
 // game_directory.h: the writable folder in which `vorth` alone plays, and the data files it needs there.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vorth {
+
+// Every data file the program reads: the game directory is given these and nothing else of the data
+// folder (not the previews, not a qualification file or screenshot left there by a test run).
+inline constexpr std::array<std::string_view, 18> kDataFiles = {
+    "kq_scr.cpr", "kq_shp.cpr",  "menu1.cpr", "menu2.cpr",    "vrtbase.cpr", "vb2.cpr",
+    "spacein.cpr", "shps.cpr",   "bkg.cpr",   "bkg2.cpr",     "teskvrth.cpr", "vorthin.cpr",
+    "ctext.cpr",  "text1.cpr",   "text2.cpr", "inst.cpr",     "rnd.dat",     "rnd2.dat"};
 
 // $XDG_DATA_HOME/vorth, or ~/.local/share/vorth when XDG_DATA_HOME is unset or not absolute; nothing
 // when neither variable gives a place.
 std::optional<std::filesystem::path> default_game_directory();
 
-// The `data` folder beside the running executable, where the build writes the game's data files.
-std::filesystem::path bundled_data_directory();
+// Where the game's data files are, found from the running executable at `executable`: the `data` folder
+// beside it (a build tree), else `../share/vorth` from its folder (an installed vorth). Nothing, with a
+// one-line message naming both places, when neither exists.
+std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
+                                                         std::string& error);
+// The running executable's path (from /proc/self/exe).
+std::filesystem::path running_executable();
 
-// Creates `game_directory` if needed and copies into it every data file of `data_directory` that it does
-// not hold yet or holds in another version (a rebuilt game's new pictures); other files there, such as the
-// qualification file, are left alone. False with a message when the folder cannot be made or a file cannot
-// be copied.
+// Makes sure `game_directory` holds the current data files: it is created if missing (with its parents),
+// and each file of kDataFiles is copied from `data_directory` when the game directory lacks it or holds
+// another version (a rebuilt or updated game's new pictures). Nothing else there (the qualification file,
+// screenshots) is touched, and a directory that already holds every current file is only read, so it may
+// be read-only. An old file that cannot be replaced is a warning (the game plays with it); a folder that
+// cannot be made or a missing file that cannot be copied is an error. Each comes back as one line.
 bool prepare_game_directory(const std::filesystem::path& game_directory,
-                            const std::filesystem::path& data_directory, std::string& error);
+                            const std::filesystem::path& data_directory, std::string& error,
+                            std::vector<std::string>& warnings);
 
 }  // namespace vorth

@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "The program's arguments only count: none plays the title and the introduction, one the menu, two the\n"
     "introduction, three or more the training mission. The `--` forms run in the current directory; `vorth`\n"
     "alone plays in the game directory $XDG_DATA_HOME/vorth (default ~/.local/share/vorth), which it fills\n"
-    "with the data files from the data folder beside the executable.\n"
+    "with the game's data files (from the data folder beside the executable, or ../share/vorth from it).\n"
     "\n"
     "Options of --headless (virtual time runs free):\n"
     "  --keys FILE           scripted keys: lines `AT key NAME`, `AT type TEXT`, `AT word XXXX`,\n"
@@ -48,8 +48,8 @@ constexpr const char* kUsage =
     "  --record FILE         the keys the program received, as a key script that replays them\n"
     "  --batch               play the whole session (as `vorth` alone, in the current directory)\n"
     "\n"
-    "In every form, --dir DIR is the directory the program runs in: for `vorth` alone, the game\n"
-    "directory to use (filled with the data files it lacks); for the others, instead of the current one.\n"
+    "In every form, --dir DIR is the directory the program runs in, which must exist: for `vorth` alone,\n"
+    "the game directory to use (given the data files it lacks); for the others, instead of the current one.\n"
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
@@ -142,6 +142,9 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     }
     if (line.batch && line.have_program_arguments)
         return usage_error("--batch plays the whole session: it takes no program arguments");
+    std::error_code probing;
+    if (!line.directory.empty() && !std::filesystem::is_directory(line.directory, probing))
+        return usage_error("--dir " + line.directory.string() + ": no such directory");
     return -1;
 }
 
@@ -178,12 +181,16 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
         }
         directory = *game;
     }
-    const auto data = vorth::bundled_data_directory();
-    if (!std::filesystem::is_directory(data))
-        std::fprintf(stderr, "vorth: no data folder at %s: the game directory %s gets no data files from it\n",
-                     data.c_str(), directory.c_str());
     std::string error;
-    if (!vorth::prepare_game_directory(directory, data, error)) {
+    const auto data = vorth::find_data_directory(vorth::running_executable(), error);
+    if (!data) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<std::string> warnings;
+    const bool ready = vorth::prepare_game_directory(directory, *data, error, warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
+    if (!ready) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return false;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "hosts/game_directory.h"
 #include "picture/picture.h"
 #include "support/test_machine.h"
 
@@ -105,6 +106,18 @@ TEST(GameData, EveryPictureDecodesToExactly16000Positions) {
         EXPECT_EQ(d.count, 16000);
         EXPECT_EQ(d.console.find("UNCOMPRESS"), std::string::npos) << d.console;
     }
+}
+
+// The game directory is filled from a fixed list: it must name exactly the data files the build draws.
+TEST(GameData, TheGameDirectorysListIsEveryDataFileTheBuildDraws) {
+    std::set<std::string> drawn;
+    for (const auto& entry : std::filesystem::directory_iterator(kDataDir)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && (extension == ".cpr" || extension == ".dat"))
+            drawn.insert(entry.path().filename().string());
+    }
+    const std::set<std::string> listed(vorth::kDataFiles.begin(), vorth::kDataFiles.end());
+    EXPECT_EQ(drawn, listed);
 }
 
 TEST(GameData, DissolveOrdersArePermutationsAndDiffer) {

@@ -452,29 +452,62 @@ TEST(BatchLoop, MainMissionShowsATextScreenAndWaitsForAKey) {
     EXPECT_EQ(run_batch({3, 2}).status, kExitRunLimit);
 }
 
-TEST(GameDirectory, CopiesMissingAndChangedDataFilesOnly) {
+// A data folder as the build leaves it: every data file, its previews, and strays a test run left there.
+void write_data_folder(const fs::path& data) {
+    fs::create_directories(data / "preview");
+    for (const std::string_view name : kDataFiles) write_text(data / name, "new " + std::string(name));
+    for (const char* stray : {".stamp", "RUZ.001", "shot0001.png", "notes.txt", "preview/menu2.png"})
+        write_text(data / stray, "stray");
+}
+
+TEST(GameDirectory, TakesTheListedDataFilesOnlyWhenMissingOrChanged) {
     TempDir dir;
     const fs::path data = dir / "data";
     const fs::path game = dir / "game" / "vorth";
-    fs::create_directories(data);
-    write_text(data / "menu1.cpr", "new");
-    write_text(data / "rnd.dat", "order");
-    write_text(data / ".stamp", "");
+    write_data_folder(data);
     fs::create_directories(game);
     write_text(game / "menu1.cpr", "old");
-    write_text(game / "RUZ.001", "");
-    write_text(game / "shot.png", "mine");
+    write_text(game / "shot0001.png", "mine");
+    std::vector<std::string> warnings;
     std::string error;
-    ASSERT_TRUE(prepare_game_directory(game, data, error)) << error;
-    EXPECT_EQ(read_text(game / "menu1.cpr"), "new");
-    EXPECT_EQ(read_text(game / "shot.png"), "mine");
-    EXPECT_EQ(read_text(game / "rnd.dat"), "order");
-    EXPECT_TRUE(fs::exists(game / "RUZ.001"));
-    EXPECT_FALSE(fs::exists(game / ".stamp"));
+    ASSERT_TRUE(prepare_game_directory(game, data, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty());
+    for (const std::string_view name : kDataFiles) EXPECT_EQ(read_text(game / name), "new " + std::string(name));
+    EXPECT_EQ(read_text(game / "shot0001.png"), "mine");
+    for (const char* stray : {".stamp", "RUZ.001", "notes.txt", "preview"}) EXPECT_FALSE(fs::exists(game / stray)) << stray;
+
+    // Current data is only read: nothing is written again (so a read-only game directory plays).
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const std::string_view name : kDataFiles) fs::last_write_time(game / name, old_time);
+    ASSERT_TRUE(prepare_game_directory(game, data, error, warnings)) << error;
+    for (const std::string_view name : kDataFiles) EXPECT_EQ(fs::last_write_time(game / name), old_time) << name;
+
+    // A file that cannot be replaced is a warning that names it; the game plays with what is there.
+    write_text(data / "menu2.cpr", "newer");
+    fs::remove(game / "menu2.cpr");
+    fs::create_directories(game / "menu2.cpr");
+    ASSERT_TRUE(prepare_game_directory(game, data, error, warnings)) << error;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("menu2.cpr"), std::string::npos) << warnings[0];
+
     // A game directory that cannot be made is an error with the path in it.
     write_text(dir / "file", "");
-    EXPECT_FALSE(prepare_game_directory(dir / "file" / "vorth", data, error));
+    EXPECT_FALSE(prepare_game_directory(dir / "file" / "vorth", data, error, warnings));
     EXPECT_NE(error.find("file/vorth"), std::string::npos);
+}
+
+TEST(GameDirectory, DataIsBesideTheExecutableElseInstalledBesideItsFolder) {
+    TempDir dir;
+    const fs::path executable = dir / "prefix" / "bin" / "vorth";
+    std::string error;
+    EXPECT_FALSE(find_data_directory(executable, error));
+    EXPECT_NE(error.find((dir / "prefix" / "bin" / "data").string()), std::string::npos) << error;
+    EXPECT_NE(error.find((dir / "prefix" / "share" / "vorth").string()), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    fs::create_directories(dir / "prefix" / "share" / "vorth");
+    EXPECT_EQ(find_data_directory(executable, error), dir / "prefix" / "share" / "vorth");
+    fs::create_directories(dir / "prefix" / "bin" / "data");
+    EXPECT_EQ(find_data_directory(executable, error), dir / "prefix" / "bin" / "data");
 }
 
 TEST(GameDirectory, FollowsXdgDataHomeThenHome) {

@@ -85,6 +85,8 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--headless --keys /dev/zero --", "/dev/zero is longer than 16 MiB"},
         {"--headless --screenshot /dev/full -- a", "cannot write /dev/full"},
         {"--headless --keys snap.txt -- a", "snap.txt:1: cannot write /dev/full"},
+        {"--headless --dir no/such --", "--dir no/such: no such directory"},
+        {"--dir no/such", "--dir no/such: no such directory"},
     };
     std::ofstream(dir / "snap.txt") << "0.1 snap /dev/full\n";
     for (const Case& c : cases) {
