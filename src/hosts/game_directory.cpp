@@ -50,6 +50,15 @@ std::optional<fs::path> find_data_directory(const fs::path& executable, std::str
     return std::nullopt;
 }
 
+fs::path find_window_icon(const fs::path& executable) {
+    const fs::path folder = executable.parent_path();
+    const fs::path theme = fs::path("icons") / "hicolor" / "64x64" / "apps" / "vorth.png";
+    std::error_code ignored;
+    for (const fs::path& icon : {folder / "data" / theme, folder / ".." / "share" / theme})
+        if (fs::is_regular_file(icon, ignored)) return icon.lexically_normal();
+    return {};
+}
+
 bool prepare_game_directory(const fs::path& game_directory, const fs::path& data_directory, std::string& error,
                             std::vector<std::string>& warnings) {
     std::error_code failure;

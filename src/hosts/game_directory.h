@@ -26,6 +26,9 @@ std::optional<std::filesystem::path> default_game_directory();
 // one-line message naming both places, when neither exists.
 std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
                                                          std::string& error);
+// The window's icon, found as the data files are: the build's drawn icons beside the executable, else the
+// installed icon theme's. Empty when neither is there.
+std::filesystem::path find_window_icon(const std::filesystem::path& executable);
 // The running executable's path (from /proc/self/exe).
 std::filesystem::path running_executable();
 

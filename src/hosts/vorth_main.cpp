@@ -200,6 +200,7 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
 int run_window_session(CommandLine& line) {
     auto& options = line.window_options;
     options.directory = line.directory;
+    options.icon_file = vorth::find_window_icon(vorth::running_executable());
     std::string error;
     auto host = vorth::WindowHost::open(options, error);
     if (!host) {

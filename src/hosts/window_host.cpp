@@ -106,6 +106,16 @@ PcKey pc_key_from_scancode(SDL_Scancode code) {
     }
 }
 
+void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
+    RgbImage icon;
+    if (!read_png(file, icon)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!surface) return;
+    SDL_SetWindowIcon(SDL_GetWindowFromID(window_id), surface);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 struct WindowHost::Impl {
@@ -450,6 +460,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     impl->options = options;
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, impl->script, error)) return nullptr;
     if (!impl->video.open(error) || !impl->display.open(options, error)) return nullptr;
+    if (!options.icon_file.empty()) set_window_icon(impl->display.window_id(), options.icon_file);
     impl->start_hundredths = options.start_hundredths.value_or(impl->script.start_hundredths.value_or(0));
 
     std::unique_ptr<WindowHost> host(new WindowHost(std::move(impl)));

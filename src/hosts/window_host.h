@@ -44,6 +44,8 @@ struct WindowOptions {
     // --gpu: draw through the graphics card (SDL's accelerated renderer) instead of the lean software
     // renderer: less CPU for large fullscreen pictures, much more memory.
     bool gpu = false;
+    // The window's icon, a PNG (none when empty or unreadable).
+    std::filesystem::path icon_file;
 };
 
 // Reads one window option at args[index] (with its value, if it takes one) into `options` and moves

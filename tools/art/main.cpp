@@ -16,9 +16,9 @@ namespace {
 
 void usage(std::FILE* to) {
     std::fputs(
-        "usage: vorth-art OUTDIR [--overrides DIR] [--compose] [--previews-only]\n"
+        "usage: vorth-art OUTDIR [--overrides DIR] [--compose] [--zoom N] [--previews-only]\n"
         "Draws the game's pictures and writes the sixteen .cpr files, rnd.dat and rnd2.dat into OUTDIR,\n"
-        "with a PNG preview of every picture in OUTDIR/preview/.\n"
+        "with a PNG preview of every picture in OUTDIR/preview/ and the desktop icons in OUTDIR/icons/.\n"
         "  --overrides DIR   a 320 x 200 PNG named like a picture (menu2.png) in DIR replaces that picture\n"
         "  --compose         also writes screens composed the way the program shows them (preview/compose/)\n"
         "  --previews-only   writes the previews and nothing else\n"
@@ -101,6 +101,7 @@ bool generate(const Options& options) {
         if (!encode_picture(canvas, stream, error)) return fail(name + ".cpr: " + error);
         if (!write_bytes(options.out / (name + ".cpr"), stream, error)) return fail(error);
     }
+    if (!options.previews_only && !write_icons(done.get("kq_shp"), options.out / "icons", error)) return fail(error);
     if (options.compose) {
         fs::create_directories(options.out / "preview" / "compose", ec);
         write_composed_previews(done, (options.out / "preview" / "compose").string());

@@ -31,6 +31,13 @@ bool write_preview(const std::filesystem::path& path, const Canvas& canvas, std:
 // PNG whose every pixel is exactly one of the four palette colours. Empty with a message otherwise.
 std::optional<Canvas> read_picture_png(const std::filesystem::path& path, std::string& error);
 
+// The icon sizes of a desktop icon theme.
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The desktop icons, the academy crest from the opening card (`card`, the title sheet), written as an
+// icon theme's tree: DIR/hicolor/NxN/apps/vorth.png for each size.
+bool write_icons(const Canvas& card, const std::filesystem::path& directory, std::string& error);
+
 bool write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace vorth::art
