@@ -43,7 +43,8 @@ cmp -s "$work/run/trace.txt" "$source_dir/tests/golden/menu_walk.trace" ||
 
 # A whole session in a window: the game directory is made and given exactly the data files.
 if [ -n "${DISPLAY:-}" ]; then
-    printf '20 key Up\n+0.5 key Enter\n' > "$work/quit.keys"
+    # Esc skips the introduction; in the menu, Up goes round to the last entry, which quits.
+    printf '5 key Esc\n+1 key Esc\n+3 key Up\n+0.5 key Enter\n' > "$work/quit.keys"
     errors=$(cd "$work/run" && XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" \
         SDL_AUDIODRIVER=dummy timeout 120 "$prefix/bin/vorth" --no-sound --keys "$work/quit.keys" 2>&1)
     status=$?
