@@ -1,7 +1,11 @@
 // mission_fixture.cpp: the player host, the player and the machine over the data files.
 #include "mission_fixture.h"
 
+#include <cstdlib>
 #include <random>
+#include <sys/wait.h>
+
+#include "hosts/key_script.h"
 
 #include "shell/shell.h"
 
@@ -78,6 +82,18 @@ MissionMachine::~MissionMachine() {
 
 int MissionMachine::run_main(int arguments) {
     return machine.run([arguments] { return vorth::main(arguments); });
+}
+
+int run_headless_vorth(const std::filesystem::path& directory, const std::string& options,
+                       const std::string& arguments) {
+    const std::string command = "cd '" + directory.string() + "' && '" VORTH_BUILD_DIR "/vorth' --headless " +
+                                options + " -- " + arguments + " > /dev/null 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string received_key_script(const Machine& machine) {
+    return format_key_record(machine.config().start_hundredths, machine.received_keys());
 }
 
 }  // namespace vorth::testing

@@ -59,4 +59,10 @@ public:
     Machine machine;
 };
 
+// Runs `vorth --headless OPTIONS -- a b c` (or other program arguments) in a directory; its exit status.
+int run_headless_vorth(const std::filesystem::path& directory, const std::string& options,
+                       const std::string& arguments = "a b c");
+// The keys the machine received so far, as a key script that replays them exactly.
+std::string received_key_script(const Machine& machine);
+
 }  // namespace vorth::testing

@@ -125,4 +125,34 @@ TEST(Player, TrainingMissionReturnsOneWhenPassed) {
     EXPECT_EQ(result, 1);
 }
 
+// Plays the mission in-process and returns the keys it received as a key script.
+std::string passing_key_script() {
+    MissionMachine pc;
+    Player player;
+    pc.host.on_view = [&](Machine& m) { player(m); };
+    pc.key_at(0.5, kWordLetterS);
+    EXPECT_EQ(pc.run_main(3), 1);
+    return vorth::testing::received_key_script(pc.machine);
+}
+
+TEST(Player, KeysOfAPassReplayHeadlessToThePass) {
+    MissionMachine pc;  // only its directory, with the data files
+    {
+        std::ofstream script(pc.directory / "pass.keys");
+        script << passing_key_script();
+    }
+    EXPECT_EQ(vorth::testing::run_headless_vorth(pc.directory, "--keys pass.keys --console console.txt"), 1);
+    std::ifstream console(pc.directory / "console.txt");
+    const std::string text((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(text.size() - 16), " Loading Menu...");
+    EXPECT_TRUE(std::filesystem::exists(pc.directory / "RUZ.001"));
+}
+
+// Writes the golden replay's key script (run by hand after an intended change of the mission's play).
+TEST(Player, DISABLED_WriteGoldenPassScript) {
+    std::ofstream(std::filesystem::path(VORTH_SOURCE_DIR) / "tests" / "golden" / "mission_pass.keys")
+        << "# A whole training mission passed at standard speed: three targets shot, the grid landed.\n"
+        << passing_key_script();
+}
+
 }  // namespace

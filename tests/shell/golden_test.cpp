@@ -26,7 +26,7 @@ struct Golden {
 };
 
 TEST(Golden, ReplayedScriptsGiveTheRecordedTraces) {
-    const Golden cases[] = {{"menu_walk", "menu", 1}, {"title_intro", "", 3}};
+    const Golden cases[] = {{"menu_walk", "menu", 1}, {"title_intro", "", 3}, {"mission_pass", "a b c", 1}};
     const std::filesystem::path golden = std::filesystem::path(VORTH_SOURCE_DIR) / "tests" / "golden";
     for (const Golden& c : cases) {
         vorth::testing::GameMachine pc;  // a directory with the data files
