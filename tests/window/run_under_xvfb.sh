@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
-# a window with a key script, the recorded keys replayed headless, and the refusal without a display.
+# a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
+# and the refusal without a display.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -46,7 +47,25 @@ fi
 replay_status=$?
 [ "$replay_status" = "$window_status" ] || fail "the headless replay ended with $replay_status, the window with $window_status"
 
-# 4. No display: one clear line and a non-zero status.
+# 4. `vorth` alone: the batch loop in one window, title and introduction (its crawl skipped with Space),
+# the menu, its instructions page, the menu again and its quit entry. Every key arrives once, none sticks.
+cat > "$work/batch.txt" <<'KEYS'
+11 key Space
++4 key Down
++0.5 key Enter
++3 key Space
++4 key Up
++0.5 key Enter
+KEYS
+(cd "$work" && timeout 300 xvfb-run -a "$vorth" --dir "$work" --keys batch.txt --record batch-record.txt)
+batch_status=$?
+echo "run_under_xvfb: vorth alone in a window ended with status $batch_status"
+[ "$batch_status" = 0 ] || fail "vorth alone in a window: status $batch_status"
+received=$(grep -o 'key .*' "$work/batch-record.txt" 2>/dev/null | tr '\n' ' ')
+[ "$received" = "key Space key Down key Enter key Space key Up key Enter " ] ||
+    fail "vorth alone in a window received: $received"
+
+# 5. No display: one clear line and a non-zero status.
 errors=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$vorth" -- a b c 2>&1 >/dev/null)
 no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
