@@ -204,6 +204,10 @@ void HeadlessHost::console(Machine&, std::string_view text) {
     if (console_) std::fwrite(text.data(), 1, text.size(), console_);
 }
 
+void HeadlessHost::file_not_created(Machine& machine, std::string_view name, std::string_view reason) {
+    std::fprintf(stderr, "%s\n", file_not_created_warning(machine, name, reason).c_str());
+}
+
 int run_headless(const HeadlessOptions& options, int argument_count) {
     std::string error;
     auto host = HeadlessHost::create(options, error);

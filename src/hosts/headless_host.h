@@ -62,6 +62,7 @@ public:
     void wait_for_input(Machine& machine) override;
     void trace(Machine& machine, std::string_view event) override;
     void console(Machine& machine, std::string_view text) override;
+    void file_not_created(Machine& machine, std::string_view name, std::string_view reason) override;
 
 private:
     explicit HeadlessHost(const HeadlessOptions& options);

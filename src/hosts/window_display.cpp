@@ -93,6 +93,8 @@ void Display::toggle_fullscreen() {
 
 void Display::set_title(const char* title) { SDL_SetWindowTitle(window_.get(), title); }
 
+std::string Display::title() const { return SDL_GetWindowTitle(window_.get()); }
+
 bool Display::unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const {
     if (!shown_ || rect != shown_rect_ || machine.video_mode() != shown_mode_ ||
         machine.display_generation() != shown_generation_ || machine.colour_select() != shown_colour_select_)

@@ -130,6 +130,8 @@ struct WindowHost::Impl {
     uint32_t start_hundredths = 0;
     bool closed = false;
     bool muted = false;
+    // A file the program could not create, named in the title until the window closes.
+    std::string lost_file;
     // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
     // has no effect the host must show on time.
     PcInterruptHandler bios_tick_vector = nullptr;
@@ -192,7 +194,13 @@ struct WindowHost::Impl {
     void mute(bool on) {
         muted = on;
         audio.set_muted(on);
-        display.set_title(on ? "vorth (sound off: F11)" : "vorth");
+        show_title();
+    }
+
+    void show_title() {
+        std::string title = muted ? "vorth (sound off: F11)" : "vorth";
+        if (!lost_file.empty()) title += " - warning: " + lost_file + " could not be saved";
+        display.set_title(title.c_str());
     }
 
     std::filesystem::path screenshot() {
@@ -553,6 +561,14 @@ void WindowHost::clock_advanced(Machine& machine) {
     if (now >= impl_->next_script_units) impl_->deliver_script();
     if (now < impl_->next_service_units) return;
     impl_->service();
+}
+
+std::string WindowHost::title() const { return impl_->display.title(); }
+
+void WindowHost::file_not_created(Machine& machine, std::string_view name, std::string_view reason) {
+    std::fprintf(stderr, "%s\n", file_not_created_warning(machine, name, reason).c_str());
+    impl_->lost_file = std::string(name);
+    impl_->show_title();
 }
 
 void WindowHost::wait_for_input(Machine& machine) {

@@ -83,10 +83,13 @@ public:
     // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
     void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false);
     bool capture_window(RgbImage& image);
+    std::string title() const;
     void resize_window(int width, int height);
 
     void clock_advanced(Machine& machine) override;
     void wait_for_input(Machine& machine) override;
+    // Warns on stderr and keeps the warning in the window's title.
+    void file_not_created(Machine& machine, std::string_view name, std::string_view reason) override;
 
     struct Impl;
 

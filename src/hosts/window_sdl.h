@@ -54,6 +54,7 @@ public:
         shown_ = false;
     }
     void set_title(const char* title);
+    std::string title() const;
     void drawable_size(int& width, int& height) const;
     uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
     // The display's refresh period (1/60 s when it is unknown).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -352,10 +353,18 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
         }
     }
     std::FILE* handle = open_regular_file(path, m == "wb");
-    if (!handle) return nullptr;
+    if (!handle) {
+        if (m == "wb") host_->file_not_created(*this, bare, std::strerror(errno));
+        return nullptr;
+    }
     auto* file = new PcFile{handle};
     files_.insert(file);
     return file;
+}
+
+std::string file_not_created_warning(const Machine& machine, std::string_view name, std::string_view reason) {
+    return "vorth: warning: could not create " + std::string(name) + " in " + machine.config().directory.string() +
+           " (" + std::string(reason) + ")";
 }
 
 void Machine::close_file(PcFile* file) {

@@ -72,7 +72,13 @@ public:
     virtual void trace(Machine&, std::string_view /*event*/) {}
     // Text the program printed (in any mode), exactly as it was printed.
     virtual void console(Machine&, std::string_view /*text*/) {}
+    // The program asked to create (or empty) a file that could not be: the DOS call only fails, and the
+    // program may not look, so the host tells the player. `reason` is the system's error text.
+    virtual void file_not_created(Machine&, std::string_view /*name*/, std::string_view /*reason*/) {}
 };
+
+// The one line a host prints for file_not_created: "vorth: warning: could not create NAME in DIR (REASON)".
+std::string file_not_created_warning(const Machine& machine, std::string_view name, std::string_view reason);
 
 struct MachineConfig {
     // The program's current directory: files are opened here by bare name.

@@ -148,6 +148,20 @@ TEST(Player, KeysOfAPassReplayHeadlessToThePass) {
     EXPECT_TRUE(std::filesystem::exists(pc.directory / "RUZ.001"));
 }
 
+TEST(Player, AQualificationFileThatCannotBeCreatedIsReportedOnStandardError) {
+    MissionMachine pc;
+    std::filesystem::create_directory(pc.directory / "RUZ.001");  // in the way of the file
+    std::ofstream(pc.directory / "pass.keys") << passing_key_script();
+    EXPECT_EQ(vorth::testing::run_headless_vorth(pc.directory, "--keys pass.keys --console console.txt"), 1);
+    std::ifstream console(pc.directory / "console.txt");
+    const std::string text((std::istreambuf_iterator<char>(console)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(text.size() - 16), " Loading Menu...") << "the screen stays as it is";
+    std::ifstream errors(pc.directory / "stderr.txt");
+    const std::string warning((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    EXPECT_NE(warning.find("vorth: warning: could not create RUZ.001"), std::string::npos) << warning;
+}
+
 // Writes the golden replay's key script (run by hand after an intended change of the mission's play).
 TEST(Player, DISABLED_WriteGoldenPassScript) {
     std::ofstream(std::filesystem::path(VORTH_SOURCE_DIR) / "tests" / "golden" / "mission_pass.keys")

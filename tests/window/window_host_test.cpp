@@ -327,6 +327,23 @@ TEST_F(WindowHostTest, NoAudioDeviceWarnsOnceAndPlaysSilently) {
     EXPECT_LE(host->machine().speaker_changes().size(), 2u);
 }
 
+TEST_F(WindowHostTest, AFileThatCannotBeCreatedIsOneWarningLineAndStaysInTheTitle) {
+    fs::create_directory(directory_ / "RUZ.001");  // where the file should go, a directory
+    auto host = open();
+    ASSERT_TRUE(host);
+    ::testing::internal::CaptureStderr();
+    const int code = host->run([] {
+        PcFile* file = pc_fopen("RUZ.001", "wb");
+        pc_charge_loop_iterations(10000);
+        return file ? 9 : 1;
+    });
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("could not create RUZ.001"), std::string::npos) << warnings;
+    EXPECT_NE(host->title().find("RUZ.001 could not be saved"), std::string::npos) << host->title();
+}
+
 TEST_F(WindowHostTest, NoDisplayFailsWithOneClearLine) {
     const std::string display = std::getenv("DISPLAY");
     unsetenv("DISPLAY");
