@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "graphics/graphics.h"
+#include "picture/picture.h"
 #include "support/test_machine.h"
 
 namespace vorth::testing {
@@ -28,5 +31,22 @@ public:
         }
     }
 };
+
+// The offset of pixel (x, y) in an image in the CGA bank layout.
+inline int offset_of(int x, int y) { return (y & 1) * 8192 + (y >> 1) * 80 + x / 4; }
+
+// A picture file of the machine's directory decoded into a fresh image.
+inline std::vector<uint8_t> decoded(GameMachine& pc, const char* name) {
+    std::vector<uint8_t> image;
+    pc.run([&] {
+        build_screen_tables();
+        uint8_t* file = nullptr;
+        load_file(name, &file);
+        auto* buffer = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
+        uncompress(file, buffer);
+        image.assign(buffer, buffer + kImageBytes);
+    });
+    return image;
+}
 
 }  // namespace vorth::testing

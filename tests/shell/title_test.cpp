@@ -34,21 +34,6 @@ public:
     }
 };
 
-std::vector<uint8_t> decoded(GameMachine& pc, const char* name) {
-    std::vector<uint8_t> image;
-    pc.run([&] {
-        build_screen_tables();
-        uint8_t* file = nullptr;
-        load_file(name, &file);
-        auto* buffer = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
-        uncompress(file, buffer);
-        image.assign(buffer, buffer + kImageBytes);
-    });
-    return image;
-}
-
-int offset_of(int x, int y) { return (y & 1) * 8192 + (y >> 1) * 80 + x / 4; }
-
 TEST(TitleSequence, EndsWithEverySpriteAtItsFrameOverTheTitlePicture) {
     GameMachine pc;
     const std::vector<uint8_t> sheet = decoded(pc, "kq_shp.cpr");
