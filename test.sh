@@ -11,7 +11,7 @@ case "$preset" in
     debug) dir=build-debug ;;
     *) echo "usage: ./test.sh [release|debug]" >&2; exit 2 ;;
 esac
-cmake --preset "$preset" -DVORTH_WERROR=ON -DVORTH_TESTS=ON > /dev/null
+cmake --preset "$preset" -DVORTH_WERROR=ON -DVORTH_TESTS=ON -DVORTH_BENCHMARKS=ON > /dev/null
 cmake --build "$dir" -j "$(nproc)"
 # The window host is tested for real in a virtual X display, with SDL's dummy audio driver.
 export SDL_AUDIODRIVER=dummy
