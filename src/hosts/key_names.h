@@ -13,6 +13,11 @@
 
 namespace vorth {
 
+// The key names in one line, for messages about a name that is none of them.
+inline constexpr std::string_view kKeyNameList =
+    "Esc Enter Space Tab Backspace Up Down Left Right Home End PgUp PgDn Ins Del F1..F10 Kp1..Kp9 "
+    "Ctrl-A..Ctrl-Z, or one printable character";
+
 // The key word (scan code << 8 | ASCII) of a key name, or nothing for an unknown name. Names longer than
 // one character are matched without regard to case; a single character is itself.
 std::optional<uint16_t> key_word_from_name(std::string_view name);

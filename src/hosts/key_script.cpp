@@ -150,7 +150,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             const std::string_view name = next_word(rest);
             if (name.empty()) return fail("'key' needs a key name");
             const auto word = key_word_from_name(name);
-            if (!word) return fail("unknown key name '" + shown(name) + "'");
+            if (!word) return fail("unknown key name '" + shown(name) + "' (names: " + std::string(kKeyNameList) + ")");
             if (!only_comment_left(rest)) return fail("unexpected text after the key name");
             event.word = *word;
             script.events.push_back(event);

@@ -1,10 +1,30 @@
 // window_audio.cpp: the speaker on the audio device, rendered band-limited a few milliseconds at a time.
+#include <dlfcn.h>
+
 #include <algorithm>
 
 #include "hosts/window_sdl.h"
 
+// alsa-lib's error handler type; a handler that says nothing.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+static void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+}
+
 namespace vorth::window {
 namespace {
+
+// While SDL looks for a sound device, alsa-lib writes its own lines to standard error (eight of them on a
+// machine without a sound card) before SDL reports the failure that vorth turns into one warning. Give it a
+// handler that says nothing. The library stays loaded, as SDL loads it anyway.
+void quiet_alsa_library() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set_handler(ignore_alsa_error);
+}
 
 constexpr int kWantedRateHz = 48000;
 // Sound is kept this far ahead of the device: long enough to ride out the host's own pauses, short
@@ -19,6 +39,7 @@ Audio::~Audio() {
 }
 
 bool Audio::open(uint64_t start_cycle, std::string& error) {
+    quiet_alsa_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

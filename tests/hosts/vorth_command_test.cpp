@@ -76,7 +76,7 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--headless --bogus --", "unknown option '--bogus'"},
         {"--headless --limit never --", "--limit needs a positive number of seconds"},
         {"--headless --clock 7 --", "--clock needs a time of day"},
-        {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr'"},
+        {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr' (names: Esc Enter Space"},
         {"--headless --keys missing.txt --", "cannot read key script missing.txt"},
         {"--headless stray --", "unexpected argument 'stray'"},
         {"--headless --batch -- a", "--batch plays the whole session"},

@@ -65,7 +65,18 @@ received=$(grep -o 'key .*' "$work/batch-record.txt" 2>/dev/null | tr '\n' ' ')
 [ "$received" = "key Space key Down key Enter key Space key Up key Enter " ] ||
     fail "vorth alone in a window received: $received"
 
-# 5. No display: one clear line and a non-zero status.
+# 5. Sound through ALSA: a machine without a sound card gets vorth's one warning and no library noise.
+cat > "$work/quit.txt" <<'KEYS'
+# The menu's last entry quits.
+3 key Up
++0.5 key Enter
+KEYS
+errors=$(cd "$work" && SDL_AUDIODRIVER=alsa timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+if [ "$(printf '%s' "$errors" | grep -c .)" -gt 1 ] || grep -q "ALSA lib" <<< "$errors"; then
+    fail "vorth with ALSA said: $errors"
+fi
+
+# 6. No display: one clear line and a non-zero status.
 errors=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$vorth" -- a b c 2>&1 >/dev/null)
 no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
