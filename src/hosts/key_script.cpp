@@ -20,22 +20,6 @@ constexpr std::uintmax_t kLongestScriptBytes = 16 << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Text from a script as it is quoted in a message: control bytes and bytes outside ASCII are shown as
-// \xHH, so that a damaged script cannot send escape sequences to the terminal.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = uint8_t(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
 
 std::string_view trim_left(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -88,6 +72,21 @@ std::string format_seconds(double seconds) {
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 uint64_t units_from_seconds(double seconds) { return uint64_t(std::llround(seconds * kUnitsPerSecond)); }
 
 double seconds_from_units(uint64_t units) { return double(units) / kUnitsPerSecond; }
@@ -118,7 +117,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             if (seen_event || script.start_hundredths) return fail("'clock' may only be the first line");
             const std::string_view value = next_word(rest);
             const auto hundredths = parse_clock(value);
-            if (!hundredths) return fail("bad clock '" + shown(value) + "' (expected HH:MM:SS.hh)");
+            if (!hundredths) return fail("bad clock '" + printable(value) + "' (expected HH:MM:SS.hh)");
             if (!only_comment_left(rest)) return fail("unexpected text after the clock");
             script.start_hundredths = *hundredths;
             seen_event = true;
@@ -129,13 +128,13 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
         double seconds = 0;
         if (at.front() == '+') {
             const auto delay = parse_seconds(at.substr(1));
-            if (!delay) return fail("bad time '" + shown(at) + "' (expected seconds, or +seconds)");
+            if (!delay) return fail("bad time '" + printable(at) + "' (expected seconds, or +seconds)");
             seconds = previous_seconds + *delay;
         } else {
             const auto absolute = parse_seconds(at);
-            if (!absolute) return fail("bad time '" + shown(at) + "' (expected seconds, or +seconds)");
+            if (!absolute) return fail("bad time '" + printable(at) + "' (expected seconds, or +seconds)");
             if (*absolute < previous_seconds)
-                return fail("time " + shown(at) + " lies before the previous line's " +
+                return fail("time " + printable(at) + " lies before the previous line's " +
                             format_seconds(previous_seconds));
             seconds = *absolute;
         }
@@ -150,14 +149,14 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             const std::string_view name = next_word(rest);
             if (name.empty()) return fail("'key' needs a key name");
             const auto word = key_word_from_name(name);
-            if (!word) return fail("unknown key name '" + shown(name) + "' (names: " + std::string(kKeyNameList) + ")");
+            if (!word) return fail("unknown key name '" + printable(name) + "' (names: " + std::string(kKeyNameList) + ")");
             if (!only_comment_left(rest)) return fail("unexpected text after the key name");
             event.word = *word;
             script.events.push_back(event);
         } else if (action == "word") {
             const std::string_view hex = next_word(rest);
             const auto word = parse_hex_word(hex);
-            if (!word) return fail("bad key word '" + shown(hex) + "' (expected up to four hex digits)");
+            if (!word) return fail("bad key word '" + printable(hex) + "' (expected up to four hex digits)");
             if (!only_comment_left(rest)) return fail("unexpected text after the key word");
             event.word = *word;
             script.events.push_back(event);
@@ -186,7 +185,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
         } else if (action.empty()) {
             return fail("a time needs an action (key, type, word or snap)");
         } else {
-            return fail("unknown action '" + shown(action) + "' (expected key, type, word or snap)");
+            return fail("unknown action '" + printable(action) + "' (expected key, type, word or snap)");
         }
     }
     return true;

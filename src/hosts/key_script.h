@@ -52,4 +52,8 @@ std::string format_key_record(uint32_t start_hundredths, const std::vector<Recei
 bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredths,
                       const std::vector<ReceivedKey>& keys, std::string& error);
 
+// Text from a file as it is quoted in a message: control bytes and bytes outside ASCII are shown as \xHH,
+// so that a damaged file cannot send escape sequences to the terminal.
+std::string printable(std::string_view text);
+
 }  // namespace vorth

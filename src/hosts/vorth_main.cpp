@@ -65,6 +65,7 @@ struct CommandLine {
     vorth::HeadlessOptions headless_options;
 #ifdef VORTH_WINDOW_AVAILABLE
     vorth::WindowOptions window_options;
+    std::vector<std::string> settings_warnings;  // shown when a window opens
 #endif
 };
 
@@ -89,6 +90,15 @@ int parse_command_line(const std::vector<std::string>& arguments, CommandLine& l
     if (line.have_program_arguments) line.argument_count = int(arguments.end() - separator - 1);
     const std::vector<std::string> options(arguments.begin(), separator);
     line.headless = std::find(options.begin(), options.end(), "--headless") != options.end();
+#ifdef VORTH_WINDOW_AVAILABLE
+    // The settings file first, so that the window options on the command line override it.
+    if (!line.headless) {
+        if (const auto file = vorth::settings_file()) {
+            vorth::apply_settings(vorth::read_settings(*file, line.settings_warnings), line.window_options);
+            line.window_options.settings_file = *file;
+        }
+    }
+#endif
 
     size_t index = 0;
     while (index < options.size()) {
@@ -198,6 +208,7 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
 }
 
 int run_window_session(CommandLine& line) {
+    for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
     auto& options = line.window_options;
     options.directory = line.directory;
     options.icon_file = vorth::find_window_icon(vorth::running_executable());

@@ -80,6 +80,8 @@ void Audio::feed(Machine& machine) {
     synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
     machine.forget_speaker_before(synth_->rendered_cycle());
     if (samples_.empty()) return;
+    if (volume_ < 100)
+        for (int16_t& sample : samples_) sample = int16_t(sample * volume_ / 100);
 
     const auto queued = size_t(SDL_GetQueuedAudioSize(device_) / sizeof(int16_t));
     const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });

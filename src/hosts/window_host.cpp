@@ -132,6 +132,9 @@ struct WindowHost::Impl {
     bool muted = false;
     // A file the program could not create, named in the title until the window closes.
     std::string lost_file;
+    bool fullscreen = false;
+    bool audio_failed = false;     // the audio device could not be opened: warned once
+    bool settings_failed = false;  // the settings file could not be written: warned once
     // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
     // has no effect the host must show on time.
     PcInterruptHandler bios_tick_vector = nullptr;
@@ -203,6 +206,41 @@ struct WindowHost::Impl {
         display.set_title(title.c_str());
     }
 
+    void open_audio() {
+        std::string problem;
+        if (audio.open(machine->now_cycles(), problem)) {
+            audio.set_volume(options.volume);
+        } else {
+            std::fprintf(stderr, "vorth: no audio device (%s): playing without sound\n", problem.c_str());
+            audio_failed = true;
+        }
+    }
+
+    // F11: sound on and off. Sound switched on in a session that started without it opens the device.
+    void switch_sound() {
+        if (muted && !audio.active() && !audio_failed) open_audio();
+        mute(!muted);
+        options.settings.sound = !muted;
+        save_settings();
+    }
+
+    void switch_fullscreen() {
+        display.toggle_fullscreen();
+        force_present = true;
+        fullscreen = !fullscreen;
+        options.settings.fullscreen = fullscreen;
+        save_settings();
+    }
+
+    void save_settings() {
+        if (options.settings_file.empty()) return;
+        std::string error;
+        if (!write_settings(options.settings_file, options.settings, error) && !settings_failed) {
+            std::fprintf(stderr, "vorth: the settings are not kept: %s\n", error.c_str());
+            settings_failed = true;
+        }
+    }
+
     std::filesystem::path screenshot() {
         const std::filesystem::path path = fresh_screenshot_path(machine->config().directory);
         std::string error;
@@ -220,14 +258,11 @@ struct WindowHost::Impl {
         const SDL_Scancode code = key.keysym.scancode;
         const bool alt = key.keysym.mod & KMOD_ALT, ctrl = key.keysym.mod & KMOD_CTRL;
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && alt) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) {
-                display.toggle_fullscreen();
-                force_present = true;
-            }
+            if (key.type == SDL_KEYDOWN && !key.repeat) switch_fullscreen();
             return true;
         }
         if (code == SDL_SCANCODE_F11) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) mute(!muted);
+            if (key.type == SDL_KEYDOWN && !key.repeat) switch_sound();
             return true;
         }
         if (code == SDL_SCANCODE_F12) {
@@ -417,10 +452,19 @@ int parse_window_option(const std::vector<std::string>& args, size_t& index, Win
             return -1;
         }
         options.scale = int(n);
-    } else if (option == "--fullscreen") {
-        options.fullscreen = true;
-    } else if (option == "--no-sound") {
-        options.sound = false;
+    } else if (option == "--fullscreen" || option == "--no-fullscreen") {
+        options.fullscreen = option == "--fullscreen";
+    } else if (option == "--no-sound" || option == "--sound") {
+        options.sound = option == "--sound";
+    } else if (option == "--volume") {
+        if (!value(text)) return -1;
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || n < 0 || n > 100) {
+            error = "--volume needs a whole number from 0 to 100, not '" + text + "'";
+            return -1;
+        }
+        options.volume = int(n);
     } else if (option == "--gpu") {
         options.gpu = true;
     } else if (option == "--keys") {
@@ -447,14 +491,26 @@ int parse_window_option(const std::vector<std::string>& args, size_t& index, Win
 std::string_view window_options_help() {
     return "Window options:\n"
            "  --scale N          open at N x 320 x 240 and scale the picture by whole multiples only\n"
-           "  --fullscreen       start in desktop fullscreen\n"
-           "  --no-sound         open no audio device\n"
+           "  --fullscreen       start in desktop fullscreen (--no-fullscreen: in a window)\n"
+           "  --no-sound         open no audio device until F11 switches sound on (--sound: open it)\n"
+           "  --volume PERCENT   the speaker's loudness, 0 to 100 (default 100)\n"
            "  --gpu              draw through the graphics card (more memory, less CPU when large)\n"
            "  --keys FILE        replay a key script on top of the keyboard\n"
            "  --record FILE      write the keys the program received as a key script\n"
            "  --clock HH:MM:SS.hh  the time of day at the start (default 00:00:00.00)\n"
+           "Scale, fullscreen, sound and volume start from the settings file $XDG_CONFIG_HOME/vorth/vorth.conf\n"
+           "(default ~/.config/vorth/vorth.conf), where Alt+Enter and F11 are remembered; these options\n"
+           "override it for one run.\n"
            "Keys of the window: Alt+Enter fullscreen, F11 sound on/off, F12 screenshot into the game\n"
            "directory, Ctrl+F12 quit (as closing the window). Closing the window stops with status 200.\n";
+}
+
+void apply_settings(const WindowSettings& settings, WindowOptions& options) {
+    options.scale = settings.scale;
+    options.fullscreen = settings.fullscreen;
+    options.sound = settings.sound;
+    options.volume = settings.volume;
+    options.settings = settings;
 }
 
 // ---- The host ----
@@ -479,11 +535,11 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     self.machine = std::make_unique<Machine>(config, host.get());
     self.bios_tick_vector = self.machine->tick_vector();
     self.next_script_units = self.script.events.empty() ? kNever : self.script.events.front().units;
-    if (options.sound) {
-        std::string problem;
-        if (!self.audio.open(self.machine->now_cycles(), problem))
-            std::fprintf(stderr, "vorth: no audio device (%s): playing without sound\n", problem.c_str());
-    }
+    self.fullscreen = options.fullscreen;
+    if (options.sound)
+        self.open_audio();
+    else
+        self.mute(true);
     return host;
 }
 

@@ -21,6 +21,7 @@
 
 #include "hosts/pc_keyboard.h"
 #include "hosts/png_io.h"
+#include "hosts/settings.h"
 #include "platform/machine.h"
 
 namespace vorth {
@@ -31,7 +32,7 @@ struct WindowOptions {
     // --scale N: open at N x (320 x 240) and show the picture only in whole multiples of that size;
     // 0: the picture fills the window at 4:3.
     int scale = 0;
-    // --fullscreen: start in desktop fullscreen.
+    // --fullscreen: start in desktop fullscreen (--no-fullscreen: in a window).
     bool fullscreen = false;
     // --keys FILE: a key script replayed on top of the keyboard (its `clock` line sets the start clock).
     std::filesystem::path keys_file;
@@ -39,14 +40,24 @@ struct WindowOptions {
     std::filesystem::path record_file;
     // --clock HH:MM:SS.hh: the time of day at the start (default 00:00:00.00).
     std::optional<uint32_t> start_hundredths;
-    // --no-sound: no audio device is opened.
+    // --no-sound: no audio device is opened until F11 switches the sound on (--sound: it is opened).
     bool sound = true;
+    // --volume PERCENT: the speaker's loudness, 0..100.
+    int volume = 100;
     // --gpu: draw through the graphics card (SDL's accelerated renderer) instead of the lean software
     // renderer: less CPU for large fullscreen pictures, much more memory.
     bool gpu = false;
     // The window's icon, a PNG (none when empty or unreadable).
     std::filesystem::path icon_file;
+    // Where Alt+Enter and F11 are remembered (nowhere when empty), and the settings that file held: a
+    // switch writes them back with just that setting changed.
+    std::filesystem::path settings_file;
+    WindowSettings settings;
 };
+
+// The options a window session starts from: the settings file's values (the command line then overrides
+// them).
+void apply_settings(const WindowSettings& settings, WindowOptions& options);
 
 // Reads one window option at args[index] (with its value, if it takes one) into `options` and moves
 // `index` past it. Returns 1 when it was a window option, 0 when it is not one, -1 on a bad value (with

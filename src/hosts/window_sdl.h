@@ -110,12 +110,15 @@ public:
     bool busy(const Machine& machine) const;
     static constexpr double feed_interval_seconds() { return 0.02; }
     void set_muted(bool muted);
+    // The loudness, 0..100 percent of the full level.
+    void set_volume(int percent) { volume_ = percent; }
 
 private:
     SDL_AudioDeviceID device_ = 0;
     std::optional<SpeakerSynth> synth_;
     std::vector<int16_t> samples_;
     int rate_hz_ = 48000;
+    int volume_ = 100;
     bool subsystem_ = false;
 };
 

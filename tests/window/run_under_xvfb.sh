@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
-# and the refusal without a display.
+# sound without a sound card, a bad settings line, and the refusal without a display.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -23,6 +23,8 @@ fi
 # 2. The training run mode in a window, driven by a key script, in a directory with the data files.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The player's own settings file stays out of the tests.
+export XDG_CONFIG_HOME="$work/no-config"
 [ -d "$build/data" ] && cp -r "$build/data/." "$work/"
 cat > "$work/keys.txt" <<'KEYS'
 # Standard speed, then leave the mission and whatever follows it.
@@ -76,7 +78,16 @@ if [ "$(printf '%s' "$errors" | grep -c .)" -gt 1 ] || grep -q "ALSA lib" <<< "$
     fail "vorth with ALSA said: $errors"
 fi
 
-# 6. No display: one clear line and a non-zero status.
+# 6. A settings file with a bad line: one warning naming the line, and the game plays.
+mkdir -p "$work/config/vorth"
+printf '[window]\nscale = 2\nvolume = loud\n' > "$work/config/vorth/vorth.conf"
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+settings_status=$?
+[ "$settings_status" = 1 ] || fail "vorth with a bad settings line ended with status $settings_status"
+[ "$errors" = "vorth: $work/config/vorth/vorth.conf:3: volume needs a whole number from 0 to 100, not 'loud'" ] ||
+    fail "vorth with a bad settings line said: $errors"
+
+# 7. No display: one clear line and a non-zero status.
 errors=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$vorth" -- a b c 2>&1 >/dev/null)
 no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"

@@ -275,6 +275,30 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
     for (uint16_t word : repeats) EXPECT_EQ(word, 0x4D00);
 }
 
+TEST_F(WindowHostTest, AltEnterAndF11AreRememberedInTheSettingsFile) {
+    WindowOptions options;
+    // The file holds scale 3 and volume 30; this run's command line asked for scale 0 (--scale is not
+    // kept): a switch writes the file's own values back with only that switch changed.
+    options.settings = {3, false, true, 30};
+    options.settings_file = directory_ / "config" / "vorth" / "vorth.conf";
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    using vorth::PcKey;
+    const int code = host->run([&] {
+        host->post_key(PcKey::Enter, true, true);  // fullscreen on
+        host->post_key(PcKey::Enter, false, true);
+        host->post_key(PcKey::F11, true);  // sound off
+        host->post_key(PcKey::F11, false);
+        host->post_key(PcKey::A, true);
+        host->post_key(PcKey::A, false);
+        return pc_read_key() == 0x1E61 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(vorth::read_settings(options.settings_file, warnings), (vorth::WindowSettings{3, true, false, 30}));
+    EXPECT_TRUE(warnings.empty());
+}
+
 int g_ticks = 0;
 void counting_tick() { ++g_ticks; }
 
