@@ -131,6 +131,7 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
     }
     // The display rows that changed, each scaled across anew.
     int changed_first = picture.height, changed_end = 0;
+    changed_.assign(size_t(picture.height), 0);
     const bool all = source_.size() != picture.pixels.size();
     if (all) source_ = picture.pixels;
     for (int y = 0; y < picture.height; ++y) {
@@ -140,6 +141,7 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
             std::copy(&picture.pixels[at], &picture.pixels[at] + picture.width, &source_[at]);
         }
         scale_row_across(y);
+        changed_[size_t(y)] = 1;
         changed_first = std::min(changed_first, y);
         changed_end = y + 1;
     }
@@ -154,6 +156,22 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
         }
     }
     return rows;
+}
+
+std::vector<AreaScaler::Rows> AreaScaler::changed_bands(Rows rows) const {
+    std::vector<Rows> bands;
+    for (int y = rows.first; y < rows.end; ++y) {
+        const Span& span = down_[size_t(y)];
+        bool changed = false;
+        for (size_t j = 0; j < span.weights.size() && !changed; ++j)
+            changed = size_t(span.first) + j < changed_.size() && changed_[size_t(span.first) + j] != 0;
+        if (!changed) continue;
+        if (!bands.empty() && bands.back().end == y)
+            bands.back().end = y + 1;
+        else
+            bands.push_back({y, y + 1});
+    }
+    return bands;
 }
 
 void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch) const {

@@ -45,6 +45,9 @@ public:
         int first = 0, end = 0;
     };
     Rows take(const DisplayPicture& picture, int width, int height);
+    // The same output rows as runs of rows that changed, without the unchanged rows between them (the
+    // cockpit's instruments change in bands down the screen).
+    std::vector<Rows> changed_bands(Rows rows) const;
     // Writes output rows [first, end) of the picture taken last into `out` (where row `first` goes), rows
     // `pitch` pixels apart, as 0xFFRRGGBB.
     void write_rows(Rows rows, uint32_t* out, int pitch) const;
@@ -66,6 +69,7 @@ private:
     std::vector<Span> across_, down_;
     std::vector<uint32_t> source_;  // the picture taken last
     std::vector<uint32_t> rows_;    // each of its rows scaled across
+    std::vector<uint8_t> changed_;  // 1 for each display row that the last take changed
 };
 
 // The display at the 4:3 shape in whole pixels: 960 x 720 for the 320 x 200 graphics mode, 1280 x 960 for

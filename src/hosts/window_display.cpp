@@ -167,12 +167,15 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
     // rows): the renderer only copies, with no filtering of its own.
     AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
     if (fresh) rows = {0, rect.height};
-    if (rows.first < rows.end) {
-        const SDL_Rect changed{0, rows.first, rect.width, rows.end - rows.first};
+    // Only the bands of rows that changed are scaled and copied: the texture keeps the others.
+    const std::vector<AreaScaler::Rows> bands =
+        fresh ? std::vector<AreaScaler::Rows>{rows} : scaler_.changed_bands(rows);
+    for (const AreaScaler::Rows& band : bands) {
+        const SDL_Rect changed{0, band.first, rect.width, band.end - band.first};
         void* pixels = nullptr;
         int pitch_bytes = 0;
         if (SDL_LockTexture(texture_.get(), &changed, &pixels, &pitch_bytes) != 0) return false;
-        scaler_.write_rows(rows, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
+        scaler_.write_rows(band, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
         SDL_UnlockTexture(texture_.get());
     }
 
@@ -181,11 +184,13 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
         SDL_RenderClear(renderer_.get());
         const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-    } else if (rows.first < rows.end) {
+    } else {
         // The rest of the window's image still shows the last frame: a blinking bar costs its own rows.
-        const SDL_Rect source{0, rows.first, rect.width, rows.end - rows.first};
-        const SDL_Rect target{rect.x, rect.y + rows.first, rect.width, rows.end - rows.first};
-        SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
+        for (const AreaScaler::Rows& band : bands) {
+            const SDL_Rect source{0, band.first, rect.width, band.end - band.first};
+            const SDL_Rect target{rect.x, rect.y + band.first, rect.width, band.end - band.first};
+            SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
+        }
     }
     return true;
 }

@@ -52,6 +52,27 @@ TEST(ScreenView, AreaScalingKeepsPixelsSharp) {
     EXPECT_EQ(one[0] & 0xFFFFFF, 0x808080u);
 }
 
+TEST(ScreenView, OnlyTheBandsOfChangedRowsAreRescaled) {
+    // 200 rows to 720 (3.6 output rows each): two changed display rows far apart give two bands, each
+    // covering the output rows that the row reaches, and nothing between them.
+    DisplayPicture picture{4, 200, std::vector<uint32_t>(800, 0)};
+    AreaScaler scaler;
+    scaler.take(picture, 12, 720);
+    EXPECT_EQ(scaler.take(picture, 12, 720).end, 0) << "nothing changed";
+    picture.pixels[10 * 4] = 0xFFFFFF;
+    picture.pixels[150 * 4 + 3] = 0xFFFFFF;
+    const AreaScaler::Rows rows = scaler.take(picture, 12, 720);
+    const auto bands = scaler.changed_bands(rows);
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].first, rows.first);
+    EXPECT_EQ(bands[1].end, rows.end);
+    EXPECT_LE(bands[0].first, 36);  // row 10 covers output rows 36 .. 39
+    EXPECT_GE(bands[0].end, 40);
+    EXPECT_LE(bands[0].end - bands[0].first, 6);
+    EXPECT_LE(bands[1].first, 540);  // row 150: output rows 540 .. 543
+    EXPECT_LE(bands[1].end - bands[1].first, 6);
+}
+
 TEST(ScreenView, ScreenshotIsAreaAveragedAtFourByThree) {
     testing::TestMachine pc;
     pc.run([] {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
-# sound without a sound card, a bad settings line, and the refusal without a display.
+# sound without a sound card, a bad settings line, a whole mission passed in a window and replayed
+# headless, and the refusal without a display.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -87,7 +88,22 @@ settings_status=$?
 [ "$errors" = "vorth: $work/config/vorth/vorth.conf:3: volume needs a whole number from 0 to 100, not 'loud'" ] ||
     fail "vorth with a bad settings line said: $errors"
 
-# 7. No display: one clear line and a non-zero status.
+# 7. A whole training mission passed in a window (the golden replay's keys), and its record replayed
+# headless to the same pass.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+pass="$work/pass"
+mkdir -p "$pass"
+[ -d "$build/data" ] && cp -r "$build/data/." "$pass/"
+(cd "$pass" && timeout 300 xvfb-run -a "$vorth" --keys "$source_dir/tests/golden/mission_pass.keys" --record record.txt -- a b c)
+pass_status=$?
+echo "run_under_xvfb: the golden mission in a window ended with status $pass_status"
+[ "$pass_status" = 1 ] && [ -f "$pass/RUZ.001" ] || fail "the mission played in a window did not pass (status $pass_status)"
+rm -f "$pass/RUZ.001"
+(cd "$pass" && "$vorth" --headless --keys record.txt -- a b c >/dev/null)
+pass_replay=$?
+[ "$pass_replay" = 1 ] && [ -f "$pass/RUZ.001" ] || fail "the passed mission's record replayed headless to status $pass_replay"
+
+# 8. No display: one clear line and a non-zero status.
 errors=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$vorth" -- a b c 2>&1 >/dev/null)
 no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
