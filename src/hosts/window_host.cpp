@@ -9,6 +9,7 @@
 
 #include "hosts/key_script.h"
 #include "hosts/pc_keyboard.h"
+#include "hosts/window_gamepad.h"
 #include "hosts/window_sdl.h"
 
 namespace vorth {
@@ -123,6 +124,8 @@ struct WindowHost::Impl {
     window::SdlVideo video;
     window::Display display;
     window::Audio audio;
+    window::Gamepads gamepads;
+    std::vector<window::PadKeyChange> pad_changes;
     std::unique_ptr<Machine> machine;
     PcKeyboard keyboard;
     KeyScript script;
@@ -277,7 +280,17 @@ struct WindowHost::Impl {
         return false;
     }
 
+    void key_change(PcKey key, bool down) {
+        const std::optional<uint16_t> word = down ? keyboard.press(key, machine->now_cycles()) : keyboard.release(key);
+        if (word) push(*word);
+    }
+
     void handle(const SDL_Event& event) {
+        if (gamepads.handle(event, pad_changes)) {
+            for (const window::PadKeyChange& change : pad_changes) key_change(change.key, change.down);
+            pad_changes.clear();
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 closed = true;
@@ -307,18 +320,12 @@ struct WindowHost::Impl {
                 if (key.repeat) break;
                 const PcKey pc_key = pc_key_from_scancode(key.keysym.scancode);
                 if (pc_key == PcKey::None) break;
-                std::optional<uint16_t> word;
-                if (key.type == SDL_KEYDOWN) {
-                    // The lock states follow the host's, which its keyboard lights show.
-                    if (pc_key != PcKey::NumLock && pc_key != PcKey::CapsLock) {
-                        keyboard.set_num_lock(key.keysym.mod & KMOD_NUM);
-                        keyboard.set_caps_lock(key.keysym.mod & KMOD_CAPS);
-                    }
-                    word = keyboard.press(pc_key, machine->now_cycles());
-                } else {
-                    word = keyboard.release(pc_key);
+                // The lock states follow the host's, which its keyboard lights show.
+                if (key.type == SDL_KEYDOWN && pc_key != PcKey::NumLock && pc_key != PcKey::CapsLock) {
+                    keyboard.set_num_lock(key.keysym.mod & KMOD_NUM);
+                    keyboard.set_caps_lock(key.keysym.mod & KMOD_CAPS);
                 }
-                if (word) push(*word);
+                key_change(pc_key, key.type == SDL_KEYDOWN);
                 break;
             }
             default:
@@ -524,6 +531,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     impl->options = options;
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, impl->script, error)) return nullptr;
     if (!impl->video.open(error) || !impl->display.open(options, error)) return nullptr;
+    if (std::string problem; !impl->gamepads.open(problem))
+        std::fprintf(stderr, "vorth: no gamepads (%s): playing from the keyboard\n", problem.c_str());
     if (!options.icon_file.empty()) set_window_icon(impl->display.window_id(), options.icon_file);
     impl->start_hundredths = options.start_hundredths.value_or(impl->script.start_hundredths.value_or(0));
 

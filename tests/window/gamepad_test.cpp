@@ -1,0 +1,125 @@
+// gamepad_test.cpp: a game controller in the window host, played through SDL's virtual joystick: its
+// buttons and directions arrive as the PC keys they stand for, and it may be plugged in and out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/pc.h"
+
+#ifdef VORTH_HAVE_WINDOW
+#include <SDL.h>
+
+#include "hosts/pc_keyboard.h"
+#include "hosts/window_host.h"
+
+namespace {
+
+using vorth::PcKey;
+
+// A controller with every button and axis, as SDL's virtual joystick driver makes one.
+int attach_virtual_controller() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "vorth test pad";
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The next key word within about a tenth of a second of virtual time (paced to wall time), or 0.
+uint16_t next_key() {
+    for (int i = 0; i < 200; ++i) {
+        if (pc_key_waiting()) return pc_read_key();
+        pc_charge_loop_iterations(100);
+    }
+    return 0;
+}
+
+uint16_t word_of(PcKey key) {
+    vorth::PcKeyboard keyboard;
+    return keyboard.press(key, 0).value_or(0);
+}
+
+class GamepadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        vorth::WindowOptions options;
+        options.directory = std::filesystem::temp_directory_path();
+        options.sound = false;
+        std::string error;
+        host = vorth::WindowHost::open(options, error);
+        ASSERT_TRUE(host) << error;
+    }
+    std::unique_ptr<vorth::WindowHost> host;
+};
+
+TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
+    struct Press {
+        int button;  // SDL_CONTROLLER_BUTTON_*, or -1 for the stick's (x, y)
+        int x, y;
+        PcKey key;
+    };
+    const Press presses[] = {
+        {SDL_CONTROLLER_BUTTON_A, 0, 0, PcKey::Space},        {SDL_CONTROLLER_BUTTON_B, 0, 0, PcKey::Escape},
+        {SDL_CONTROLLER_BUTTON_START, 0, 0, PcKey::Enter},    {SDL_CONTROLLER_BUTTON_BACK, 0, 0, PcKey::S},
+        {SDL_CONTROLLER_BUTTON_Y, 0, 0, PcKey::Y},            {SDL_CONTROLLER_BUTTON_X, 0, 0, PcKey::N},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, 0, PcKey::Up},     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, 0, PcKey::Left},
+        {-1, 32767, 0, PcKey::Right},                         {-1, 0, -32768, PcKey::Up},
+        {-1, -32768, -32768, PcKey::Home},                    {-1, 32767, -32768, PcKey::PageUp},
+        {-1, -32768, 32767, PcKey::End},                      {-1, 32767, 32767, PcKey::PageDown},
+    };
+    const int code = host->run([&] {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first plugged in" : "plugged in again");
+            const int index = attach_virtual_controller();
+            EXPECT_GE(index, 0) << SDL_GetError();
+            SDL_Joystick* joystick = SDL_JoystickOpen(index);
+            EXPECT_TRUE(joystick) << SDL_GetError();
+            if (!joystick) return 1;
+            pc_charge_loop_iterations(1000);  // the host takes the controller's arrival
+            for (const Press& press : presses) {
+                SCOPED_TRACE(press.button);
+                if (press.button >= 0) {
+                    SDL_JoystickSetVirtualButton(joystick, press.button, 1);
+                } else {
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, Sint16(press.x));
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, Sint16(press.y));
+                }
+                uint16_t got = next_key();
+                // A stick pushed to a diagonal passes one axis first: the diagonal is the key it ends on.
+                if (press.button < 0)
+                    for (uint16_t later; (later = next_key()) != 0;) got = later;
+                EXPECT_EQ(got, word_of(press.key));
+                if (press.button >= 0) {
+                    SDL_JoystickSetVirtualButton(joystick, press.button, 0);
+                } else {
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+                }
+                pc_charge_loop_iterations(500);
+                while (pc_key_waiting()) pc_read_key();  // the releases give nothing; repeats are not asked
+            }
+            // Pulled out with A held down: nothing is left pressed, and nothing more arrives.
+            SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+            EXPECT_EQ(next_key(), word_of(PcKey::Space));
+            SDL_JoystickClose(joystick);
+            SDL_JoystickDetachVirtual(index);
+            pc_charge_loop_iterations(200000);  // past the keyboard's repeat delay
+            while (pc_key_waiting()) pc_read_key();
+            EXPECT_EQ(next_key(), 0) << "a key repeats after its controller was pulled out";
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
+#else
+TEST(Gamepad, NeedsSdl) { GTEST_SKIP() << "built without SDL2: no window host"; }
+#endif
