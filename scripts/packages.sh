@@ -23,7 +23,7 @@ vorth_ensure_packages() {
 }
 
 # What building and playing needs.
-VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev libinih-dev)
+VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev libinih-dev libcli11-dev)
 # What building and running every test needs besides.
 VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                      xvfb xauth clang libclang-rt-dev desktop-file-utils appstream dpkg-dev man-db)

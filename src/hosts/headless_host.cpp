@@ -12,69 +12,10 @@
 namespace vorth {
 namespace {
 
-// The longest run the host accepts (about 115 days of virtual time).
-constexpr double kLongestLimitSeconds = 1e7;
-
-std::optional<double> parse_positive_seconds(const std::string& text) {
-    double value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || status != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value <= 0 || value > kLongestLimitSeconds) return std::nullopt;
-    return value;
-}
-
 // How often the speaker timeline is written to the WAV file (or, without one, forgotten), in virtual time.
 constexpr double kSpeakerRenderSeconds = 10;
 
 }  // namespace
-
-bool take_headless_option(const std::vector<std::string>& arguments, size_t& index, HeadlessOptions& options,
-                          std::string& error) {
-    std::string option = arguments[index];
-    std::optional<std::string> value;
-    if (const size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
-        value = option.substr(equals + 1);
-        option.resize(equals);
-    }
-    static const char* const kOptions[] = {"--keys",  "--clock",  "--limit", "--screenshot",
-                                           "--console", "--trace", "--wav",   "--record"};
-    bool known = false;
-    for (const char* name : kOptions) known = known || option == name;
-    if (!known) return false;
-    if (!value) {
-        if (index + 1 >= arguments.size()) {
-            error = option + " needs a value";
-            return true;
-        }
-        value = arguments[++index];
-    }
-    ++index;
-    if (value->empty()) {
-        error = option + " needs a value";
-    } else if (option == "--keys") {
-        options.keys_file = *value;
-    } else if (option == "--clock") {
-        options.start_hundredths = parse_clock(*value);
-        if (!options.start_hundredths) error = "--clock needs a time of day HH:MM:SS.hh, not '" + *value + "'";
-    } else if (option == "--limit") {
-        const auto seconds = parse_positive_seconds(*value);
-        if (seconds)
-            options.limit_seconds = *seconds;
-        else
-            error = "--limit needs a positive number of seconds, not '" + *value + "'";
-    } else if (option == "--screenshot") {
-        options.screenshot_file = *value;
-    } else if (option == "--console") {
-        options.console_file = *value;
-    } else if (option == "--trace") {
-        options.trace_file = *value;
-    } else if (option == "--wav") {
-        options.wav_file = *value;
-    } else if (option == "--record") {
-        options.record_file = *value;
-    }
-    return true;
-}
 
 bool write_display_png(const Machine& machine, const std::filesystem::path& path, std::string& error) {
     IndexedImage image;

@@ -34,11 +34,6 @@ struct HeadlessOptions {
     std::filesystem::path record_file;             // --record
 };
 
-// Takes one headless option with its value from `arguments` at `index` (advancing it past what it used).
-// False when arguments[index] is not a headless option; sets `error` when it is one with a bad value.
-bool take_headless_option(const std::vector<std::string>& arguments, size_t& index, HeadlessOptions& options,
-                          std::string& error);
-
 // A PNG of the display as colour indices: mode 4 gives 320 x 200 with the four colours of the
 // colour-select register, index = colour number; text mode gives 640 x 200 with the 16 CGA colours.
 bool write_display_png(const Machine& machine, const std::filesystem::path& path, std::string& error);

@@ -59,14 +59,6 @@ struct WindowOptions {
 // them).
 void apply_settings(const WindowSettings& settings, WindowOptions& options);
 
-// Reads one window option at args[index] (with its value, if it takes one) into `options` and moves
-// `index` past it. Returns 1 when it was a window option, 0 when it is not one, -1 on a bad value (with
-// a message in `error`).
-int parse_window_option(const std::vector<std::string>& args, size_t& index, WindowOptions& options,
-                        std::string& error);
-// The lines of --help for the window options and the host keys.
-std::string_view window_options_help();
-
 class WindowHost final : public MachineHost {
 public:
     // Opens the window and the audio device. Null, with one line in `error`, when there is no display (or

@@ -357,33 +357,6 @@ TEST(HeadlessHost, BadScriptOrOutputIsAClearError) {
     EXPECT_NE(error.find("keys.txt:1: cannot create"), std::string::npos) << error;
 }
 
-TEST(HeadlessOptions, ParsesEveryOptionAndRefusesBadValues) {
-    const std::vector<std::string> arguments = {"--keys",  "k.txt",  "--clock=01:02:03.04", "--limit", "2.5",
-                                                "--trace", "t.txt",  "--console",           "-",       "--wav",
-                                                "w.wav",   "--record", "r.txt",             "--screenshot", "s.png",
-                                                "--other"};
-    HeadlessOptions options;
-    std::string error;
-    size_t index = 0;
-    while (index < arguments.size() && take_headless_option(arguments, index, options, error))
-        ASSERT_TRUE(error.empty()) << error;
-    EXPECT_EQ(index, arguments.size() - 1);  // --other is not a headless option
-    EXPECT_EQ(options.keys_file, "k.txt");
-    EXPECT_EQ(options.start_hundredths, 372304u);
-    EXPECT_EQ(options.limit_seconds, 2.5);
-    EXPECT_EQ(options.console_file, "-");
-    EXPECT_EQ(options.screenshot_file, "s.png");
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--limit", "0"}, {"--limit", "-3"}, {"--limit", "soon"}, {"--clock", "24:00:00.00"}, {"--keys"},
-             {"--trace="}}) {
-        size_t at = 0;
-        HeadlessOptions scratch;
-        error.clear();
-        EXPECT_TRUE(take_headless_option(bad, at, scratch, error));
-        EXPECT_FALSE(error.empty()) << bad[0];
-    }
-}
-
 // ---- The batch loop ----
 
 struct BatchRun {

@@ -74,8 +74,20 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
     std::ofstream(dir / "bad.txt") << "0.5 key Enter\n1 key Enterr\n";
     const Case cases[] = {
         {"--headless --bogus --", "unknown option '--bogus'"},
-        {"--headless --limit never --", "--limit needs a positive number of seconds"},
-        {"--headless --clock 7 --", "--clock needs a time of day"},
+        {"--headless --limit never --", "--limit: needs a positive number of seconds"},
+        {"--headless --limit=0 --", "up to 10000000, not '0'"},
+        {"--headless --limit -3 --", "not '-3'"},
+        {"--headless --limit 1e-310 --", "not '1e-310'"},
+        {"--headless --limit inf --", "not 'inf'"},
+        {"--headless --limit --", "--limit"},
+        {"--headless --trace= --", "--trace"},
+        {"--headless --clock 7 --", "--clock: needs a time of day"},
+        {"--headless --clock=24:00:00.00 --", "--clock: needs a time of day"},
+        {"--headless --scale 2 --", "--scale is a window option"},
+        {"--limit 3 -- a", "--limit is an option of --headless"},
+        {"--scale 17 -- a", "--scale: needs a whole number from 0 to 16, not '17'"},
+        {"--volume=loud -- a", "--volume: needs a whole number from 0 to 100, not 'loud'"},
+        {"--sound --no-sound -- a", "--sound and --no-sound contradict each other"},
         {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr' (names: Esc Enter Space"},
         {"--headless --keys missing.txt --", "cannot read key script missing.txt"},
         {"--headless stray --", "unexpected argument 'stray'"},
@@ -110,11 +122,15 @@ TEST_F(VorthCommand, HeadlessRunsAreIdenticalAndWriteEveryOutput) {
     const std::string arguments =
         "--headless --keys keys.txt --limit 20 --trace trace.txt --console console.txt --screenshot end.png "
         "--wav sound.wav --record record.txt -- 1 2 3";
+    // The second run gives every value as --option=value.
+    const std::string joined =
+        "--headless --keys=keys.txt --limit=20 --trace=trace.txt --console=console.txt --screenshot=end.png "
+        "--wav=sound.wav --record=record.txt -- 1 2 3";
     const fs::path runs[] = {dir / "first", dir / "second"};
     for (const fs::path& run : runs) {
         fs::create_directories(run);
         std::ofstream(run / "keys.txt") << "clock 08:15:00.00\n0.0001 snap snap.png\n0.5 key Enter\n";
-        const Result result = run_vorth(arguments, run);
+        const Result result = run_vorth(run == runs[0] ? arguments : joined, run);
         EXPECT_NE(result.status, 125) << result.output;
         for (const char* name : outputs) EXPECT_TRUE(fs::exists(run / name)) << name;
         EXPECT_EQ(read_text(run / "console.txt").rfind("TRAINING MISSION: Loading...", 0), 0u);
