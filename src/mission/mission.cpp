@@ -31,6 +31,17 @@ constexpr int16_t kKeyEsc = 27, kKeySpace = 32, kKeyCtrlE = 5;
 // The steering indicator's place on the cockpit.
 constexpr int16_t kSteerX = 148, kSteerY = 89;
 
+// The state record's values at the start of a mission.
+void set_start_values() {
+    s = MissionState{};
+    s.current_key = '8';
+    s.view_x = 80;
+    s.view_y = 80;
+    s.enemy_fire_chance = 5;
+    s.target_chase_chance = 10;
+    s.shield_level = 4;
+}
+
 // The movement keys go on acting: the key that did something else gives way to the one before it.
 void restore_key() { s.current_key = s.previous_key; }
 
@@ -210,6 +221,7 @@ int16_t combat_frame() {
 }
 
 int training_mission() {
+    set_start_values();
     s.mission_passed = 0;
     s.mission_over = 0;
     sound_on = 0;
@@ -237,13 +249,7 @@ int training_mission() {
 }
 
 void reset_mission_state() {
-    s = MissionState{};
-    s.current_key = '8';
-    s.view_x = 80;
-    s.view_y = 80;
-    s.enemy_fire_chance = 5;
-    s.target_chase_chance = 10;
-    s.shield_level = 4;
+    set_start_values();
     cockpit_image = sprite_sheet = background_a = background_b = nullptr;
     cockpit_file = sheet_file = background_a_file = background_b_file = base_a_file = base_b_file = nullptr;
     view_shape_a = view_shape_b = 0;
