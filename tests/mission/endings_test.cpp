@@ -1,4 +1,4 @@
-// endings_test.cpp: the mission's ends through `vorth --headless`, as a batch file sees them: Esc in combat
+// endings_test.cpp: the mission through `vorth --headless`, as a batch file sees it: its keys, Esc in combat
 // and in the landing from both callers, five shots taken, a landing left to itself.
 #include <gtest/gtest.h>
 
@@ -92,6 +92,47 @@ TEST(MissionEnds, EscInCombatAndInTheLandingFromBothCallers) {
         EXPECT_EQ(out.console.find("Center AutolanderGrid") != std::string::npos, c.landed) << c.what;
         EXPECT_EQ(out.console.find("Loading Menu"), std::string::npos) << c.what;
         expect_clean_end(out, c.mode, c.what);
+    }
+}
+
+TEST(MissionKeys, SpeedAnswersPauseAndHiddenSequenceThroughTheHeadlessVorth) {
+    // Counted after 5.5 s, in combat: E5 notes (unlisted keys), laser sweeps, and the tick handler taken
+    // out (once for each explosion, once for the Esc at 9 s).
+    struct Case {
+        const char* what;
+        std::string keys;
+        int notes, sweeps, removals;
+    };
+    const Case cases[] = {
+        {"'x', '1', Enter ignored, Del answers S", "0.3 type x1\n0.4 key Enter\n0.5 key Del\n", 0, 0, 1},
+        {"an unlisted key beeps", "0.5 key f\n6 key a\n", 1, 0, 1},
+        {"a pause swallows the next key", "0.5 key f\n6 key p\n8 key a\n", 0, 0, 1},
+        {"Space fires", "0.5 key s\n6 key Space\n", 0, 1, 1},
+        {"Ctrl-E alone does nothing", "0.5 key s\n6 key Ctrl-E\n", 0, 0, 1},
+        {"k, j, Ctrl-E destroys a target", "0.5 key s\n6 key k\n+0.2 key j\n+0.2 key Ctrl-E\n", 0, 1, 2},
+        {"k, Up, j, Ctrl-E twice destroys two", "0.5 key s\n6 key k\n+0.2 key Up\n+0.2 key j\n+0.2 key Ctrl-E\n"
+                                                "+0.2 key Ctrl-E\n", 0, 2, 3},
+    };
+    for (const Case& c : cases) {
+        MissionMachine pc;
+        std::ofstream(pc.directory / "keys.txt") << c.keys << "9 key Esc\n";
+        const int status = run_headless_vorth(pc.directory, "--keys keys.txt --console console.txt --trace trace.txt");
+        EXPECT_EQ(status, 2) << c.what;
+        EXPECT_EQ(read_all(pc.directory / "console.txt"),
+                  "TRAINING MISSION: Loading...Would you like to play at (F)ull speed or (S)tandard? " + kSorry)
+            << c.what << ": nothing echoed";
+        int notes = 0, sweeps = 0, removals = 0;
+        std::istringstream trace(read_all(pc.directory / "trace.txt"));
+        for (std::string line; std::getline(trace, line);) {
+            if (std::stod(line) < 5.5) continue;
+            const std::string event = line.substr(line.find(' ') + 1);
+            notes += event == "tone 1809";
+            sweeps += event == "tone 130";  // the laser steps by 30 (a shot taken by 20)
+            removals += event == "tick-remove";
+        }
+        EXPECT_EQ(notes, c.notes) << c.what;
+        EXPECT_EQ(sweeps, c.sweeps) << c.what;
+        EXPECT_EQ(removals, c.removals) << c.what;
     }
 }
 
