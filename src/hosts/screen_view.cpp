@@ -101,6 +101,12 @@ struct Mix {
 void AreaScaler::scale_row_across(int y) {
     const uint32_t* source = &source_[size_t(y) * size_t(source_width_)];
     uint32_t* row = &rows_[size_t(y) * size_t(width_)];
+    if (width_ % source_width_ == 0) {
+        // A whole number of output pixels for each display pixel (the usual 960 across for 320): copies.
+        const int k = width_ / source_width_;
+        for (int x = 0; x < source_width_; ++x) std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
+        return;
+    }
     for (int x = 0; x < width_; ++x) {
         const Span& span = across_[size_t(x)];
         const size_t taps = span.weights.size();

@@ -44,9 +44,9 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         while (k > 1 && (k * kFrameWidth > usable.w || k * kFrameHeight > usable.h)) --k;
-    // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card: the
-    // software renderer, drawing straight into the window's shared-memory image, keeps memory and CPU
-    // low. SDL_RENDER_DRIVER, when set, still decides.
+    // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card:
+    // drawing straight into the window's shared-memory image keeps memory and CPU low. Where the window
+    // has no such image, the software renderer does the same. SDL_RENDER_DRIVER, when set, still decides.
     if (!options.gpu && !std::getenv("SDL_RENDER_DRIVER")) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -60,15 +60,21 @@ bool Display::open(const WindowOptions& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), kFrameWidth, kFrameHeight);
-    // The host paces itself and presents only when the picture changed, so no wait for vertical sync.
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
+    // Without a renderer chosen, the picture is written straight into the window's image, and only the
+    // bands that changed are sent to the screen: the text crawl changes a quarter of the picture some 45
+    // times a second.
+    const bool surface = !options.gpu && !std::getenv("SDL_RENDER_DRIVER") && window_surface();
+    if (!surface) {
+        // The host paces itself and presents only when the picture changed, so no wait for vertical sync.
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+        if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer_) {
+            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_RendererInfo info;
+        software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     }
-    SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window_.get());
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
@@ -81,8 +87,23 @@ bool Display::open(const WindowOptions& options, std::string& error) {
 }
 
 void Display::drawable_size(int& width, int& height) const {
-    if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0)
+    if (!renderer_) {
+        // The window's image, in pixels (on a high-density display more than the window's size).
+        if (const SDL_Surface* surface = window_surface()) {
+            width = surface->w;
+            height = surface->h;
+            return;
+        }
+    }
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0)
         SDL_GetWindowSize(window_.get(), &width, &height);
+}
+
+SDL_Surface* Display::window_surface() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return nullptr;
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr;
 }
 
 void Display::toggle_fullscreen() {
@@ -125,6 +146,11 @@ bool Display::show(const Machine& machine, bool blink_on, bool force) {
     if (!force && unchanged(machine, blink_on, rect)) return false;
     const bool whole = force || !shown_ || rect != shown_rect_;
     remember(machine, blink_on, rect);
+    if (!renderer_) {
+        if (!draw_to_surface(machine, blink_on, rect, whole)) return false;
+        ++presents_;
+        return true;
+    }
     if (!draw(machine, blink_on, rect, whole)) return false;
     SDL_RenderPresent(renderer_.get());
     ++presents_;
@@ -136,6 +162,25 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     drawable_size(width, height);
     const ViewRect rect = fit_picture(width, height, scale_);
     remember(machine, blink_on, rect);
+    if (!renderer_) {
+        if (!draw_to_surface(machine, blink_on, rect, true)) return false;
+        ++presents_;
+        SDL_Surface* surface = window_surface();
+        if (!surface) return false;
+        image.width = surface->w;
+        image.height = surface->h;
+        image.paletted = false;
+        image.pixels.resize(size_t(surface->w) * size_t(surface->h));
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                 size_t(y) * size_t(surface->pitch));
+            uint32_t* out = &image.pixels[size_t(y) * size_t(surface->w)];
+            for (int x = 0; x < surface->w; ++x) out[x] = row[x] & 0xFFFFFF;
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return true;
+    }
     if (!draw(machine, blink_on, rect, true)) return false;
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
@@ -156,8 +201,13 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
     render_display(machine, blink_on, indices_, picture_);
     bool fresh = false;
     if (!texture_ || rect.width != texture_width_ || rect.height != texture_height_) {
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         rect.width, rect.height));
+        // In the window's own format when that is 32-bit RGB (the scaler writes 0xFFRRGGBB, which both
+        // read alike), so that the software renderer copies rows instead of converting every pixel.
+        const Uint32 format = SDL_GetWindowPixelFormat(window_.get()) == SDL_PIXELFORMAT_RGB888
+                                  ? SDL_PIXELFORMAT_RGB888
+                                  : SDL_PIXELFORMAT_ARGB8888;
+        texture_.reset(SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, rect.width,
+                                         rect.height));
         if (!texture_) return false;
         texture_width_ = rect.width;
         texture_height_ = rect.height;
@@ -193,6 +243,31 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
         }
     }
     return true;
+}
+
+bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    // Asked anew each time: a resized window gets a new image.
+    SDL_Surface* surface = window_surface();
+    if (!surface || rect.x + rect.width > surface->w || rect.y + rect.height > surface->h) return false;
+    render_display(machine, blink_on, indices_, picture_);
+    const AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
+    const std::vector<AreaScaler::Rows> bands =
+        whole ? std::vector<AreaScaler::Rows>{{0, rect.height}} : scaler_.changed_bands(rows);
+    if (bands.empty()) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const int pitch = surface->pitch / int(sizeof(uint32_t));
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    std::vector<SDL_Rect> changed;
+    for (const AreaScaler::Rows& band : bands) {
+        uint32_t* first = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
+        scaler_.write_rows(band, first, pitch);
+        changed.push_back({rect.x, rect.y + band.first, rect.width, band.end - band.first});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) return SDL_UpdateWindowSurface(window_.get()) == 0;
+    return SDL_UpdateWindowSurfaceRects(window_.get(), changed.data(), int(changed.size())) == 0;
 }
 
 }  // namespace vorth::window

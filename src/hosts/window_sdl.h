@@ -68,8 +68,13 @@ private:
     // software renderer, whose back buffer is the window's own image and keeps its contents) only the rows
     // that changed.
     bool draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
+    // The same straight into the window's own image, which then goes to the screen band by band.
+    bool draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
+    // The window's own image when it takes 0xFFRRGGBB pixels as they are, else null.
+    SDL_Surface* window_surface() const;
 
     WindowPointer window_;
+    // Null when the picture goes straight into the window's image (the default without --gpu).
     RendererPointer renderer_;
     TexturePointer texture_;
     bool software_ = false;  // the renderer draws into the window's image, which persists between frames

@@ -1,5 +1,6 @@
 // console.cpp: the emulated video BIOS: mode set, palette, cursor, teletype output in both modes, and the
 // display rendered as colour indices for the hosts.
+#include <array>
 #include <cstring>
 
 #include "platform/costs.h"
@@ -163,9 +164,17 @@ void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& heig
     if (!text_mode()) {
         width = 320;
         pixels.resize(320 * 200);
+        // Each screen byte is four pixels, leftmost in bits 7-6: a table gives the four at once.
+        static const auto kFourPixels = [] {
+            std::array<std::array<uint8_t, 4>, 256> table{};
+            for (int b = 0; b < 256; ++b)
+                for (int p = 0; p < 4; ++p) table[size_t(b)][size_t(p)] = uint8_t((b >> (6 - 2 * p)) & 3);
+            return table;
+        }();
         for (int y = 0; y < 200; ++y) {
             const uint8_t* row = &screen_[(y & 1) * 8192 + (y >> 1) * 80];
-            for (int x = 0; x < 320; ++x) pixels[y * 320 + x] = (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+            uint8_t* out = &pixels[size_t(y) * 320];
+            for (int b = 0; b < 80; ++b) std::memcpy(out + 4 * b, kFourPixels[row[b]].data(), 4);
         }
         return;
     }
