@@ -69,6 +69,7 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null; then
                 grep -q " $file\$" <<< "$contents" || fail "the .deb lacks $file"
             done
             dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the .deb does not depend on SDL2"
+            ! dpkg-deb -f "$deb" Description | grep -q ';' || fail "the .deb's description has a list separator in it"
         fi
     else
         fail "cpack -G DEB: $(tail -n 5 "$work/cpack.log")"
