@@ -183,8 +183,8 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
     app.add_option("--wav", wav, "the speaker as 16-bit mono PCM at 48000 Hz")
         ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
-    app.add_flag("--batch", line.batch, "play the whole session (as `vorth` alone, in the current directory)")
-        ->group(kHeadlessOnly);
+    app.add_flag("--batch", line.batch, "play the whole session (as `vorth` alone; headless, in the current directory)")
+        ->group(kEveryForm);
 
 #ifdef VORTH_WINDOW_AVAILABLE
     auto& window = line.window_options;
