@@ -82,7 +82,7 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
             SDL_Joystick* joystick = SDL_JoystickOpen(index);
             EXPECT_TRUE(joystick) << SDL_GetError();
             if (!joystick) return 1;
-            pc_charge_loop_iterations(1000);  // the host takes the controller's arrival
+            pc_charge_loop_iterations(20000);  // the host takes the controller's arrival
             for (const Press& press : presses) {
                 SCOPED_TRACE(press.button);
                 if (press.button >= 0) {
@@ -102,8 +102,9 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
                 }
-                pc_charge_loop_iterations(500);
-                while (pc_key_waiting()) pc_read_key();  // the releases give nothing; repeats are not asked
+                // A stick let go passes through a direction on its way back: take what arrives until quiet.
+                while (next_key() != 0) {
+                }
             }
             // Pulled out with A held down: nothing is left pressed, and nothing more arrives.
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
