@@ -18,6 +18,20 @@ void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// libpng's complaint about a file, kept for our own message instead of printed on standard error. A plain
+// array: the long jump that follows passes over destructors.
+struct PngComplaint {
+    char text[160] = "";
+};
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp message) {
+    if (auto* complaint = static_cast<PngComplaint*>(png_get_error_ptr(png)))
+        std::snprintf(complaint->text, sizeof complaint->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
 bool write_rows(const std::filesystem::path& path, int width, int height, int colour_type,
                 const std::vector<png_color>& palette, const std::vector<std::vector<uint8_t>>& rows,
                 std::string* error) {
@@ -26,7 +40,7 @@ bool write_rows(const std::filesystem::path& path, int width, int height, int co
         set_error(error, "cannot create " + path.string());
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
@@ -94,7 +108,8 @@ struct ReadRows {
 // Reads the whole PNG into `rows`; false with a message when libpng finds it damaged.
 bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage& image, ReadRows& rows,
                    std::string* error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngComplaint complaint;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &complaint, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -103,7 +118,7 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        set_error(error, path.string() + " is a damaged PNG file");
+        set_error(error, path.string() + " is a damaged PNG file (" + complaint.text + ")");
         return false;
     }
     png_init_io(png, file);
