@@ -26,4 +26,4 @@ vorth_ensure_packages() {
 VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev libinih-dev libcli11-dev)
 # What building and running every test needs besides.
 VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                     xvfb xauth clang libclang-rt-dev desktop-file-utils appstream dpkg-dev man-db)
+                     xvfb xauth x11-utils clang libclang-rt-dev desktop-file-utils appstream dpkg-dev man-db)

@@ -7,7 +7,8 @@
 namespace vorth::window {
 
 SdlVideo::~SdlVideo() {
-    if (open_) SDL_Quit();
+    // A window lost to the X server is left as it is: taking it down would only make Xlib end the process.
+    if (open_ && !x11_window_lost()) SDL_Quit();
 }
 
 bool SdlVideo::open(std::string& error) {
@@ -60,6 +61,7 @@ bool Display::open(const WindowOptions& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_.get(), kFrameWidth, kFrameHeight);
+    watch_x11_connection(window_.get());
     // Without a renderer chosen, the picture is written straight into the window's image, and only the
     // bands that changed are sent to the screen: the text crawl changes a quarter of the picture some 45
     // times a second.
@@ -68,6 +70,7 @@ bool Display::open(const WindowOptions& options, std::string& error) {
         // The host paces itself and presents only when the picture changed, so no wait for vertical sync.
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
         if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (options.gpu) keep_gl_driver_loaded();
         if (!renderer_) {
             error = std::string("cannot draw in the window: ") + SDL_GetError();
             return false;

@@ -336,6 +336,7 @@ struct WindowHost::Impl {
     void poll_events() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
+        if (window::x11_window_lost()) closed = true;
         next_poll_wall = WallClock::now() + kPollInterval;
     }
 

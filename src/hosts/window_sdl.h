@@ -37,6 +37,13 @@ private:
     bool open_ = false;
 };
 
+// Makes the loss of the X display's connection, or of the window to another client, end the session as a
+// closed window does (nothing for other video drivers); x11_window_lost() tells when it happened.
+void watch_x11_connection(SDL_Window* window);
+bool x11_window_lost();
+// In the sanitizer build: keeps the GL driver that a renderer loaded mapped until the process ends.
+void keep_gl_driver_loaded();
+
 // The window and what it shows.
 class Display {
 public:

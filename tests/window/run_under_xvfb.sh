@@ -2,7 +2,7 @@
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
 # sound without a sound card, a bad settings line, a whole mission passed in a window and replayed
-# headless, and the refusal without a display.
+# headless, the refusal without a display, and a window taken away by another X client.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -44,6 +44,12 @@ esac
 if ! head -n 1 "$work/record.txt" 2>/dev/null | grep -q '^clock [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\.[0-9][0-9]$'; then
     fail "the record does not start with a clock line"
 fi
+
+# 2b. The same through the graphics card's renderer (in the sanitizer build: no report from the GL driver).
+(cd "$work" && timeout 300 xvfb-run -a "$vorth" --gpu --keys keys.txt -- a b c 2>gpu.err)
+gpu_status=$?
+[ "$gpu_status" = "$window_status" ] ||
+    fail "vorth --gpu -- a b c ended with $gpu_status, without --gpu $window_status: $(cat "$work/gpu.err")"
 
 # 3. The recorded keys replay headless to the same end.
 (cd "$work" && "$vorth" --headless --keys record.txt -- a b c >/dev/null)
@@ -109,6 +115,39 @@ no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
 [ "$(printf '%s\n' "$errors" | wc -l)" = 1 ] || fail "vorth without a display said: $errors"
 echo "run_under_xvfb: without a display: status $no_display_status, \"$errors\""
+
+# 9. A window whose X connection another client kills, or that another client destroys, stops the run
+#    with the window's closed status, 200, not with Xlib's 1.
+cat > "$work/lose_window.sh" <<'LOSE'
+#!/usr/bin/env bash
+# lose_window.sh VORTH kill|destroy HELPER: runs the menu in a window and takes the window away.
+"$1" -- a >/dev/null 2>lose.err &
+pid=$!
+id=
+for _ in $(seq 100); do
+    id=$(xwininfo -root -children 2>/dev/null | awk '/"vorth"/ {print $1; exit}')
+    [ -n "$id" ] && break
+    sleep 0.1
+done
+sleep 1
+if [ "$2" = kill ]; then xkill -id "$id" >/dev/null; else "$3" "$id"; fi
+wait "$pid"
+LOSE
+chmod +x "$work/lose_window.sh"
+for how in kill destroy; do
+    if [ "$how" = destroy ] && [ ! -x "$build/tests/x_destroy_window" ]; then
+        fail "$build/tests/x_destroy_window was not built (is libx11-dev installed?)"
+        continue
+    fi
+    (cd "$work" && timeout 120 xvfb-run -a ./lose_window.sh "$vorth" "$how" "$build/tests/x_destroy_window")
+    lost_status=$?
+    case $how in
+        kill) what="a window whose X connection another client killed" ;;
+        *) what="a window that another X client destroyed" ;;
+    esac
+    echo "run_under_xvfb: $what: status $lost_status, \"$(cat "$work/lose.err")\""
+    [ "$lost_status" = 200 ] || fail "$what: status $lost_status, not 200"
+done
 
 if [ "$failures" != 0 ]; then
     echo "run_under_xvfb: $failures check(s) failed" >&2
