@@ -15,10 +15,20 @@
 
 namespace vorth::window {
 
+bool x11_window_lost();
+
+// A window lost to the X server (see watch_x11_connection) is not taken down: SDL would wait for the server
+// to confirm it, which it never does.
 struct SdlDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    void operator()(SDL_Window* window) const {
+        if (!x11_window_lost()) SDL_DestroyWindow(window);
+    }
+    void operator()(SDL_Renderer* renderer) const {
+        if (!x11_window_lost()) SDL_DestroyRenderer(renderer);
+    }
+    void operator()(SDL_Texture* texture) const {
+        if (!x11_window_lost()) SDL_DestroyTexture(texture);
+    }
 };
 using WindowPointer = std::unique_ptr<SDL_Window, SdlDeleter>;
 using RendererPointer = std::unique_ptr<SDL_Renderer, SdlDeleter>;
@@ -40,7 +50,6 @@ private:
 // Makes the loss of the X display's connection, or of the window to another client, end the session as a
 // closed window does (nothing for other video drivers); x11_window_lost() tells when it happened.
 void watch_x11_connection(SDL_Window* window);
-bool x11_window_lost();
 // In the sanitizer build: keeps the GL driver that a renderer loaded mapped until the process ends.
 void keep_gl_driver_loaded();
 
