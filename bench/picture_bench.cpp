@@ -1,8 +1,12 @@
-// picture_bench.cpp: the picture codec on generated pictures: uncompress, and compress with its statistics
-// printed on the emulated PC's console as in the game.
+// picture_bench.cpp: the picture codec: uncompress on the game's own picture files, and both directions
+// on generated pictures, compress with its statistics printed on the emulated PC's console as in the game.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -104,9 +108,50 @@ void uncompress_picture(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kPicturePositions);
 }
 
+// One of the game's picture files, decoded into a PictureBuffer as a run mode does.
+void uncompress_data_file(benchmark::State& state, const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    Bytes stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    stream.resize(stream.size() + 2, 0);  // the two zero bytes load_file puts behind a file
+    Bytes decoded(kPictureBufferBytes, 0);
+    int16_t count = 0;
+    on_machine([&] {
+        for (auto _ : state) {
+            count = uncompress(stream.data(), stream.size(), decoded.data());
+            benchmark::DoNotOptimize(decoded.data());
+        }
+    });
+    state.SetLabel(std::to_string(stream.size() - 2) + " bytes, count " + std::to_string(count));
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPicturePositions);
+}
+
+// The fastest of the repetitions: on a busy machine the figure least disturbed by other work.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// The picture files the data generator drew into the build's data folder, when it has run.
+void register_data_files() {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(VORTH_DATA_DIR, error))
+        if (entry.path().extension() == ".cpr") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files)
+        benchmark::RegisterBenchmark(("uncompress_file/" + path.filename().string()).c_str(),
+                                     [path](benchmark::State& state) { uncompress_data_file(state, path); })
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", fastest);
+}
+
 BENCHMARK(compress_picture)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(uncompress_picture)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_data_files();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

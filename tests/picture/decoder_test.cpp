@@ -115,6 +115,29 @@ TEST(Uncompress, FullPictureStopsWithoutEndByteAndKeepsTheGaps) {
     }
 }
 
+TEST(Uncompress, EveryPositionLandsAtItsRowAndColumn) {
+    // Long literals of position-dependent bytes, for whole pictures and for prefixes that end inside a
+    // group of columns or inside a column: every written position holds its own byte, every other byte of
+    // the image its old value.
+    for (const int written : {16000, 15999, 15800, 3217, 3200, 200, 199, 1}) {
+        SCOPED_TRACE(written);
+        Bytes values(kPicturePositions);
+        for (int p = 0; p < kPicturePositions; ++p) values[size_t(p)] = uint8_t(p * 7 + p / 200 * 13 + 1);
+        Bytes stream = {0x60, uint8_t(written & 0xFF), uint8_t(written >> 8)};
+        stream.insert(stream.end(), values.begin(), values.begin() + written);
+        stream.push_back(0x00);
+        CodecMachine machine;
+        Bytes image = picture_test::image_filled(kMarker);
+        int16_t result = 0;
+        machine.run([&] { result = uncompress(stream.data(), stream.size(), image.data()); });
+        EXPECT_EQ(result, written);
+        Bytes expected = picture_test::image_filled(kMarker);
+        for (int p = 0; p < written; ++p) expected[size_t(offset_of(p))] = values[size_t(p)];
+        for (int i = 0; i < kPictureBufferBytes; ++i)
+            ASSERT_EQ(image[size_t(i)], expected[size_t(i)]) << "offset " << i;
+    }
+}
+
 TEST(Uncompress, HugeCountsFillThePictureAndWriteNothingBeyond) {
     // 15 x 65535 positions: far more than the picture. The count saturates instead of wrapping.
     CodecMachine machine;
