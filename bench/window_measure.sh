@@ -1,9 +1,10 @@
 # window_measure.sh: sourced by the window benchmarks: a virtual X display of their own, a work directory
 # with the data files, and `measure`, which takes a program's CPU use and resident memory over a stretch
 # of its run. The sourcing script sets bench (its name), settle, seconds and cpu_target (per cent of one
-# core) first; its arguments are [BUILD_DIR] [SECONDS].
+# core), and may set rss_target (MiB, default 20), first; its arguments are [BUILD_DIR] [SECONDS].
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-$seconds}
+rss_target=${rss_target:-20}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 command -v Xvfb >/dev/null || { echo "$bench: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
 
@@ -63,7 +64,7 @@ measure() {
     rss_mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
     peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
     local verdict="within the targets"
-    awk -v c="$cpu" -v t="$cpu_target" -v r="$rss_mib" 'BEGIN { exit !(c < t && r < 20) }' || { verdict="OUTSIDE the targets"; outside=1; }
+    awk -v c="$cpu" -v t="$cpu_target" -v r="$rss_mib" -v m="$rss_target" 'BEGIN { exit !(c <= t && r <= m) }' || { verdict="OUTSIDE the targets"; outside=1; }
     echo "$bench: $what, ${seconds} s: CPU ${cpu} % of one core, resident ${rss_mib} MiB (peak ${peak_mib}): $verdict"
 }
 

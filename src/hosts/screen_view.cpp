@@ -44,13 +44,27 @@ ViewRect fit_picture(int window_width, int window_height, int integer_scale) {
     return rect;
 }
 
-void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture) {
-    machine.render_indices(indices, picture.width, picture.height, blink_on);
+void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture,
+                    int first_row, int end_row) {
+    const size_t size = machine.video_mode() < 4 ? 640 * 200 : 320 * 200;
+    if (machine.video_mode() < 4 || picture.pixels.size() != size) {
+        first_row = 0;
+        end_row = 200;
+    }
+    // From text mode's 640 columns to graphics mode's 320 the buffers shrink with the picture: a window
+    // showing the menu keeps no pages it does not use.
+    if (picture.pixels.capacity() > size) {
+        indices = {};
+        picture.pixels = {};
+    }
+    machine.render_indices(indices, picture.width, picture.height, blink_on, first_row, end_row);
     const std::vector<uint32_t> colours = index_colours(machine);
     std::array<uint32_t, 256> colour_of{};
     for (size_t i = 0; i < colour_of.size(); ++i) colour_of[i] = colours[i % colours.size()];
     picture.pixels.resize(indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) picture.pixels[i] = colour_of[indices[i]];
+    const size_t begin = size_t(std::max(first_row, 0)) * size_t(picture.width);
+    const size_t end = std::min(size_t(std::max(end_row, 0)) * size_t(picture.width), indices.size());
+    for (size_t i = begin; i < end; ++i) picture.pixels[i] = colour_of[indices[i]];
 }
 
 std::vector<AreaScaler::Span> AreaScaler::spans(int source, int output) {
@@ -104,10 +118,11 @@ void AreaScaler::scale_row_across(int y) {
     if (width_ % source_width_ == 0) {
         // A whole number of output pixels for each display pixel (the usual 960 across for 320): copies.
         const int k = width_ / source_width_;
-        for (int x = 0; x < source_width_; ++x) std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
+        for (int x = columns_.first / k; x < (columns_.end + k - 1) / k; ++x)
+            std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
         return;
     }
-    for (int x = 0; x < width_; ++x) {
+    for (int x = columns_.first; x < columns_.end; ++x) {
         const Span& span = across_[size_t(x)];
         const size_t taps = span.weights.size();
         if (taps == 1) {
@@ -122,7 +137,8 @@ void AreaScaler::scale_row_across(int y) {
     }
 }
 
-AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int height) {
+AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int height, int first_row, int end_row,
+                                  int first_column, int end_column) {
     const bool resized = picture.width != source_width_ || picture.height != source_height_ || width != width_ ||
                          height != height_;
     if (resized) {
@@ -132,15 +148,31 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
         height_ = height;
         across_ = spans(picture.width, width);
         down_ = spans(picture.height, height);
-        rows_.resize(size_t(picture.height) * size_t(width));
-        source_.clear();
+        rows_.assign(size_t(picture.height) * size_t(width), 0);
+        rows_.shrink_to_fit();
+        source_ = {};
     }
     // The display rows that changed, each scaled across anew.
     int changed_first = picture.height, changed_end = 0;
     changed_.assign(size_t(picture.height), 0);
     const bool all = source_.size() != picture.pixels.size();
-    if (all) source_ = picture.pixels;
-    for (int y = 0; y < picture.height; ++y) {
+    if (all) {
+        source_ = picture.pixels;
+        first_row = 0;
+        end_row = picture.height;
+        first_column = 0;
+        end_column = picture.width;
+    }
+    // The output columns that cover display columns [first_column, end_column).
+    columns_ = {width, 0};
+    for (int x = 0; x < width; ++x) {
+        const Span& span = across_[size_t(x)];
+        if (span.first < end_column && span.first + int(span.weights.size()) > first_column) {
+            columns_.first = std::min(columns_.first, x);
+            columns_.end = x + 1;
+        }
+    }
+    for (int y = std::max(first_row, 0); y < std::min(end_row, picture.height); ++y) {
         const size_t at = size_t(y) * size_t(picture.width);
         if (!all) {
             if (std::equal(&picture.pixels[at], &picture.pixels[at] + picture.width, &source_[at])) continue;
@@ -180,19 +212,20 @@ std::vector<AreaScaler::Rows> AreaScaler::changed_bands(Rows rows) const {
     return bands;
 }
 
-void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch) const {
+void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) const {
+    const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
     for (int y = rows.first; y < rows.end; ++y) {
         const Span& span = down_[size_t(y)];
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
         const uint32_t* first = &rows_[size_t(span.first) * size_t(width_)];
         const size_t taps = span.weights.size();
         if (taps == 1) {
-            std::copy(first, first + width_, target);
+            std::copy(first + begin, first + end, target + begin);
         } else if (taps == 2) {
             const uint32_t* second = first + width_;
-            for (int x = 0; x < width_; ++x) target[x] = blend(first[x], second[x], span.second_256);
+            for (int x = begin; x < end; ++x) target[x] = blend(first[x], second[x], span.second_256);
         } else {
-            for (int x = 0; x < width_; ++x) {
+            for (int x = begin; x < end; ++x) {
                 Mix mix;
                 for (size_t j = 0; j < taps; ++j) mix.add(first[j * size_t(width_) + size_t(x)], span.weights[j]);
                 target[x] = mix.colour();

@@ -26,12 +26,14 @@ struct ViewRect {
 ViewRect fit_picture(int window_width, int window_height, int integer_scale);
 
 // The display of the machine as 0xRRGGBB pixels of its own size (320 x 200 or 640 x 200), `blink_on`
-// being the phase of the text cursor and blinking characters.
+// being the phase of the text cursor and blinking characters. In mode 4 only display rows
+// [first_row, end_row) are made anew; the others keep what an earlier call left there.
 struct DisplayPicture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
 };
-void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture);
+void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture,
+                    int first_row = 0, int end_row = 200);
 
 // Scales a picture to any size by area averaging: each output pixel takes the colours of the display
 // pixels it covers, in proportion. Enlarged, a display pixel becomes a block of whole output pixels with
@@ -40,17 +42,23 @@ void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>&
 class AreaScaler {
 public:
     // Takes the picture to be scaled to width x height and returns the output rows [first, end) that
-    // differ from those of the picture taken before (all of them after a change of size).
+    // differ from those of the picture taken before (all of them after a change of size). Only display
+    // rows [first_row, end_row) are looked at: the caller knows the others are as they were.
     struct Rows {
         int first = 0, end = 0;
     };
-    Rows take(const DisplayPicture& picture, int width, int height);
+    // Likewise only display columns [first_column, end_column) of those rows may have changed.
+    Rows take(const DisplayPicture& picture, int width, int height, int first_row = 0, int end_row = 1 << 30,
+              int first_column = 0, int end_column = 1 << 30);
+    // The output columns [first, end) that cover the display columns the last take looked at.
+    Rows columns() const { return columns_; }
     // The same output rows as runs of rows that changed, without the unchanged rows between them (the
     // cockpit's instruments change in bands down the screen).
     std::vector<Rows> changed_bands(Rows rows) const;
     // Writes output rows [first, end) of the picture taken last into `out` (where row `first` goes), rows
-    // `pitch` pixels apart, as 0xFFRRGGBB.
-    void write_rows(Rows rows, uint32_t* out, int pitch) const;
+    // `pitch` pixels apart, as 0xFFRRGGBB; only output columns [columns.first, columns.end), at their own
+    // places in each row.
+    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30}) const;
     // Both at once, for the whole picture.
     void scale(const DisplayPicture& picture, int width, int height, uint32_t* out, int pitch);
 
@@ -70,6 +78,7 @@ private:
     std::vector<uint32_t> source_;  // the picture taken last
     std::vector<uint32_t> rows_;    // each of its rows scaled across
     std::vector<uint8_t> changed_;  // 1 for each display row that the last take changed
+    Rows columns_;                  // the output columns the last take scaled
 };
 
 // The display at the 4:3 shape in whole pixels: 960 x 720 for the 320 x 200 graphics mode, 1280 x 960 for

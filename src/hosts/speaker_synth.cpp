@@ -98,6 +98,27 @@ void SpeakerSynth::render(const std::vector<SpeakerChange>& timeline, uint64_t e
     out_ = nullptr;
 }
 
+bool SpeakerSynth::skip_silence(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle) {
+    if (end_cycle <= consumed_cycle_) return true;
+    if (wave_running_ || !edges_.empty() || level_ != 0.0f || settled_level_ != 0.0f) return false;
+    // The filters only decay from here: below half a step of the output now, every sample rounds to 0.
+    const float half_step = 0.5f / kOutputScale;
+    if (std::abs(lowpass_state_) >= half_step || std::abs(highpass_previous_out_) >= half_step) return false;
+    const auto change = std::lower_bound(timeline.begin(), timeline.end(), consumed_cycle_,
+                                         [](const SpeakerChange& c, uint64_t cycle) { return c.cycle < cycle; });
+    if (change != timeline.end() && change->cycle < end_cycle) return false;
+    // The first sample after end_cycle, found as emit_samples_through finds it.
+    auto time_of = [&](uint64_t sample) { return double(start_cycle_) + double(sample) * cycles_per_sample_; };
+    uint64_t next = uint64_t(double(end_cycle - start_cycle_) / cycles_per_sample_);
+    while (next > next_sample_ && time_of(next - 1) > double(end_cycle)) --next;
+    while (time_of(next) <= double(end_cycle)) ++next;
+    next_sample_ = std::max(next_sample_, next);
+    lowpass_state_ = highpass_previous_out_ = highpass_previous_in_ = 0.0f;
+    gain_ = muted_ ? 0.0f : 1.0f;
+    consumed_cycle_ = end_cycle;
+    return true;
+}
+
 void SpeakerSynth::emit_samples_through(uint64_t cycle) {
     const double latency = latency_cycles();
     for (;;) {

@@ -32,6 +32,11 @@ public:
     // previous end_cycle. An end_cycle before the previous one appends nothing.
     void render(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle, std::vector<int16_t>& out);
 
+    // When rendering up to end_cycle would append nothing but zero samples (no change of the timeline
+    // in the stretch, no wave running, the filters settled below one step of the output), moves on to
+    // end_cycle as render would, without appending them, and returns true; else does nothing.
+    bool skip_silence(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle);
+
     int sample_rate_hz() const { return sample_rate_hz_; }
     // Cycle up to which the timeline has been consumed (the last end_cycle).
     uint64_t rendered_cycle() const { return consumed_cycle_; }

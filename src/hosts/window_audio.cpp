@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "hosts/window_sdl.h"
 
@@ -27,9 +28,13 @@ void quiet_alsa_library() {
 }
 
 constexpr int kWantedRateHz = 48000;
-// Sound is kept this far ahead of the device: long enough to ride out the host's own pauses, short
-// enough that a tone starts with the picture.
-constexpr double kLatencySeconds = 0.05;
+// The device takes this many samples at a time from the queue (5.3 ms at 48000 Hz).
+constexpr int kDeviceBufferSamples = 256;
+// Sound is queued this far ahead of wall time: more than the host's longest stretch between two feeds,
+// which is at most feed_interval_seconds() while sound plays.
+constexpr double kLeadSeconds = 0.010;
+// A silence this long (in PIT cycles, one second) closes the device until the speaker next sounds.
+constexpr uint64_t kSleepAfterCycles = kPitHz;
 
 }  // namespace
 
@@ -38,28 +43,39 @@ Audio::~Audio() {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool Audio::open(uint64_t start_cycle, std::string& error) {
-    quiet_alsa_library();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
-    subsystem_ = true;
+bool Audio::open_device(std::string& error) {
     SDL_AudioSpec wanted{};
-    wanted.freq = kWantedRateHz;
+    wanted.freq = synth_ ? rate_hz_ : kWantedRateHz;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = 512;
+    wanted.samples = kDeviceBufferSamples;
     wanted.callback = nullptr;  // fed with SDL_QueueAudio
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // The rate is the device's choice the first time; the synthesiser then keeps it.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, synth_ ? 0 : SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!device_) {
         error = SDL_GetError();
         return false;
     }
     rate_hz_ = got.freq;
-    synth_.emplace(rate_hz_, start_cycle);
+    buffer_samples_ = got.samples;
     SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+bool Audio::open(uint64_t start_cycle, std::string& error) {
+    quiet_alsa_library();
+    if (!subsystem_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        subsystem_ = true;
+    }
+    if (!open_device(error)) return false;
+    synth_.emplace(rate_hz_, start_cycle);
+    open_ = true;
+    quiet_ = false;
     return true;
 }
 
@@ -68,31 +84,60 @@ void Audio::set_muted(bool muted) {
 }
 
 bool Audio::busy(const Machine& machine) const {
-    return device_ && (machine.speaker_on() || SDL_GetQueuedAudioSize(device_) > 0);
+    return open_ && (machine.speaker_on() || queued_samples() > 0);
 }
 
-void Audio::feed(Machine& machine) {
-    if (!device_) {
-        machine.forget_speaker_before(machine.now_cycles());
+void Audio::feed(Machine& machine, uint64_t ahead_cycles) {
+    const uint64_t now = machine.now_cycles();
+    if (!open_) {
+        machine.forget_speaker_before(now);
         return;
     }
     samples_.clear();
-    synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
+    const size_t queued = queued_samples();
+    // Nothing to hear and nothing playing: no samples are made, and the device plays its own silence, or
+    // sleeps once the silence has lasted.
+    if (queued == 0 && synth_->skip_silence(machine.speaker_changes(), now)) {
+        machine.forget_speaker_before(synth_->rendered_cycle());
+        if (!quiet_) {
+            quiet_ = true;
+            quiet_since_cycle_ = now;
+        } else if (device_ && now - quiet_since_cycle_ >= kSleepAfterCycles) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
+        return;
+    }
+    quiet_ = false;
+    if (!device_) {
+        std::string error;
+        if (!open_device(error)) {
+            std::fprintf(stderr, "vorth: the audio device did not open again (%s): playing without sound\n",
+                         error.c_str());
+            open_ = false;
+            machine.forget_speaker_before(now);
+            return;
+        }
+    }
+    synth_->render(machine.speaker_changes(), now, samples_);
     machine.forget_speaker_before(synth_->rendered_cycle());
     if (samples_.empty()) return;
     if (volume_ < 100)
         for (int16_t& sample : samples_) sample = int16_t(sample * volume_ / 100);
 
-    const auto queued = size_t(SDL_GetQueuedAudioSize(device_) / sizeof(int16_t));
     const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
-    // Nothing to hear and nothing playing: the device plays its own silence.
     if (silent && queued == 0) return;
-    const auto latency = size_t(rate_hz_ * kLatencySeconds);
-    // The device has fallen far behind the clock (it plays slower, or was held up): let it catch up.
-    if (queued > 4 * latency) return;
-    // Starting, or the host was held up and the queue ran low: lead with silence up to the latency.
-    if (queued < latency / 4 && queued + samples_.size() < latency)
-        samples_.insert(samples_.begin(), latency - queued - samples_.size(), int16_t(0));
+    // Right after this chunk the queue should reach the clock's lead over wall time plus kLeadSeconds:
+    // then a change of the speaker is heard kLeadSeconds after its moment (and the device's buffer).
+    const auto lead = size_t(double(rate_hz_) * kLeadSeconds);
+    const auto ahead = size_t(double(ahead_cycles) * rate_hz_ / double(kPitHz));
+    const size_t wanted = ahead + lead;
+    // The device has fallen behind the clock (it plays slower than wall time, or was held up): let it
+    // catch up.
+    if (queued > wanted + lead) return;
+    // Starting, or the host was held up and the queue ran low: lead with silence.
+    if (queued < lead / 2 && queued + samples_.size() < wanted)
+        samples_.insert(samples_.begin(), wanted - queued - samples_.size(), int16_t(0));
     SDL_QueueAudio(device_, samples_.data(), Uint32(samples_.size() * sizeof(int16_t)));
 }
 

@@ -12,6 +12,9 @@ SdlVideo::~SdlVideo() {
 }
 
 bool SdlVideo::open(std::string& error) {
+    // Keys are taken as key positions, never as composed text: the locale's compose table, which the X
+    // input method would load (some 700 KiB), is not needed. XCOMPOSEFILE, when set, still decides.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
     // A window that keeps the desktop's compositor on: nothing here needs it off.
@@ -142,15 +145,48 @@ void Display::remember(const Machine& machine, bool blink_on, const ViewRect& re
     std::memcpy(shown_screen_.data(), machine.screen(), kScreenBytes);
 }
 
+void Display::changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const {
+    first = 0;
+    end = 200;
+    first_column = 0;
+    end_column = 640;
+    if (machine.video_mode() < 4 || machine.video_mode() != shown_mode_ ||
+        machine.colour_select() != shown_colour_select_ || machine.display_generation() != shown_generation_)
+        return;
+    const uint8_t* screen = machine.screen();
+    auto same = [&](int y) {
+        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
+        return std::memcmp(screen + at, shown_screen_.data() + at, 80) == 0;
+    };
+    while (first < end && same(first)) ++first;
+    while (end > first && same(end - 1)) --end;
+    // And the byte columns within them (a blinking bar is a part of each of its rows).
+    int first_byte = 80, end_byte = 0;
+    for (int y = first; y < end; ++y) {
+        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
+        for (int b = 0; b < 80; ++b)
+            if (screen[at + size_t(b)] != shown_screen_[at + size_t(b)]) {
+                first_byte = std::min(first_byte, b);
+                end_byte = std::max(end_byte, b + 1);
+            }
+    }
+    if (first_byte < end_byte) {
+        first_column = first_byte * 4;
+        end_column = end_byte * 4;
+    }
+}
+
 bool Display::show(const Machine& machine, bool blink_on, bool force) {
     int width = 0, height = 0;
     drawable_size(width, height);
     const ViewRect rect = fit_picture(width, height, scale_);
     if (!force && unchanged(machine, blink_on, rect)) return false;
     const bool whole = force || !shown_ || rect != shown_rect_;
+    int first = 0, end = 200, first_column = 0, end_column = 640;
+    if (!whole && !renderer_) changed_rows(machine, first, end, first_column, end_column);
     remember(machine, blink_on, rect);
     if (!renderer_) {
-        if (!draw_to_surface(machine, blink_on, rect, whole)) return false;
+        if (!draw_to_surface(machine, blink_on, rect, whole, first, end, first_column, end_column)) return false;
         ++presents_;
         return true;
     }
@@ -163,11 +199,8 @@ bool Display::show(const Machine& machine, bool blink_on, bool force) {
 bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     int width = 0, height = 0;
     drawable_size(width, height);
-    const ViewRect rect = fit_picture(width, height, scale_);
-    remember(machine, blink_on, rect);
     if (!renderer_) {
-        if (!draw_to_surface(machine, blink_on, rect, true)) return false;
-        ++presents_;
+        show(machine, blink_on, false);
         SDL_Surface* surface = window_surface();
         if (!surface) return false;
         image.width = surface->w;
@@ -184,6 +217,8 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         return true;
     }
+    const ViewRect rect = fit_picture(width, height, scale_);
+    remember(machine, blink_on, rect);
     if (!draw(machine, blink_on, rect, true)) return false;
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
@@ -248,13 +283,22 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
     return true;
 }
 
-bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
+bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole, int first,
+                              int end, int first_column, int end_column) {
     if (rect.width <= 0 || rect.height <= 0) return false;
     // Asked anew each time: a resized window gets a new image.
     SDL_Surface* surface = window_surface();
     if (!surface || rect.x + rect.width > surface->w || rect.y + rect.height > surface->h) return false;
-    render_display(machine, blink_on, indices_, picture_);
-    const AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
+    if (whole) {
+        first = 0;
+        end = 200;
+        first_column = 0;
+        end_column = 640;
+    }
+    // Only what changed is made anew: the display rows in colours, the columns within them scaled.
+    render_display(machine, blink_on, indices_, picture_, first, end);
+    const AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
+    const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : scaler_.columns();
     const std::vector<AreaScaler::Rows> bands =
         whole ? std::vector<AreaScaler::Rows>{{0, rect.height}} : scaler_.changed_bands(rows);
     if (bands.empty()) return true;
@@ -264,9 +308,10 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     auto* pixels = static_cast<uint32_t*>(surface->pixels);
     std::vector<SDL_Rect> changed;
     for (const AreaScaler::Rows& band : bands) {
-        uint32_t* first = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
-        scaler_.write_rows(band, first, pitch);
-        changed.push_back({rect.x, rect.y + band.first, rect.width, band.end - band.first});
+        uint32_t* band_start = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
+        scaler_.write_rows(band, band_start, pitch, columns);
+        changed.push_back({rect.x + columns.first, rect.y + band.first, columns.end - columns.first,
+                           band.end - band.first});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) return SDL_UpdateWindowSurface(window_.get()) == 0;

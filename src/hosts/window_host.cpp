@@ -379,7 +379,8 @@ struct WindowHost::Impl {
         keyboard.take_repeats(machine->now_cycles(), repeats);
         for (uint16_t word : repeats) push(word);
         if (machine->now_units() >= next_audio_units) {
-            audio.feed(*machine);
+            const uint64_t ahead_units = machine->now_units() > reached ? machine->now_units() - reached : 0;
+            audio.feed(*machine, ahead_units / kUnitsPerCycle);
             next_audio_units = machine->now_units() + kAudioUnits;
         }
         present(wall);

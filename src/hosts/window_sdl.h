@@ -60,7 +60,8 @@ public:
     // Shows the machine's display when it differs from what was shown last (or when `force`). True when
     // it presented.
     bool show(const Machine& machine, bool blink_on, bool force);
-    // Shows the display now and reads back the whole window as the player sees it.
+    // Shows the display now and reads back the whole window as the player sees it. Straight into the
+    // window's image only what changed is drawn first, so the image read is the one built up frame by frame.
     bool capture(const Machine& machine, bool blink_on, RgbImage& image);
     void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
     void toggle_fullscreen();
@@ -84,8 +85,14 @@ private:
     // software renderer, whose back buffer is the window's own image and keeps its contents) only the rows
     // that changed.
     bool draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
-    // The same straight into the window's own image, which then goes to the screen band by band.
-    bool draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
+    // The same straight into the window's own image, which then goes to the screen band by band; unless
+    // `whole`, display rows [first, end) and pixel columns [first_column, end_column) are the only ones
+    // that may have changed.
+    bool draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole, int first = 0,
+                         int end = 200, int first_column = 0, int end_column = 640);
+    // The display rows [first, end), and the pixel columns [first_column, end_column) within them, that
+    // differ from what is shown (all of them when the mode, the palette or the text screen may have changed).
+    void changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const;
     // The window's own image when it takes 0xFFRRGGBB pixels as they are, else null.
     SDL_Surface* window_surface() const;
 
@@ -115,7 +122,9 @@ private:
     DisplayPicture picture_;
 };
 
-// The audio device, fed from the machine's speaker timeline with a small fixed latency.
+// The audio device, fed from the machine's speaker timeline with a small fixed latency. Through a
+// silence of more than a second the device is closed (its thread would wake a hundred times a second to
+// play nothing) and opened again when the speaker next sounds.
 class Audio {
 public:
     Audio() = default;
@@ -124,23 +133,34 @@ public:
     Audio& operator=(const Audio&) = delete;
     // Opens the default device; false with a message when there is none.
     bool open(uint64_t start_cycle, std::string& error);
-    bool active() const { return device_ != 0; }
-    // Renders the speaker up to the machine's clock and queues it; drops what the machine no longer needs.
-    void feed(Machine& machine);
+    bool active() const { return open_; }
+    // Renders the speaker up to the machine's clock and queues it, `ahead_cycles` being how far the clock
+    // runs ahead of wall time; drops what the machine no longer needs.
+    void feed(Machine& machine, uint64_t ahead_cycles);
     // True while sound is queued or may start: the host must feed again within feed_interval_seconds().
     bool busy(const Machine& machine) const;
-    static constexpr double feed_interval_seconds() { return 0.02; }
+    static constexpr double feed_interval_seconds() { return 0.005; }
     void set_muted(bool muted);
     // The loudness, 0..100 percent of the full level.
     void set_volume(int percent) { volume_ = percent; }
+    // What the latency benchmark reads: the samples waiting in the queue, the device's own buffer, the rate.
+    size_t queued_samples() const { return device_ ? SDL_GetQueuedAudioSize(device_) / sizeof(int16_t) : 0; }
+    int device_buffer_samples() const { return buffer_samples_; }
+    int rate_hz() const { return rate_hz_; }
 
 private:
-    SDL_AudioDeviceID device_ = 0;
+    bool open_device(std::string& error);
+
+    SDL_AudioDeviceID device_ = 0;  // 0 while the device sleeps through a silence
+    bool open_ = false;             // the session has sound
     std::optional<SpeakerSynth> synth_;
     std::vector<int16_t> samples_;
     int rate_hz_ = 48000;
+    int buffer_samples_ = 0;
     int volume_ = 100;
     bool subsystem_ = false;
+    bool quiet_ = false;  // nothing sounded or was queued since quiet_since_cycle_
+    uint64_t quiet_since_cycle_ = 0;
 };
 
 }  // namespace vorth::window

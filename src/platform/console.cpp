@@ -1,5 +1,6 @@
 // console.cpp: the emulated video BIOS: mode set, palette, cursor, teletype output in both modes, and the
 // display rendered as colour indices for the hosts.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -159,7 +160,8 @@ void Machine::beep() {
     port_out(0x61, saved);
 }
 
-void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on) const {
+void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on, int first_row,
+                             int end_row) const {
     height = 200;
     if (!text_mode()) {
         width = 320;
@@ -171,7 +173,7 @@ void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& heig
                 for (int p = 0; p < 4; ++p) table[size_t(b)][size_t(p)] = uint8_t((b >> (6 - 2 * p)) & 3);
             return table;
         }();
-        for (int y = 0; y < 200; ++y) {
+        for (int y = std::max(first_row, 0); y < std::min(end_row, 200); ++y) {
             const uint8_t* row = &screen_[(y & 1) * 8192 + (y >> 1) * 80];
             uint8_t* out = &pixels[size_t(y) * 320];
             for (int b = 0; b < 80; ++b) std::memcpy(out + 4 * b, kFourPixels[row[b]].data(), 4);

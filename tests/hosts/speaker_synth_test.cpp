@@ -128,6 +128,30 @@ TEST(SpeakerSynth, RenderingInPiecesEqualsRenderingAtOnce) {
     EXPECT_EQ(trimmed_out, whole);
 }
 
+TEST(SpeakerSynth, SkippedSilenceIsExactlyTheZerosRenderingWouldGive) {
+    // Two tones with a long silence between them, fed in pieces as the window host does: every piece is
+    // first offered to skip_silence, which may only take pieces whose samples would all be zero.
+    const std::vector<SpeakerChange> timeline = {
+        {1000, true, 2000}, {20000, false, 2000}, {600000, true, 3000}, {650000, false, 3000}};
+    const auto whole = render_all(timeline, 900000);
+    SpeakerSynth synth(kRate);
+    std::vector<int16_t> pieces;
+    int skipped = 0;
+    for (uint64_t end = 997; end <= 900000 + 997; end += 997) {
+        const uint64_t until = std::min<uint64_t>(end, 900000);
+        const uint64_t before = synth.samples_rendered();
+        if (synth.skip_silence(timeline, until)) {
+            ++skipped;
+            pieces.insert(pieces.end(), size_t(synth.samples_rendered() - before), int16_t(0));
+        } else {
+            synth.render(timeline, until, pieces);
+        }
+    }
+    EXPECT_EQ(pieces, whole);
+    // Most of the half second between the tones, and the time after them, was never rendered.
+    EXPECT_GT(skipped, 600);
+}
+
 TEST(SpeakerSynth, MuteFadesOutAndBackIn) {
     SpeakerSynth synth(kRate);
     std::vector<int16_t> out;

@@ -15,6 +15,7 @@
 #include "hosts/key_script.h"
 #include "hosts/pc_keyboard.h"
 #include "hosts/png_io.h"
+#include "hosts/screen_view.h"
 #include "hosts/window_host.h"
 #endif
 
@@ -235,6 +236,32 @@ TEST_F(WindowHostTest, WindowShowsThePictureLetterboxedAt4By3) {
         if (c != 0x55FFFFu && c != 0xFF55FFu) ++blended;
     }
     EXPECT_LE(blended, 2);
+}
+
+TEST_F(WindowHostTest, ABlinkingBarRedrawsOnlyItselfYetTheWindowShowsTheWholePicture) {
+    // A bar inverted and restored as the menu blinks it, ending inverted, and a lone pixel changed far from
+    // it: the window, drawn only where something changed, shows what a whole redraw would.
+    auto host = open();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->run([] {
+        draw_test_picture();
+        uint8_t* screen = pc_screen_memory();
+        for (int blink = 0; blink < 5; ++blink) {
+            for (int y = 94; y < 107; ++y)
+                for (int b = 12; b < 42; ++b) screen[(y & 1) * 8192 + (y >> 1) * 80 + b] ^= 0xFF;
+            pc_charge_loop_iterations(8000);
+        }
+        screen[8192 + 99 * 80 + 79] ^= 0x03;  // row 199, the last pixel
+        pc_charge_loop_iterations(8000);
+        return 0;
+    }), 0);
+    vorth::RgbImage window;
+    ASSERT_TRUE(host->capture_window(window));
+    const vorth::RgbImage whole = vorth::screenshot_image(host->machine(), true);
+    ASSERT_EQ(window.width, whole.width);
+    ASSERT_EQ(window.height, whole.height);
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+        ASSERT_EQ(window.pixels[i], whole.pixels[i]) << "x " << i % size_t(whole.width) << ", y " << i / size_t(whole.width);
 }
 
 TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
