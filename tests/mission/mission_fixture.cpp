@@ -58,8 +58,7 @@ std::filesystem::path fresh_data_directory() {
     auto path = std::filesystem::temp_directory_path() /
                 ("vorth-mission-" + std::to_string(random()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VORTH_BUILD_DIR) / "data"))
-        if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), path / entry.path().filename());
+    copy_game_data(std::filesystem::path(VORTH_BUILD_DIR) / "data", path);
     return path;
 }
 

@@ -16,19 +16,12 @@ constexpr uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000, kKeyEnter = 0x1C0D, kKeyE
 constexpr uint16_t kKeyCapitalH = 0x2348, kKeyCapitalP = 0x1950, kKeyLetterA = 0x1E61, kKeyLetterS = 0x1F73;
 constexpr uint16_t kKeyDigit2 = 0x0332, kKeyDigit8 = 0x0938, kKeyKeypad2 = 0x5032, kKeyKeypad8 = 0x4838;
 
-// A fresh test machine whose directory holds the built data files, except those named in `leave_out`.
+// A fresh test machine whose directory holds the game's data files, except those named in `leave_out`.
 class GameMachine : public TestMachine {
 public:
-    explicit GameMachine(double limit_seconds = 60, std::initializer_list<const char*> leave_out = {})
+    explicit GameMachine(double limit_seconds = 60, std::initializer_list<std::string_view> leave_out = {})
         : TestMachine(limit_seconds) {
-        const std::filesystem::path data = std::filesystem::path(VORTH_BUILD_DIR) / "data";
-        for (const auto& entry : std::filesystem::directory_iterator(data)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string name = entry.path().filename().string();
-            bool skip = name.front() == '.';
-            for (const char* left : leave_out) skip = skip || name == left;
-            if (!skip) std::filesystem::copy_file(entry.path(), directory / name);
-        }
+        copy_game_data(std::filesystem::path(VORTH_BUILD_DIR) / "data", directory, leave_out);
     }
 };
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "hosts/game_directory.h"
+
 namespace vorth::testing {
 
 void RecordingHost::clock_advanced(Machine& machine) {
@@ -69,6 +71,15 @@ int TestMachine::run(const std::function<void()>& body) {
 void TestMachine::write_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(directory / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void copy_game_data(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::initializer_list<std::string_view> leave_out) {
+    for (const std::string_view name : kDataFiles) {
+        bool skip = false;
+        for (const std::string_view left : leave_out) skip = skip || name == left;
+        if (!skip) std::filesystem::copy_file(from / name, to / name);
+    }
 }
 
 std::vector<uint8_t> TestMachine::read_file(const std::string& name) const {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -47,5 +50,11 @@ public:
     RecordingHost host;
     Machine machine;
 };
+
+// Copies the program's data files from the data folder `from` into `to`, except those named in leave_out.
+// Only the files the program reads: a qualification file or a screenshot that a run by hand left in the
+// build's data folder stays out of the tests.
+void copy_game_data(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::initializer_list<std::string_view> leave_out = {});
 
 }  // namespace vorth::testing
