@@ -18,6 +18,8 @@ extern int16_t intro_delay_factor;
 void introduction();
 // Counts how often the BIOS tick counter can be read within one whole tick: (count x 100 + 50) / 1878.
 int16_t measure_machine_speed();
+// The reads of the BIOS tick counter, after the read that first sees a new tick, that still see that tick.
+uint16_t count_polls_in_one_tick();
 // The speed for a count of polling rounds (the count wraps past 65535 as a 16-bit word would).
 int16_t machine_speed_from_count(uint16_t count);
 // 510 up to a speed of 315, then 510 more for every further 158.

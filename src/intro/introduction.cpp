@@ -88,16 +88,17 @@ int16_t delay_factor_for_speed(int16_t speed) {
     return int16_t(510 * (speed > 158 ? speed / 158 : 1));
 }
 
-int16_t measure_machine_speed() {
-    // Start on a tick boundary, then count the reads that still see the same tick.
+uint16_t count_polls_in_one_tick() {
+    // Start on a tick boundary: the read that first sees the new tick is where the count begins.
     const uint16_t first = pc_tick_counter();
-    while (pc_tick_counter() == first) {
-    }
-    const uint16_t start = pc_tick_counter();
+    uint16_t start = first;
+    while (start == first) start = pc_tick_counter();
     uint16_t count = 0;
     while (pc_tick_counter() == start) ++count;
-    return machine_speed_from_count(count);
+    return count;
 }
+
+int16_t measure_machine_speed() { return machine_speed_from_count(count_polls_in_one_tick()); }
 
 int16_t poll_skip_key() {
     if (pc_key_waiting() == 0) return 0;

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics.h"
 #include "intro/intro.h"
+#include "platform/costs.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 #include "support/test_machine.h"
@@ -39,6 +40,14 @@ TEST(MachineSpeed, TheEmulatedPcMeasuresAsASlowPcWithFactor510) {
             speed = measure_machine_speed();
             seconds = vorth::current_machine().now_seconds() - before;
         });
+        // The count is every read of one whole tick after the one that first saw it: the tick's length
+        // over the cost of a read, rounded down, or one less when the first read came late in its tick.
+        const uint32_t reads_in_tick = uint32_t(65536u * 256u / vorth::costs::kServiceCall);
+        uint16_t count = 0;
+        TestMachine again(60, start_hundredths);
+        again.run([&] { count = count_polls_in_one_tick(); });
+        EXPECT_GE(count, reads_in_tick - 1) << start_hundredths;
+        EXPECT_LE(count, reads_in_tick) << start_hundredths;
         EXPECT_GE(speed, 100) << start_hundredths;
         EXPECT_LE(speed, 315) << start_hundredths;
         EXPECT_EQ(delay_factor_for_speed(speed), 510);
