@@ -168,7 +168,7 @@ Canvas draw_instructions(const PictureSet&) {
     key(120, "Keypad/arrows", "steer (it keeps on)");
     key(129, "Space", "fire the lasers");
     key(138, "S", "sound on or off");
-    key(147, "P", "pause; a key resumes");
+    key(147, "p", "pause; a key resumes");
     key(156, "Esc", "abandon the mission");
     section(169, "LANDING");
     line(178, "Hold the grid in the view window");
