@@ -1,7 +1,8 @@
 // golden_test.cpp: recorded key scripts replayed through the headless vorth, their traces compared line by
 // line with the expected ones in tests/golden. After an intended change of timing, regenerate a trace with
 //   cd build/data && ../vorth --headless --keys ../../tests/golden/NAME.keys --trace ../../tests/golden/NAME.trace -- ARGS
-// (ARGS: "menu" for menu_walk, none for title_intro)
+// (ARGS: "menu" for menu_walk, none for title_intro, "a b c" for mission_pass; with no "RUZ.001" left in
+// build/data by a passed mission, which would change the menu's ending)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
