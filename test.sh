@@ -22,3 +22,21 @@ else
 fi
 # The whole program in a real window: a key script played in it, its record replayed headless.
 tests/window/run_under_xvfb.sh "$dir"
+# The page in headless Chromium (release only): built with emscripten, played against the headless host.
+if [ "$preset" = release ]; then
+    if command -v emcmake > /dev/null && command -v chromium > /dev/null && command -v npm > /dev/null; then
+        export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
+        emcmake cmake -S src/hosts/web_build -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON \
+            -DVORTH_WEB_DATA="$PWD/$dir/data" > /dev/null
+        cmake --build build-web -j "$(nproc)"
+        web_status=0
+        tests/web/run.sh "$dir" build-web || web_status=$?
+        if [ "$web_status" = 2 ]; then
+            echo "web test skipped: its tools could not be set up (see above)"
+        elif [ "$web_status" != 0 ]; then
+            exit "$web_status"
+        fi
+    else
+        echo "web test skipped: emscripten, chromium or npm is not installed (.ci/run installs them)"
+    fi
+fi

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "hosts/key_names.h"
@@ -49,9 +50,14 @@ bool only_comment_left(std::string_view rest) {
 
 std::optional<double> parse_seconds(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    // Plain decimal numbers only (strtod alone would also take blanks, a sign, hex and "inf"); strtod
+    // rather than from_chars, which the browser build's C++ library lacks for floating point.
+    if (text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
     if (!std::isfinite(value) || value < 0 || value > kLongestScriptSeconds) return std::nullopt;
     return value;
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
+# compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset.
+# Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
+# Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
+# Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+native=$(cd "${1:-build}" && pwd)
+web=$(cd "${2:-build-web}" && pwd)
+chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+[ -n "$chromium" ] || { echo "web test: no chromium on PATH" >&2; exit 2; }
+for file in vorth.html vorth.js vorth.wasm vorth.data; do
+    [ -f "$web/$file" ] || { echo "web test: $web/$file is missing (./web.sh builds it)" >&2; exit 2; }
+done
+if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/pngjs" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || { echo "web test: npm ci failed" >&2; exit 2; }
+fi
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The headless host's snapshots of the scripts: the menu walk in a fresh game directory, the menu of a
+# qualified pilot in one that holds the qualification file.
+mkdir -p "$work/game" "$work/qualified" "$work/headless" "$work/site"
+cp -r "$native/data/." "$work/game/"
+cp -r "$native/data/." "$work/qualified/"
+: > "$work/qualified/RUZ.001"
+headless() {
+    (cd "$work/headless" && "$native/vorth" --headless --batch --dir "$1" --keys "$here/$2" --limit 25 > /dev/null)
+    local status=$?
+    [ "$status" = 124 ] || [ "$status" = 0 ] || { echo "web test: headless $2 ended with status $status" >&2; exit 1; }
+}
+headless "$work/game" menu_to_training.keys
+headless "$work/qualified" qualified.keys
+
+# The page, served from a folder of its own with the script beside it.
+for file in vorth.html vorth.js vorth.wasm vorth.data; do ln -s "$web/$file" "$work/site/$file"; done
+cp "$here"/*.keys "$work/site/"
+source "$here/static_server.sh"
+started=0
+start_static_server "$work/site" "$work/server.log" && started=1
+server=$static_server_pid
+[ "$started" = 1 ] || { echo "web test: the static server did not start" >&2; exit 1; }
+
+CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "http://127.0.0.1:$static_server_port/vorth.html" "$here" \
+    "$work/headless" "$native/web-test-failures"
