@@ -30,9 +30,9 @@ void quiet_alsa_library() {
 constexpr int kWantedRateHz = 48000;
 // The device takes this many samples at a time from the queue (5.3 ms at 48000 Hz).
 constexpr int kDeviceBufferSamples = 256;
-// Sound is queued this far ahead of wall time: more than the host's longest stretch between two feeds,
-// which is at most feed_interval_seconds() while sound plays.
-constexpr double kLeadSeconds = 0.010;
+// Sound is queued this far ahead of wall time: more than the host's stretch between two feeds while sound
+// plays (5 to 7 ms) and the device's buffer together, which the device may take from the queue at once.
+constexpr double kLeadSeconds = 0.015;
 // A silence this long (in PIT cycles, one second) closes the device until the speaker next sounds.
 constexpr uint64_t kSleepAfterCycles = kPitHz;
 
