@@ -62,8 +62,10 @@ await page.waitForFunction(() => vorthPage.presents > 0);
 const timings = await page.evaluate(() => ({ ready: vorthPage.readyMs, first: vorthPage.firstFrameMs }));
 console.log(`load to "click to start": ${timings.ready.toFixed(0)} ms; start click to first frame: ${timings.first.toFixed(1)} ms`);
 
-// The title and its reveal, then the menu blinks and waits for a key.
-await page.waitForTimeout(6000);
+// The title, the introduction skipped with Space, then the menu blinks and waits for a key.
+await page.waitForTimeout(5000);
+await page.keyboard.press('Space');
+await page.waitForTimeout(7000);
 const seconds = 20;
 const cpu0 = browserCpuSeconds(), task0 = await taskSeconds(), presents0 = await page.evaluate(() => vorthPage.presents);
 const wall0 = performance.now();
