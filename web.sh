@@ -12,7 +12,7 @@ if [ "${1:-}" = "--build-only" ]; then serve=0; shift; fi
 port="${1:-8000}"
 
 # The data files, drawn by the native data generator.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORTH_TESTS=OFF -DVORTH_BENCHMARKS=OFF > /dev/null
 cmake --build build -j "$(nproc)" --target vorth-data
 # Debian's emscripten finds its JavaScript packages there.
 export NODE_PATH=/usr/share/nodejs
