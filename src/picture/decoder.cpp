@@ -80,7 +80,8 @@ void transpose_columns(int32_t first, int32_t columns, int32_t rows) {
 // transposed in registers; the last block, rows 184..199, writes rows 184..191 a second time.
 void transpose_sixteen(int32_t first) {
     const uint8_t* source = column_order + first * 200;
-    for (int32_t r = 0; r < 200; r = r == 176 ? 184 : r + 16) {
+    for (int32_t block = 0; block < 13; ++block) {
+        const int32_t r = std::min(block * 16, 184);
         __m128i v[16];
         for (int c = 0; c < 16; ++c) v[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + c * 200 + r));
         // Four rounds of interleaving: bytes, words, double words, quad words.
@@ -105,7 +106,6 @@ void transpose_sixteen(int32_t first) {
         }
         // v[k] now holds row r + k of the sixteen columns.
         for (int k = 0; k < 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(codec_rows[r + k] + first), v[k]);
-        if (r == 184) break;
     }
 }
 #endif
@@ -177,7 +177,9 @@ int16_t uncompress(const uint8_t* stream, size_t stream_bytes, uint8_t* image) {
         if (kind == 0x40 || kind == 0x60 || kind == 0xC0) {
             // A literal cut short by the stream's end writes the bytes that are there.
             const int32_t present = int32_t(std::min<size_t>(size_t(n), stream_bytes - at));
-            written = put_bytes(written, stream + at, present, stream_bytes - at);
+            // Of a stream without a known length only the literal's own bytes may be read.
+            const size_t readable = stream_bytes == kUnboundedStream ? size_t(present) : stream_bytes - at;
+            written = put_bytes(written, stream + at, present, readable);
             at += size_t(present);
             count += present;
             if (present < n) break;

@@ -185,6 +185,22 @@ TEST(Uncompress, StreamCutInsideAnOperationStopsAtItsEnd) {
     }
 }
 
+TEST(Uncompress, AStreamOfUnknownLengthIsReadOnlyAsFarAsItsOperations) {
+    // Not a block from load_file: nothing bounds the stream but its end operation. Held in a block of
+    // exactly its size, so that the sanitizer build catches any read past it.
+    CodecMachine machine;
+    Bytes image = picture_test::image_filled(kMarker);
+    const Bytes bytes = {0xC3, 0x11, 0x22, 0x33, 0x00};
+    auto* stream = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), stream);
+    int16_t result = -1;
+    machine.run([&] { result = uncompress(stream, image.data()); });
+    delete[] stream;
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(image[80], 0x33);
+    EXPECT_EQ(image[160], kMarker);
+}
+
 TEST(Uncompress, TheTwoZeroBytesBehindALoadedFileArePartOfItsStream) {
     // A file cut inside an operation decodes as it would with the zeros load_file puts behind it; nothing
     // past them is read.
