@@ -383,11 +383,23 @@ struct WindowHost::Impl {
             audio.feed(*machine, ahead_units / kUnitsPerCycle);
             next_audio_units = machine->now_units() + kAudioUnits;
         }
-        present(wall);
-        // More than a millisecond ahead: sleep in event waits until wall time has caught up with the clock.
-        if (machine->now_units() > reached + kSleepLeadUnits) {
-            while (machine->now_units() > reached) {
-                const double ahead = seconds_from_units(machine->now_units() - reached);
+        // The picture is shown once the clock has caught up with wall time, so that it shows the moment of
+        // its refresh; a clock held behind for longer than a refresh shows what it has.
+        const uint64_t now = machine->now_units();
+        if (now >= reached || reached - now > refresh_units())
+            present(wall);
+        else
+            present_pending = true;
+        // More than a millisecond ahead: sleep in event waits until wall time has caught up with the clock,
+        // and on to the next refresh when that is later: nothing the program does before then could be
+        // seen, and one sleep there replaces the many short ones of a program that computes in small steps
+        // (it catches up at once when it wakes). While sound plays the sleep ends at the clock, which the
+        // queued sound leads only by a few milliseconds.
+        if (now > reached + kSleepLeadUnits) {
+            uint64_t until = now;
+            if (!audio.busy(*machine)) until = std::clamp(units_at(next_present_wall), now, now + refresh_units());
+            while (until > reached) {
+                const double ahead = seconds_from_units(until - reached);
                 if (SDL_WaitEventTimeout(nullptr, std::max(1, int(ahead * 1000.0 + 0.999)))) poll_events();
                 check_closed();
                 reached = wall_units(WallClock::now());
@@ -395,6 +407,8 @@ struct WindowHost::Impl {
         }
         next_service_units = machine->now_units() + kServiceUnits;
     }
+
+    uint64_t refresh_units() const { return units_from_seconds(display.refresh_seconds()); }
 
     // The program waits for a key: the clock follows wall time, the host sleeps until something is due.
     void wait(Machine& m) {
