@@ -154,6 +154,7 @@ struct WindowHost::Impl {
     WallClock::time_point next_present_wall;
     bool force_present = true;
     bool present_pending = false;
+    uint64_t sleeps = 0;
     std::vector<uint16_t> repeats;
 
     // ---- Time ----
@@ -400,6 +401,7 @@ struct WindowHost::Impl {
             if (!audio.busy(*machine)) until = std::clamp(units_at(next_present_wall), now, now + refresh_units());
             while (until > reached) {
                 const double ahead = seconds_from_units(until - reached);
+                ++sleeps;
                 if (SDL_WaitEventTimeout(nullptr, std::max(1, int(ahead * 1000.0 + 0.999)))) poll_events();
                 check_closed();
                 reached = wall_units(WallClock::now());
@@ -427,6 +429,7 @@ struct WindowHost::Impl {
         if (reached < due) {
             const auto sleep = std::chrono::duration<double, std::milli>(wall_at(due) - wall).count();
             const int ms = std::clamp(int(sleep + 0.999), 1, kLongestWaitMs);
+            ++sleeps;
             const bool event = SDL_WaitEventTimeout(nullptr, ms);
             // The clock follows wall time through the sleep; only a hold-up beyond it moves the anchor.
             wall = WallClock::now();
@@ -522,6 +525,8 @@ std::filesystem::path WindowHost::take_screenshot() { return impl_->screenshot()
 void WindowHost::drawable_size(int& width, int& height) const { impl_->display.drawable_size(width, height); }
 
 uint64_t WindowHost::presents() const { return impl_->display.presents(); }
+
+uint64_t WindowHost::sleeps() const { return impl_->sleeps; }
 
 bool WindowHost::capture_window(RgbImage& image) {
     return impl_->display.capture(*impl_->machine, impl_->blink_on(), image);

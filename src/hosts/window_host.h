@@ -79,6 +79,8 @@ public:
     // The window's drawable size in pixels, and how many times it has been presented (for tests).
     void drawable_size(int& width, int& height) const;
     uint64_t presents() const;
+    // How many times the host has gone to sleep while the program ran or waited (for tests).
+    uint64_t sleeps() const;
     // For tests: asks the window to close, as its close button does; shows the display now and reads the
     // whole window back as the player sees it; resizes the window as the player can.
     void post_close();

@@ -176,6 +176,35 @@ TEST_F(WindowHostTest, AChangeJustBeforeAWaitIsShownWithinARefresh) {
     EXPECT_EQ(g_presents_at_first_tick, 2u);
 }
 
+TEST_F(WindowHostTest, DrawingInSmallStepsSleepsOnceARefreshAndShowsTheLastStep) {
+    auto host = open(WindowOptions{});
+    ASSERT_TRUE(host);
+    const auto wall_start = std::chrono::steady_clock::now();
+    host->run([] {
+        pc_set_video_mode(4);
+        uint8_t* screen = pc_screen_memory();
+        // Half a second of drawing in steps of some 60 microseconds, each changing a byte of the even rows.
+        for (int i = 0; i < 8000; ++i) {
+            screen[i] = uint8_t(i == 7999 ? 0xAA : 0xFF);
+            pc_charge_block_bytes(16);
+        }
+        return 0;
+    });
+    const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    EXPECT_NEAR(host->machine().now_seconds(), 0.5, 0.1);
+    // Paced to wall time, in about one sleep for each refresh (not one for each millisecond).
+    EXPECT_GE(wall_seconds, 0.4);
+    EXPECT_LE(host->sleeps(), 80u);
+    EXPECT_GE(host->presents(), 5u);
+    // The window shows where the drawing ended: row 0 in colour 3, the end of row 198 in colour 2.
+    vorth::RgbImage image;
+    ASSERT_TRUE(host->capture_window(image));
+    ASSERT_EQ(image.width, 960);
+    auto pixel = [&](int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; };
+    EXPECT_EQ(pixel(10, 1), 0xFFFFFFu);
+    EXPECT_EQ(pixel(955, 714), 0xFF55FFu);
+}
+
 TEST_F(WindowHostTest, TextModeBlinksItsCursorAndShootsAt1280By960) {
     WindowOptions options;
     options.keys_file = write_script("keys.txt", "1.2 key Enter\n");
