@@ -2,7 +2,6 @@
 #include "mission_fixture.h"
 
 #include <cstdlib>
-#include <random>
 #include <sys/wait.h>
 
 #include "hosts/key_script.h"
@@ -54,25 +53,14 @@ void Player::operator()(Machine& machine) {
 
 namespace {
 std::filesystem::path fresh_data_directory() {
-    std::random_device random;
-    auto path = std::filesystem::temp_directory_path() /
-                ("vorth-mission-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path);
+    auto path = fresh_directory("vorth-mission");
     copy_game_data(std::filesystem::path(VORTH_BUILD_DIR) / "data", path);
     return path;
-}
-
-MachineConfig config_for(const std::filesystem::path& directory, double limit, uint32_t start) {
-    MachineConfig config;
-    config.directory = directory;
-    config.limit_seconds = limit;
-    config.start_hundredths = start;
-    return config;
 }
 }  // namespace
 
 MissionMachine::MissionMachine(double limit_seconds, uint32_t start_hundredths)
-    : directory(fresh_data_directory()), machine(config_for(directory, limit_seconds, start_hundredths), &host) {}
+    : directory(fresh_data_directory()), machine(test_machine_config(directory, limit_seconds, start_hundredths), &host) {}
 
 MissionMachine::~MissionMachine() {
     std::error_code ignored;

@@ -35,26 +35,25 @@ void RecordingHost::trace(Machine& machine, std::string_view event) {
     events.emplace_back(event);
 }
 
-namespace {
-std::filesystem::path fresh_directory() {
+std::filesystem::path fresh_directory(std::string_view prefix) {
     std::random_device random;
     auto path = std::filesystem::temp_directory_path() /
-                ("vorth-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+                (std::string(prefix) + "-" + std::to_string(random()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path);
     return path;
 }
 
-MachineConfig config_for(const std::filesystem::path& directory, double limit, uint32_t start) {
+MachineConfig test_machine_config(const std::filesystem::path& directory, double limit_seconds,
+                                  uint32_t start_hundredths) {
     MachineConfig config;
     config.directory = directory;
-    config.limit_seconds = limit;
-    config.start_hundredths = start;
+    config.limit_seconds = limit_seconds;
+    config.start_hundredths = start_hundredths;
     return config;
 }
-}  // namespace
 
 TestMachine::TestMachine(double limit_seconds, uint32_t start_hundredths)
-    : directory(fresh_directory()), machine(config_for(directory, limit_seconds, start_hundredths), &host) {}
+    : directory(fresh_directory()), machine(test_machine_config(directory, limit_seconds, start_hundredths), &host) {}
 
 TestMachine::~TestMachine() {
     std::error_code ignored;

@@ -31,6 +31,12 @@ public:
     void console(Machine&, std::string_view text) override { console_text += text; }
 };
 
+// A new, empty temporary directory named PREFIX-RANDOM-RANDOM.
+std::filesystem::path fresh_directory(std::string_view prefix = "vorth-test");
+// The configuration of a test machine in a directory, with a run limit and a start clock.
+MachineConfig test_machine_config(const std::filesystem::path& directory, double limit_seconds,
+                                  uint32_t start_hundredths);
+
 // A machine in its own fresh temporary directory, with a recording host and a 600-second run limit.
 class TestMachine {
 public:
