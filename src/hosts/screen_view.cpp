@@ -118,8 +118,18 @@ void AreaScaler::scale_row_across(int y) {
     if (width_ % source_width_ == 0) {
         // A whole number of output pixels for each display pixel (the usual 960 across for 320): copies.
         const int k = width_ / source_width_;
-        for (int x = columns_.first / k; x < (columns_.end + k - 1) / k; ++x)
-            std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
+        const int from = columns_.first / k, to = (columns_.end + k - 1) / k;
+        if (k == 3) {
+            // The default window: three apiece, written out so that the loop needs no inner one.
+            for (int x = from; x < to; ++x) {
+                const uint32_t colour = 0xFF000000u | source[x];
+                row[3 * x] = colour;
+                row[3 * x + 1] = colour;
+                row[3 * x + 2] = colour;
+            }
+            return;
+        }
+        for (int x = from; x < to; ++x) std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
         return;
     }
     for (int x = columns_.first; x < columns_.end; ++x) {
