@@ -114,24 +114,10 @@ struct Mix {
 
 void AreaScaler::scale_row_across(int y) {
     const uint32_t* source = &source_[size_t(y) * size_t(source_width_)];
+    // A whole number of output pixels for each display pixel (the usual 960 across for 320): write_rows
+    // takes the display rows themselves.
+    if (multiple_) return;
     uint32_t* row = &rows_[size_t(y) * size_t(width_)];
-    if (width_ % source_width_ == 0) {
-        // A whole number of output pixels for each display pixel (the usual 960 across for 320): copies.
-        const int k = width_ / source_width_;
-        const int from = columns_.first / k, to = (columns_.end + k - 1) / k;
-        if (k == 3) {
-            // The default window: three apiece, written out so that the loop needs no inner one.
-            for (int x = from; x < to; ++x) {
-                const uint32_t colour = 0xFF000000u | source[x];
-                row[3 * x] = colour;
-                row[3 * x + 1] = colour;
-                row[3 * x + 2] = colour;
-            }
-            return;
-        }
-        for (int x = from; x < to; ++x) std::fill_n(row + x * k, k, 0xFF000000u | source[x]);
-        return;
-    }
     for (int x = columns_.first; x < columns_.end; ++x) {
         const Span& span = across_[size_t(x)];
         const size_t taps = span.weights.size();
@@ -158,7 +144,8 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
         height_ = height;
         across_ = spans(picture.width, width);
         down_ = spans(picture.height, height);
-        rows_.assign(size_t(picture.height) * size_t(width), 0);
+        multiple_ = width % picture.width == 0 ? width / picture.width : 0;
+        rows_.assign(multiple_ ? 0 : size_t(picture.height) * size_t(width), 0);
         rows_.shrink_to_fit();
         source_ = {};
     }
@@ -227,8 +214,28 @@ void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) c
     for (int y = rows.first; y < rows.end; ++y) {
         const Span& span = down_[size_t(y)];
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
-        const uint32_t* first = &rows_[size_t(span.first) * size_t(width_)];
         const size_t taps = span.weights.size();
+        if (multiple_) {
+            // Each display pixel mixed down once, then repeated across its whole output pixels.
+            const int k = multiple_;
+            const uint32_t* above = &source_[size_t(span.first) * size_t(source_width_)];
+            for (int sx = begin / k; sx * k < end; ++sx) {
+                uint32_t value;
+                if (taps == 1) {
+                    value = 0xFF000000u | above[sx];
+                } else if (taps == 2) {
+                    value = blend(above[sx], above[sx + source_width_], span.second_256);
+                } else {
+                    Mix mix;
+                    for (size_t j = 0; j < taps; ++j)
+                        mix.add(above[j * size_t(source_width_) + size_t(sx)], span.weights[j]);
+                    value = mix.colour();
+                }
+                std::fill(target + std::max(sx * k, begin), target + std::min(sx * k + k, end), value);
+            }
+            continue;
+        }
+        const uint32_t* first = &rows_[size_t(span.first) * size_t(width_)];
         if (taps == 1) {
             std::copy(first + begin, first + end, target + begin);
         } else if (taps == 2) {

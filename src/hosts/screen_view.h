@@ -76,7 +76,8 @@ private:
     int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
     std::vector<Span> across_, down_;
     std::vector<uint32_t> source_;  // the picture taken last
-    std::vector<uint32_t> rows_;    // each of its rows scaled across
+    std::vector<uint32_t> rows_;    // each of its rows scaled across, unless whole multiples suffice
+    int multiple_ = 0;              // output pixels across for each display pixel when that is whole
     std::vector<uint8_t> changed_;  // 1 for each display row that the last take changed
     Rows columns_;                  // the output columns the last take scaled
 };
