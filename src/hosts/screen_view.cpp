@@ -47,15 +47,15 @@ ViewRect fit_picture(int window_width, int window_height, int integer_scale) {
 void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture,
                     int first_row, int end_row) {
     const size_t size = machine.video_mode() < 4 ? 640 * 200 : 320 * 200;
-    if (machine.video_mode() < 4 || picture.pixels.size() != size) {
-        first_row = 0;
-        end_row = 200;
-    }
     // From text mode's 640 columns to graphics mode's 320 the buffers shrink with the picture: a window
     // showing the menu keeps no pages it does not use.
     if (picture.pixels.capacity() > size) {
-        indices = {};
-        picture.pixels = {};
+        std::vector<uint8_t>().swap(indices);
+        std::vector<uint32_t>().swap(picture.pixels);
+    }
+    if (machine.video_mode() < 4 || picture.pixels.size() != size) {
+        first_row = 0;
+        end_row = 200;
     }
     machine.render_indices(indices, picture.width, picture.height, blink_on, first_row, end_row);
     const std::vector<uint32_t> colours = index_colours(machine);
@@ -147,7 +147,7 @@ AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int 
         multiple_ = width % picture.width == 0 ? width / picture.width : 0;
         rows_.assign(multiple_ ? 0 : size_t(picture.height) * size_t(width), 0);
         rows_.shrink_to_fit();
-        source_ = {};
+        std::vector<uint32_t>().swap(source_);
     }
     // The display rows that changed, each scaled across anew.
     int changed_first = picture.height, changed_end = 0;
