@@ -216,23 +216,42 @@ void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) c
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
         const size_t taps = span.weights.size();
         if (multiple_) {
+            // An output row showing the same single display row as the one above it is a copy of that
+            // one (two or three of them for each display row in the default window).
+            const Span& previous = down_[size_t(std::max(y - 1, 0))];
+            if (y > rows.first && taps == 1 && previous.weights.size() == 1 && previous.first == span.first) {
+                std::copy(target - pitch + begin, target - pitch + end, target + begin);
+                continue;
+            }
             // Each display pixel mixed down once, then repeated across its whole output pixels.
             const int k = multiple_;
             const uint32_t* above = &source_[size_t(span.first) * size_t(source_width_)];
-            for (int sx = begin / k; sx * k < end; ++sx) {
-                uint32_t value;
-                if (taps == 1) {
-                    value = 0xFF000000u | above[sx];
-                } else if (taps == 2) {
-                    value = blend(above[sx], above[sx + source_width_], span.second_256);
-                } else {
-                    Mix mix;
-                    for (size_t j = 0; j < taps; ++j)
-                        mix.add(above[j * size_t(source_width_) + size_t(sx)], span.weights[j]);
-                    value = mix.colour();
+            auto value_at = [&](int sx) {
+                if (taps == 1) return 0xFF000000u | above[sx];
+                if (taps == 2) return blend(above[sx], above[sx + source_width_], span.second_256);
+                Mix mix;
+                for (size_t j = 0; j < taps; ++j) mix.add(above[j * size_t(source_width_) + size_t(sx)], span.weights[j]);
+                return mix.colour();
+            };
+            auto clipped = [&](int sx) {
+                std::fill(target + std::max(sx * k, begin), target + std::min(sx * k + k, end), value_at(sx));
+            };
+            // The display pixels [lo, hi) are touched, [inner_lo, inner_hi) of them wholly.
+            const int lo = begin / k, hi = (end + k - 1) / k;
+            const int inner_lo = (begin + k - 1) / k, inner_hi = std::max(inner_lo, end / k);
+            for (int sx = lo; sx < std::min(inner_lo, hi); ++sx) clipped(sx);
+            if (k == 3) {
+                for (int sx = inner_lo; sx < inner_hi; ++sx) {
+                    const uint32_t value = value_at(sx);
+                    uint32_t* three = target + 3 * sx;
+                    three[0] = value;
+                    three[1] = value;
+                    three[2] = value;
                 }
-                std::fill(target + std::max(sx * k, begin), target + std::min(sx * k + k, end), value);
+            } else {
+                for (int sx = inner_lo; sx < inner_hi; ++sx) std::fill_n(target + sx * k, k, value_at(sx));
             }
+            for (int sx = inner_hi; sx < hi; ++sx) clipped(sx);
             continue;
         }
         const uint32_t* first = &rows_[size_t(span.first) * size_t(width_)];
