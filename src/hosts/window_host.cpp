@@ -385,9 +385,11 @@ struct WindowHost::Impl {
             next_audio_units = machine->now_units() + kAudioUnits;
         }
         // The picture is shown once the clock has caught up with wall time, so that it shows the moment of
-        // its refresh; a clock held behind for longer than a refresh shows what it has.
+        // its refresh; a clock held behind for longer than a refresh shows what it has. Caught up means
+        // within the sleep lead: a program waiting for a key follows wall time a few microseconds behind,
+        // and a picture held back for those would keep its wait from ever sleeping.
         const uint64_t now = machine->now_units();
-        if (now >= reached || reached - now > refresh_units())
+        if (now + kSleepLeadUnits >= reached || reached - now > refresh_units())
             present(wall);
         else
             present_pending = true;
