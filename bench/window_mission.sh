@@ -6,52 +6,30 @@
 # Usage: bench/window_mission.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
-build=$(cd "${1:-build}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-command -v Xvfb >/dev/null || { echo "window_mission: Xvfb is missing (apt-get install xvfb)" >&2; exit 2; }
-
-work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_mission: Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(cat "$work/display")"
-cp -r "$build/data/." "$work/"
-cd "$work"
-cp "$source_dir/tests/golden/mission_pass.keys" keys.txt
-
+bench=window_mission
 # The combat runs from about 5 s (after the speed question and the opening) to the third target at 12.5 s.
 from=5.5
 to=12.5
-hz=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+seconds=$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')
+source "$source_dir/bench/window_measure.sh"
+cp "$source_dir/tests/golden/mission_pass.keys" keys.txt
+
 "$build/vorth" --keys keys.txt -- a b c >/dev/null 2>"$work/stderr" &
 program_pid=$!
 sleep "$from"
 before=$(cpu_ticks "$program_pid")
-sleep "$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')"
+sleep "$seconds"
 after=$(cpu_ticks "$program_pid")
-rss=$(awk '$1 == "VmRSS:" { print $2 }' "/proc/$program_pid/status")
-peak=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$program_pid/status")
+rss=$(status_kib "$program_pid" VmRSS)
+peak=$(status_kib "$program_pid" VmHWM)
 wait "$program_pid"
 status=$?
 program_pid=
-cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')" \
-    'BEGIN { printf "%.2f", 100 * t / hz / s }')
+cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 rss_mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
 peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
 verdict="within the targets"
-outside=0
 awk -v c="$cpu" -v r="$rss_mib" 'BEGIN { exit !(c <= 3 && r < 20) }' || { verdict="OUTSIDE the targets"; outside=1; }
 echo "window_mission: combat in standard speed, ${from}..${to} s: CPU ${cpu} % of one core, resident ${rss_mib} MiB (peak ${peak_mib}): $verdict"
 [ "$status" = 1 ] || { echo "window_mission: the mission ended with status $status, not the pass (1)"; outside=1; }
