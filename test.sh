@@ -26,7 +26,7 @@ tests/window/run_under_xvfb.sh "$dir"
 if [ "$preset" = release ]; then
     if command -v emcmake > /dev/null && command -v chromium > /dev/null && command -v npm > /dev/null; then
         export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
-        emcmake cmake -S src/hosts/web_build -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON \
+        emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON \
             -DVORTH_WEB_DATA="$PWD/$dir/data" > /dev/null
         cmake --build build-web -j "$(nproc)"
         web_status=0

@@ -16,7 +16,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORTH_TESTS=OFF -DVORTH_BENCHMA
 cmake --build build -j "$(nproc)" --target vorth-data
 # Debian's emscripten finds its JavaScript packages there.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S src/hosts/web_build -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WEB_DATA="$PWD/build/data" > /dev/null
+emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WEB_DATA="$PWD/build/data" > /dev/null
 cmake --build build-web -j "$(nproc)"
 [ "$serve" = 1 ] || exit 0
 

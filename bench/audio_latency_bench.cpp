@@ -12,8 +12,8 @@
 #include <random>
 #include <thread>
 
-#include "hosts/key_script.h"
-#include "hosts/window_sdl.h"
+#include "services/key_script.h"
+#include "window/window_sdl.h"
 #include "platform/pc.h"
 
 namespace {

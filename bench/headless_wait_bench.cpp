@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "graphics/graphics.h"
-#include "hosts/headless_host.h"
+#include "headless/headless_host.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // speaker_synth_bench.cpp: the cost of rendering the speaker, as seconds of audio per second of work.
 #include <benchmark/benchmark.h>
 
-#include "hosts/speaker_synth.h"
+#include "services/speaker_synth.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/key_script.h"
+#include "services/key_script.h"
 
 namespace {
 

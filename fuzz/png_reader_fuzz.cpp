@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cga_image.h"
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 
 namespace {
 

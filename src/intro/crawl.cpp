@@ -1,10 +1,10 @@
 // crawl.cpp: the text crawl: two story pages scrolling up through the frame's window under the flickering
 // lights, the second page's heading, and the offer of the instructions page.
+#include "buffers/buffers.h"
 #include "graphics/graphics.h"
 #include "intro/intro.h"
 #include "picture/picture.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
 
 // Row r of the table starts with a bright light (image 0) at place r; the other places cycle through the
 // three dimmer images.
@@ -47,11 +47,6 @@ struct CrawlFiles {
     }
 };
 
-void load_into(const char* name, uint8_t** file, uint8_t* image) {
-    load_file(name, file);
-    uncompress(*file, image);
-}
-
 // A picture rectangle onto the screen.
 void copy_to_screen(const uint8_t* image, int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width,
                     int16_t height) {
@@ -66,11 +61,11 @@ void idle_light_step() {
 
 // The crawl up to its answer; false when a poll asked to skip.
 bool crawl(CrawlFiles& files) {
-    load_into("ctext.cpr", &files.frame, picture_a);
+    load_picture_kept("ctext.cpr", &files.frame, picture_a);
     if (poll_skip_key() == -1) return false;
-    load_into("text1.cpr", &files.page1, picture_b);
+    load_picture_kept("text1.cpr", &files.page1, picture_b);
     if (poll_skip_key() == -1) return false;
-    load_into("text2.cpr", &files.page2, picture_c);
+    load_picture_kept("text2.cpr", &files.page2, picture_c);
 
     for (int16_t y = 199; y >= 0; --y) {
         clear_bar(80, 1, 0, y);
@@ -124,8 +119,7 @@ void offer_instructions() {
     set_cursor(24, 0);
     pc_print("Instructions: Loading...");
     uint8_t* page = nullptr;
-    load_file("inst.cpr", &page);
-    uncompress(page, pc_screen_memory());
+    load_picture_kept("inst.cpr", &page, pc_screen_memory());
     pc_read_char();
     pc_farfree(page);
 }

@@ -1,10 +1,10 @@
 // introduction.cpp: the introduction: loading banner, machine-speed calibration, the background's wipe and
 // the six animation steps that build the title scene from the sheet of pieces, then the skip poll.
+#include "buffers/buffers.h"
 #include "graphics/graphics.h"
 #include "intro/intro.h"
 #include "picture/picture.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 int16_t machine_speed;
@@ -125,11 +125,9 @@ void introduction() {
     set_video_mode(3);
     pc_print("VEDIVAR VORTH INTRODUCTION: Loading...\n");
     uint8_t* background = nullptr;
-    load_file("teskvrth.cpr", &background);
-    uncompress(background, picture_c);
+    load_picture_kept("teskvrth.cpr", &background, picture_c);
     uint8_t* sheet = nullptr;
-    load_file("vorthin.cpr", &sheet);
-    uncompress(sheet, picture_d);
+    load_picture_kept("vorthin.cpr", &sheet, picture_d);
     set_video_mode(4);
     select_palette(1);
     machine_speed = measure_machine_speed();

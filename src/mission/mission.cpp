@@ -1,10 +1,10 @@
 // mission.cpp: the training mission's start-up, its combat loop with the key dispatch, the view and the pace.
 #include "mission/mission.h"
 
+#include "buffers/buffers.h"
 #include "graphics/graphics.h"
 #include "picture/picture.h"
 #include "platform/pc.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 MissionState mission_state;
@@ -46,14 +46,10 @@ void set_start_values() {
 void restore_key() { s.current_key = s.previous_key; }
 
 void load_mission_pictures() {
-    load_file("spacein.cpr", &cockpit_file);
-    uncompress(cockpit_file, cockpit_image);
-    load_file("shps.cpr", &sheet_file);
-    uncompress(sheet_file, sprite_sheet);
-    load_file("bkg.cpr", &background_a_file);
-    uncompress(background_a_file, background_a);
-    load_file("bkg2.cpr", &background_b_file);
-    uncompress(background_b_file, background_b);
+    load_picture_kept("spacein.cpr", &cockpit_file, cockpit_image);
+    load_picture_kept("shps.cpr", &sheet_file, sprite_sheet);
+    load_picture_kept("bkg.cpr", &background_a_file, background_a);
+    load_picture_kept("bkg2.cpr", &background_b_file, background_b);
     load_file("vrtbase.cpr", &base_a_file);
     load_file("vb2.cpr", &base_b_file);
 }

@@ -1,4 +1,5 @@
 // main.cpp: the program entry: start-up, the branch on the argument count, the training run mode, release.
+#include "buffers/buffers.h"
 #include "graphics/graphics.h"
 #include "intro/intro.h"
 #include "mission/mission.h"
@@ -7,43 +8,18 @@
 #include "shell/shell.h"
 #include "sound/sound.h"
 
-uint8_t* picture_a;
-uint8_t* picture_b;
-uint8_t* picture_c;
-uint8_t* picture_d;
-int16_t* dissolve_order;
-
 namespace {
 
 // Every subsystem's tables and words back to their start values, as the loader of a DOS program sets up
 // its data segment.
 void reset_all_state() {
+    reset_buffers_state();
     reset_shell_state();
     reset_graphics_state();
     reset_sound_state();
     reset_picture_state();
     reset_mission_state();
     reset_intro_state();
-}
-
-void allocate_shared_buffers() {
-    // The allocations are not tested by the program itself; the machine's far heap is the host's memory,
-    // which does not run out for 80 KB.
-    picture_a = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
-    picture_b = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
-    picture_c = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
-    picture_d = static_cast<uint8_t*>(pc_farcalloc(kPictureBufferBytes));
-    dissolve_order = static_cast<int16_t*>(pc_farcalloc(8000 * sizeof(int16_t)));
-}
-
-void release_shared_buffers() {
-    pc_farfree(picture_a);
-    pc_farfree(picture_b);
-    pc_farfree(picture_c);
-    pc_farfree(picture_d);
-    pc_farfree(dissolve_order);
-    picture_a = picture_b = picture_c = picture_d = nullptr;
-    dissolve_order = nullptr;
 }
 
 [[noreturn]] void training_run_mode() {
@@ -58,18 +34,7 @@ void release_shared_buffers() {
 
 }  // namespace
 
-void load_picture(const char* name, uint8_t* image) {
-    uint8_t* file = nullptr;
-    load_file(name, &file);
-    uncompress(file, image);
-    pc_farfree(file);
-}
-
-void reset_shell_state() {
-    reset_title_state();
-    picture_a = picture_b = picture_c = picture_d = nullptr;
-    dissolve_order = nullptr;
-}
+void reset_shell_state() { reset_title_state(); }
 
 namespace vorth {
 

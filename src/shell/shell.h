@@ -1,15 +1,10 @@
-// shell.h: the program entry, its run modes and exit codes, the shared buffers and the main menu.
+// shell.h: the program entry, its run modes and exit codes, the title sequence and the main menu.
 #pragma once
 
 #include <cstdint>
 
-// The four shared PictureBuffers (16392 bytes each, zero-filled) and the shared DissolveOrder table (8000
-// words), allocated by vorth::main in this order and held for the whole process.
-extern uint8_t* picture_a;
-extern uint8_t* picture_b;
-extern uint8_t* picture_c;
-extern uint8_t* picture_d;
-extern int16_t* dissolve_order;
+// The shared picture buffers and the dissolve order, which vorth::main allocates, and load_picture.
+#include "buffers/buffers.h"
 
 // The exit status of the title and introduction run modes, which return from main without a code of
 // their own: 3, which the batch loop reads, as after the menu's introduction entry, as "show the menu".
@@ -22,10 +17,6 @@ namespace vorth {
 // value, as in a fresh DOS process.
 int main(int argument_count);
 }  // namespace vorth
-
-// Loads a picture file, decodes it into image and releases the loaded file (a missing file ends the
-// process through the file-error report). Used by the title sequence and the menu.
-void load_picture(const char* name, uint8_t* image);
 
 // ---- Main menu ----
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "graphics/graphics.h"
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "picture/picture.h"
 #include "support/test_machine.h"
 

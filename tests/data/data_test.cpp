@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "hosts/game_directory.h"
+#include "services/game_directory.h"
 #include "picture/picture.h"
 #include "support/test_machine.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "platform/machine.h"
 
 namespace graphics_test {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "graphics/graphics.h"
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "intro_fixture.h"
 #include "picture/picture.h"
 

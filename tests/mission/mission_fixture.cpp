@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
-#include "hosts/key_script.h"
+#include "services/key_script.h"
 
 #include "shell/shell.h"
 

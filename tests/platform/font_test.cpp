@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "art/big_font.h"
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "platform/pc.h"
 #include "support/test_machine.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hosts/speaker_synth.h"
+#include "services/speaker_synth.h"
 #include "sound/sound.h"
 #include "support/test_machine.h"
 

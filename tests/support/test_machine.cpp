@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "hosts/game_directory.h"
+#include "services/game_directory.h"
 
 namespace vorth::testing {
 

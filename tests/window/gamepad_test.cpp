@@ -10,8 +10,8 @@
 #ifdef VORTH_HAVE_WINDOW
 #include <SDL.h>
 
-#include "hosts/pc_keyboard.h"
-#include "hosts/window_host.h"
+#include "services/pc_keyboard.h"
+#include "window/window_host.h"
 
 namespace {
 

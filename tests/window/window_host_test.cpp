@@ -12,11 +12,11 @@
 #include "platform/pc.h"
 
 #ifdef VORTH_HAVE_WINDOW
-#include "hosts/key_script.h"
-#include "hosts/pc_keyboard.h"
-#include "hosts/png_io.h"
-#include "hosts/screen_view.h"
-#include "hosts/window_host.h"
+#include "services/key_script.h"
+#include "services/pc_keyboard.h"
+#include "services/png_io.h"
+#include "services/screen_view.h"
+#include "window/window_host.h"
 #endif
 
 namespace {

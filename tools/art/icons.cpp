@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "output.h"
 
 namespace vorth::art {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <numeric>
 
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 #include "platform/machine.h"
 
 #include "graphics/graphics.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "hosts/png_io.h"
+#include "services/png_io.h"
 
 namespace vorth::cpr {
 namespace {

@@ -1,0 +1,43 @@
+// batch_loop.cpp: the batch loop of a `vorth` session.
+#include "services/batch_loop.h"
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace vorth {
+
+int main_mission_notice() {
+    pc_set_video_mode(3);
+    pc_set_cursor_position(0, 10, 0);
+    pc_print("  You are qualified to pilot.\n"
+             "\n"
+             "  The main mission is a separate program and is not part of this one.\n"
+             "\n"
+             "  Press any key to end.");
+    pc_read_key();
+    return 0;
+}
+
+int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program) {
+    int status = run([&] { return program(0); });
+    // Whatever the title and introduction mode ends with, the menu comes next, unless a file was missing
+    // or the player closed the window.
+    if (status != 0 && status != kExitWindowClosed && status != kExitRunLimit) status = 3;
+    while (status == 3 || status == 4) status = run([&] { return program(1); });
+    switch (status) {
+        case 1:
+            return 0;
+        case 0:
+            return 1;
+        case 2: {
+            const int notice = run(main_mission_notice);
+            return notice == kExitRunLimit ? notice : 0;
+        }
+        case kExitWindowClosed:
+            return 0;
+        default:
+            return status;
+    }
+}
+
+}  // namespace vorth

@@ -1,0 +1,97 @@
+// game_directory.cpp: finding the data files and filling the game directory of a `vorth` session.
+#include "services/game_directory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace vorth {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool same_contents(const fs::path& a, const fs::path& b) {
+    std::error_code failure;
+    if (fs::file_size(a, failure) != fs::file_size(b, failure) || failure) return false;
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second) return false;
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<fs::path> default_game_directory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        const fs::path base(xdg);
+        if (base.is_absolute()) return base / "vorth";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local" / "share" / "vorth";
+    return std::nullopt;
+}
+
+fs::path running_executable() {
+    std::error_code error;
+    const auto executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : executable;
+}
+
+std::optional<fs::path> find_data_directory(const fs::path& executable, std::string& error) {
+    const fs::path folder = executable.parent_path();
+    const fs::path beside = folder / "data";
+    const fs::path installed = (folder / ".." / "share" / "vorth").lexically_normal();
+    std::error_code ignored;
+    if (fs::is_directory(beside, ignored)) return beside;
+    if (fs::is_directory(installed, ignored)) return installed;
+    error = "the game's data files are neither in " + beside.string() + " nor in " + installed.string() +
+            " (build the game, or install it)";
+    return std::nullopt;
+}
+
+fs::path find_window_icon(const fs::path& executable) {
+    const fs::path folder = executable.parent_path();
+    const fs::path theme = fs::path("icons") / "hicolor" / "64x64" / "apps" / "vorth.png";
+    std::error_code ignored;
+    for (const fs::path& icon : {folder / "data" / theme, folder / ".." / "share" / theme})
+        if (fs::is_regular_file(icon, ignored)) return icon.lexically_normal();
+    return {};
+}
+
+bool prepare_game_directory(const fs::path& game_directory, const fs::path& data_directory, std::string& error,
+                            std::vector<std::string>& warnings) {
+    std::error_code failure;
+    fs::create_directories(game_directory, failure);
+    if (failure || !fs::is_directory(game_directory)) {
+        error = "cannot create the game directory " + game_directory.string() +
+                (failure ? ": " + failure.message() : "");
+        return false;
+    }
+    for (const std::string_view name : kDataFiles) {
+        const fs::path source = data_directory / name;
+        const fs::path target = game_directory / name;
+        std::error_code probing;
+        const bool have_source = fs::is_regular_file(source, probing);
+        const bool have_target = fs::exists(target, probing);
+        if (!have_source) {
+            // The game reports a missing file itself; an old copy is better than none.
+            if (!have_target) warnings.push_back(source.string() + " is missing");
+            continue;
+        }
+        if (have_target && same_contents(source, target)) continue;
+        std::error_code copying;
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, copying);
+        if (!copying) continue;
+        const std::string message = "cannot copy " + source.string() + " to " + game_directory.string() + ": " +
+                                    copying.message();
+        if (!have_target) {
+            error = message;
+            return false;
+        }
+        warnings.push_back(message + " (playing with the old one)");
+    }
+    return true;
+}
+
+}  // namespace vorth

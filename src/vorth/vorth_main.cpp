@@ -1,0 +1,362 @@
+// vorth_main.cpp: the vorth command: its command line (one table of options, the help made from it), play
+// (the batch loop in the game directory), run the program once in a window or headless.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/batch_loop.h"
+#include "services/game_directory.h"
+#include "headless/headless_host.h"
+#include "platform/machine.h"
+#include "shell/shell.h"
+
+#if defined(VORTH_HAVE_WINDOW) && __has_include("window/window_host.h")
+#include "window/window_host.h"
+#define VORTH_WINDOW_AVAILABLE 1
+#endif
+
+#ifndef VORTH_VERSION
+#define VORTH_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kForms =
+    "usage: vorth [--dir DIR] [window options]                 play (the whole session, in a window)\n"
+    "       vorth [window options] -- [ARG ...]                run the program once, in a window\n"
+    "       vorth --headless [headless options] -- [ARG ...]   run the program once, without window or sound\n"
+    "       vorth --help | --version\n"
+    "\n"
+    "The program's arguments only count: none plays the title and the introduction, one the menu, two the\n"
+    "introduction, three or more the training mission. The `--` forms run in the current directory; `vorth`\n"
+    "alone plays in the game directory $XDG_DATA_HOME/vorth (default ~/.local/share/vorth), which it fills\n"
+    "with the game's data files (from the data folder beside the executable, or ../share/vorth from it).\n"
+    "Every option with a value takes it as `--option value` or `--option=value`.\n";
+
+constexpr const char* kFooter =
+    "A key script (--keys) has one event a line: `AT key NAME`, `AT type TEXT`, `AT word XXXX` (a key\n"
+    "word in hex) or `AT snap FILE` (a PNG of the display then); AT in virtual seconds, or +S after the\n"
+    "previous line. An optional first line `clock HH:MM:SS.hh` sets the start clock; # starts a comment.\n"
+    "\n"
+    "Scale, fullscreen, sound and volume start from the settings file $XDG_CONFIG_HOME/vorth/vorth.conf\n"
+    "(default ~/.config/vorth/vorth.conf), where Alt+Enter and F11 are remembered; the window options\n"
+    "override it for one run.\n"
+    "Keys of the window: Alt+Enter fullscreen, F11 sound on/off, F12 screenshot into the game directory,\n"
+    "Ctrl+F12 quit (as closing the window).\n"
+    "\n"
+    "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
+    "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
+    "key script or output file, no display); 200 the window was closed. `vorth` alone exits 0 after a\n"
+    "normal end (a closed window too) and 1 after a file error.\n";
+
+constexpr const char* kEveryForm = "Options of every form";
+constexpr const char* kHeadlessOnly = "Options of --headless (virtual time runs free)";
+constexpr const char* kWindowOnly = "Window options";
+
+// The longest run the headless host accepts (about 115 days of virtual time).
+constexpr double kLongestLimitSeconds = 1e7;
+
+// The help begins with the run forms instead of CLI11's one usage line.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override { return kForms; }
+};
+
+struct CommandLine {
+    bool headless = false;
+    bool batch = false;  // --batch, or a window form without `--`
+    bool have_program_arguments = false;
+    int argument_count = 0;
+    std::filesystem::path directory;  // --dir
+    vorth::HeadlessOptions headless_options;
+#ifdef VORTH_WINDOW_AVAILABLE
+    vorth::WindowOptions window_options;
+    std::vector<std::string> settings_warnings;  // shown when a window opens
+#endif
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "vorth: %s\n(vorth --help shows the usage)\n", message.c_str());
+    return vorth::kExitHostError;
+}
+
+// Checks of option values. Each returns the reason a value is refused (empty when it is good) and stores
+// a good one, so that nothing reaches the hosts unchecked.
+std::string not_empty(const std::string& text, const char* what) {
+    return text.empty() ? std::string("needs ") + what : std::string();
+}
+
+CLI::Validator whole_number(int low, int high, std::optional<int>& out) {
+    return CLI::Validator(
+        [low, high, &out](std::string& text) {
+            int n = 0;
+            const char* end = text.data() + text.size();
+            const auto [at, failure] = std::from_chars(text.data(), end, n);
+            if (text.empty() || failure != std::errc() || at != end || n < low || n > high)
+                return "needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                       ", not '" + text + "'";
+            out = n;
+            return std::string();
+        },
+        "");
+}
+
+CLI::Validator positive_seconds(std::optional<double>& out) {
+    return CLI::Validator(
+        [&out](std::string& text) {
+            double seconds = 0;
+            const char* end = text.data() + text.size();
+            const auto [at, failure] = std::from_chars(text.data(), end, seconds);
+            // Zero, a negative, a denormal (far below one clock unit) or an endless run is no limit.
+            if (text.empty() || failure != std::errc() || at != end || !std::isnormal(seconds) || seconds < 0 ||
+                seconds > kLongestLimitSeconds)
+                return "needs a positive number of seconds up to 10000000, not '" + text + "'";
+            out = seconds;
+            return std::string();
+        },
+        "");
+}
+
+CLI::Validator time_of_day(std::optional<uint32_t>& out) {
+    return CLI::Validator(
+        [&out](std::string& text) {
+            out = vorth::parse_clock(text);
+            return out ? std::string() : "needs a time of day HH:MM:SS.hh, not '" + text + "'";
+        },
+        "");
+}
+
+CLI::Validator file_name(const char* what) {
+    return CLI::Validator([what](std::string& text) { return not_empty(text, what); }, "");
+}
+
+// Parses the command line; returns a status to exit with at once, or -1 to go on.
+int parse_command_line(int argc, char** argv, CommandLine& line) {
+    // The program's arguments, after `--`, are only counted: the options are what comes before.
+    std::vector<std::string> options(argv + 1, argv + argc);
+    const auto separator = std::find(options.begin(), options.end(), "--");
+    line.have_program_arguments = separator != options.end();
+    if (line.have_program_arguments) line.argument_count = int(options.end() - separator - 1);
+    options.erase(separator, options.end());
+    line.headless = std::find(options.begin(), options.end(), "--headless") != options.end();
+
+    CLI::App app("", "vorth");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.get_formatter()->column_width(26);
+    app.footer(kFooter);
+    app.allow_extras();  // told apart below, with a message of ours
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_help_flag("-h,--help", "this text")->group(kEveryForm);
+    app.set_version_flag("--version", std::string("vorth ") + VORTH_VERSION, "the version")->group(kEveryForm);
+
+    std::string directory, keys, record, screenshot, console, trace, wav;
+    std::optional<uint32_t> clock;
+    std::optional<double> limit;
+    std::optional<int> scale, volume;
+    bool headless_flag = false;
+    app.add_flag("--headless", headless_flag, "run once without window or audio device")
+        ->group(kEveryForm);
+    app.add_option("--dir", directory, "the program's directory (it must exist); for `vorth` alone the game's")
+        ->type_name("DIR")->check(file_name("a directory"))->group(kEveryForm);
+    app.add_option("--keys", keys, "replay a key script (below) on top of the keyboard")
+        ->type_name("FILE")->check(file_name("a file"))->group(kEveryForm);
+    app.add_option("--record", record, "write the keys the program received as a key script")
+        ->type_name("FILE")->check(file_name("a file"))->group(kEveryForm);
+    app.add_option("--clock", "the time of day at the start (default 00:00:00.00)")
+        ->type_name("HH:MM:SS.hh")->check(time_of_day(clock))->group(kEveryForm);
+
+    app.add_option("--limit", "stop the run after this much virtual time (default 600), status 124")
+        ->type_name("SECONDS")->check(positive_seconds(limit))->group(kHeadlessOnly);
+    app.add_option("--screenshot", screenshot, "a paletted PNG of the display when the run ends")
+        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+    app.add_option("--console", console, "everything the program printed (- for standard output)")
+        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+    app.add_option("--trace", trace, "one line per event: SECONDS EVENT [VALUE] (- for standard output)")
+        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+    app.add_option("--wav", wav, "the speaker as 16-bit mono PCM at 48000 Hz")
+        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+    app.add_flag("--batch", line.batch, "play the whole session (as `vorth` alone; headless, in the current directory)")
+        ->group(kEveryForm);
+
+#ifdef VORTH_WINDOW_AVAILABLE
+    auto& window = line.window_options;
+    // The settings file first, so that the window options on the command line override it.
+    if (!line.headless) {
+        if (const auto file = vorth::settings_file()) {
+            vorth::apply_settings(vorth::read_settings(*file, line.settings_warnings), window);
+            window.settings_file = *file;
+        }
+    }
+    app.add_option("--scale", "open at N x 320 x 240, scale by whole multiples (0: fill at 4:3)")
+        ->type_name("N")->check(whole_number(0, 16, scale))->group(kWindowOnly);
+    // Each pair sets one setting either way, over the settings file.
+    app.add_flag_callback("--fullscreen", [&window] { window.fullscreen = true; }, "start in desktop fullscreen")
+        ->group(kWindowOnly);
+    app.add_flag_callback("--no-fullscreen", [&window] { window.fullscreen = false; }, "start in a window")
+        ->group(kWindowOnly);
+    app.add_flag_callback("--sound", [&window] { window.sound = true; }, "open the audio device")
+        ->group(kWindowOnly);
+    app.add_flag_callback("--no-sound", [&window] { window.sound = false; },
+                          "open no audio device until F11 switches sound on")
+        ->group(kWindowOnly);
+    app.add_option("--volume", "the speaker's loudness, 0 to 100 (default 100)")
+        ->type_name("PERCENT")->check(whole_number(0, 100, volume))->group(kWindowOnly);
+    app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")
+        ->group(kWindowOnly);
+#endif
+
+    try {
+        std::reverse(options.begin(), options.end());  // CLI11 takes a vector's arguments from its back
+        app.parse(options);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("vorth %s\n", VORTH_VERSION);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return usage_error(error.what());
+    }
+
+    for (const std::string& extra : app.remaining()) {
+        if (extra.rfind("-", 0) == 0) return usage_error("unknown option '" + extra + "'");
+        return usage_error("unexpected argument '" + extra + "' (the program's arguments go after --)");
+    }
+    // An option of the other form is a mistake, not something to ignore.
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() == 0) continue;
+        if (line.headless && option->get_group() == kWindowOnly)
+            return usage_error(option->get_name() + " is a window option: --headless opens no window");
+        if (!line.headless && option->get_group() == kHeadlessOnly)
+            return usage_error(option->get_name() + " is an option of --headless");
+    }
+#ifdef VORTH_WINDOW_AVAILABLE
+    for (const auto& [yes, no] : {std::pair{"--fullscreen", "--no-fullscreen"}, std::pair{"--sound", "--no-sound"}})
+        if (app.count(yes) && app.count(no))
+            return usage_error(std::string(yes) + " and " + no + " contradict each other");
+#endif
+    if (line.batch && line.have_program_arguments)
+        return usage_error("--batch plays the whole session: it takes no program arguments");
+    line.directory = directory;
+    std::error_code probing;
+    if (!line.directory.empty() && !std::filesystem::is_directory(line.directory, probing))
+        return usage_error("--dir " + directory + ": no such directory");
+
+    auto& headless = line.headless_options;
+    headless.keys_file = keys;
+    headless.record_file = record;
+    headless.start_hundredths = clock;
+    if (limit) headless.limit_seconds = *limit;
+    headless.screenshot_file = screenshot;
+    headless.console_file = console;
+    headless.trace_file = trace;
+    headless.wav_file = wav;
+#ifdef VORTH_WINDOW_AVAILABLE
+    window.keys_file = keys;
+    window.record_file = record;
+    window.start_hundredths = clock;
+    if (scale) window.scale = *scale;
+    if (volume) window.volume = *volume;
+#endif
+    return -1;
+}
+
+int run_headless_session(CommandLine& line) {
+    auto& options = line.headless_options;
+    if (!line.directory.empty()) options.directory = line.directory;
+    if (!line.batch) return vorth::run_headless(options, line.argument_count);
+    std::string error;
+    auto host = vorth::HeadlessHost::create(options, error);
+    if (!host) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return vorth::kExitHostError;
+    }
+    const int status = vorth::run_batch_loop(
+        [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
+    if (!host->finish(error)) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return vorth::kExitHostError;
+    }
+    return status;
+}
+
+#ifdef VORTH_WINDOW_AVAILABLE
+// The folder a window session plays in: --dir, else the game directory filled with the data files.
+bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) {
+    if (!line.directory.empty()) {
+        directory = line.directory;
+    } else {
+        const auto game = vorth::default_game_directory();
+        if (!game) {
+            std::fputs("vorth: neither XDG_DATA_HOME nor HOME is set: choose a game directory with --dir DIR\n",
+                       stderr);
+            return false;
+        }
+        directory = *game;
+    }
+    std::string error;
+    const auto data = vorth::find_data_directory(vorth::running_executable(), error);
+    if (!data) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<std::string> warnings;
+    const bool ready = vorth::prepare_game_directory(directory, *data, error, warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
+    if (!ready) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run_window_session(CommandLine& line) {
+    for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
+    auto& options = line.window_options;
+    options.directory = line.directory;
+    options.icon_file = vorth::find_window_icon(vorth::running_executable());
+    std::string error;
+    auto host = vorth::WindowHost::open(options, error);
+    if (!host) {
+        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return vorth::kExitHostError;
+    }
+    if (line.batch)
+        return vorth::run_batch_loop(
+            [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
+    const int count = line.argument_count;
+    return host->run([count] { return vorth::main(count); });
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (const int status = parse_command_line(argc, argv, line); status >= 0) return status;
+    if (line.headless) return run_headless_session(line);
+#ifdef VORTH_WINDOW_AVAILABLE
+    if (!line.have_program_arguments) {
+        line.batch = true;
+        std::filesystem::path directory;
+        if (!choose_play_directory(line, directory)) return vorth::kExitHostError;
+        line.directory = directory;
+    } else if (line.directory.empty()) {
+        line.directory = ".";
+    }
+    return run_window_session(line);
+#else
+    std::fputs("vorth: this vorth was built without its window host (SDL2 was not found when it was built); "
+               "vorth --headless runs the program without a window\n",
+               stderr);
+    return vorth::kExitHostError;
+#endif
+}

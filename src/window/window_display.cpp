@@ -1,0 +1,321 @@
+// window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
+#include <cstdlib>
+#include <cstring>
+
+#include "window/window_sdl.h"
+
+namespace vorth::window {
+
+SdlVideo::~SdlVideo() {
+    // A window lost to the X server is left as it is: taking it down would only make Xlib end the process.
+    if (open_ && !x11_window_lost()) SDL_Quit();
+}
+
+bool SdlVideo::open(std::string& error) {
+    // Keys are taken as key positions, never as composed text: the locale's compose table, which the X
+    // input method would load (some 700 KiB), is not needed. XCOMPOSEFILE, when set, still decides.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
+    // A window that keeps the desktop's compositor on: nothing here needs it off.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Only drivers that show something to someone: without a display SDL would fall back to an invisible
+    // off-screen window. Desktop drivers are tried only when their display is named, so that a missing
+    // one gives a single clear message. SDL_VIDEODRIVER, when set, still decides.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (std::getenv("DISPLAY")) drivers += "x11,";
+        if (std::getenv("WAYLAND_DISPLAY")) drivers += "wayland,";
+        drivers += "KMSDRM";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        error = std::string("cannot open a window: ") +
+                (named ? SDL_GetError() : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+                "; vorth --headless runs without one";
+        SDL_Quit();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool Display::open(const WindowOptions& options, std::string& error) {
+    scale_ = options.scale;
+    // The window opens at a whole multiple of 320 x 240 (3 unless chosen), smaller when the desktop is.
+    int k = options.scale > 0 ? options.scale : 3;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        while (k > 1 && (k * kFrameWidth > usable.w || k * kFrameHeight > usable.h)) --k;
+    // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card:
+    // drawing straight into the window's shared-memory image keeps memory and CPU low. Where the window
+    // has no such image, the software renderer does the same. SDL_RENDER_DRIVER, when set, still decides.
+    if (!options.gpu && !std::getenv("SDL_RENDER_DRIVER")) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * kFrameWidth,
+                                   k * kFrameHeight, flags));
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), kFrameWidth, kFrameHeight);
+    watch_x11_connection(window_.get());
+    // Without a renderer chosen, the picture is written straight into the window's image, and only the
+    // bands that changed are sent to the screen: the text crawl changes a quarter of the picture some 45
+    // times a second.
+    const bool surface = !options.gpu && !std::getenv("SDL_RENDER_DRIVER") && window_surface();
+    if (!surface) {
+        // The host paces itself and presents only when the picture changed, so no wait for vertical sync.
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+        if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        if (options.gpu) keep_gl_driver_loaded();
+        if (!renderer_) {
+            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_RendererInfo info;
+        software_ = SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_.get());
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        refresh_seconds_ = 1.0 / mode.refresh_rate;
+    // Keys come as key positions: no text input or input method is needed.
+    SDL_StopTextInput();
+    // Nor the mouse: moving it over the window would only wake the host.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    return true;
+}
+
+void Display::drawable_size(int& width, int& height) const {
+    if (!renderer_) {
+        // The window's image, in pixels (on a high-density display more than the window's size).
+        if (const SDL_Surface* surface = window_surface()) {
+            width = surface->w;
+            height = surface->h;
+            return;
+        }
+    }
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0)
+        SDL_GetWindowSize(window_.get(), &width, &height);
+}
+
+SDL_Surface* Display::window_surface() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return nullptr;
+    const Uint32 format = surface->format->format;
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr;
+}
+
+void Display::toggle_fullscreen() {
+    const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    shown_ = false;
+}
+
+void Display::set_title(const char* title) { SDL_SetWindowTitle(window_.get(), title); }
+
+std::string Display::title() const { return SDL_GetWindowTitle(window_.get()); }
+
+bool Display::unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const {
+    if (!shown_ || rect != shown_rect_ || machine.video_mode() != shown_mode_ ||
+        machine.display_generation() != shown_generation_ || machine.colour_select() != shown_colour_select_)
+        return false;
+    const bool text = machine.video_mode() < 4;
+    if (text && (blink_on != shown_blink_ || machine.cursor_row() != shown_cursor_row_ ||
+                 machine.cursor_column() != shown_cursor_column_))
+        return false;
+    return std::memcmp(machine.screen(), shown_screen_.data(), kScreenBytes) == 0;
+}
+
+void Display::remember(const Machine& machine, bool blink_on, const ViewRect& rect) {
+    shown_ = true;
+    shown_rect_ = rect;
+    shown_mode_ = machine.video_mode();
+    shown_generation_ = machine.display_generation();
+    shown_colour_select_ = machine.colour_select();
+    shown_cursor_row_ = machine.cursor_row();
+    shown_cursor_column_ = machine.cursor_column();
+    shown_blink_ = blink_on;
+    std::memcpy(shown_screen_.data(), machine.screen(), kScreenBytes);
+}
+
+void Display::changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const {
+    first = 0;
+    end = 200;
+    first_column = 0;
+    end_column = 640;
+    if (machine.video_mode() < 4 || machine.video_mode() != shown_mode_ ||
+        machine.colour_select() != shown_colour_select_ || machine.display_generation() != shown_generation_)
+        return;
+    const uint8_t* screen = machine.screen();
+    auto same = [&](int y) {
+        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
+        return std::memcmp(screen + at, shown_screen_.data() + at, 80) == 0;
+    };
+    while (first < end && same(first)) ++first;
+    while (end > first && same(end - 1)) --end;
+    // And the byte columns within them (a blinking bar is a part of each of its rows).
+    int first_byte = 80, end_byte = 0;
+    for (int y = first; y < end; ++y) {
+        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
+        for (int b = 0; b < 80; ++b)
+            if (screen[at + size_t(b)] != shown_screen_[at + size_t(b)]) {
+                first_byte = std::min(first_byte, b);
+                end_byte = std::max(end_byte, b + 1);
+            }
+    }
+    if (first_byte < end_byte) {
+        first_column = first_byte * 4;
+        end_column = end_byte * 4;
+    }
+}
+
+bool Display::show(const Machine& machine, bool blink_on, bool force) {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    const ViewRect rect = fit_picture(width, height, scale_);
+    if (!force && unchanged(machine, blink_on, rect)) return false;
+    const bool whole = force || !shown_ || rect != shown_rect_;
+    int first = 0, end = 200, first_column = 0, end_column = 640;
+    if (!whole && !renderer_) changed_rows(machine, first, end, first_column, end_column);
+    remember(machine, blink_on, rect);
+    if (!renderer_) {
+        if (!draw_to_surface(machine, blink_on, rect, whole, first, end, first_column, end_column)) return false;
+        ++presents_;
+        return true;
+    }
+    if (!draw(machine, blink_on, rect, whole)) return false;
+    SDL_RenderPresent(renderer_.get());
+    ++presents_;
+    return true;
+}
+
+bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    if (!renderer_) {
+        show(machine, blink_on, false);
+        SDL_Surface* surface = window_surface();
+        if (!surface) return false;
+        image.width = surface->w;
+        image.height = surface->h;
+        image.paletted = false;
+        image.pixels.resize(size_t(surface->w) * size_t(surface->h));
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                 size_t(y) * size_t(surface->pitch));
+            uint32_t* out = &image.pixels[size_t(y) * size_t(surface->w)];
+            for (int x = 0; x < surface->w; ++x) out[x] = row[x] & 0xFFFFFF;
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        return true;
+    }
+    const ViewRect rect = fit_picture(width, height, scale_);
+    remember(machine, blink_on, rect);
+    if (!draw(machine, blink_on, rect, true)) return false;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    const bool read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                           width * int(sizeof(uint32_t))) == 0;
+    SDL_RenderPresent(renderer_.get());
+    ++presents_;
+    if (!read) return false;
+    image.width = width;
+    image.height = height;
+    image.paletted = false;
+    image.pixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) image.pixels[i] = pixels[i] & 0xFFFFFF;
+    return true;
+}
+
+bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    render_display(machine, blink_on, indices_, picture_);
+    bool fresh = false;
+    if (!texture_ || rect.width != texture_width_ || rect.height != texture_height_) {
+        // In the window's own format when that is 32-bit RGB (the scaler writes 0xFFRRGGBB, which both
+        // read alike), so that the software renderer copies rows instead of converting every pixel.
+        const Uint32 format = SDL_GetWindowPixelFormat(window_.get()) == SDL_PIXELFORMAT_RGB888
+                                  ? SDL_PIXELFORMAT_RGB888
+                                  : SDL_PIXELFORMAT_ARGB8888;
+        texture_.reset(SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, rect.width,
+                                         rect.height));
+        if (!texture_) return false;
+        texture_width_ = rect.width;
+        texture_height_ = rect.height;
+        fresh = true;
+    }
+    // Scaled here, once, to the exact size, and only the rows that changed (a blinking cursor is a few
+    // rows): the renderer only copies, with no filtering of its own.
+    AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
+    if (fresh) rows = {0, rect.height};
+    // Only the bands of rows that changed are scaled and copied: the texture keeps the others.
+    const std::vector<AreaScaler::Rows> bands =
+        fresh ? std::vector<AreaScaler::Rows>{rows} : scaler_.changed_bands(rows);
+    for (const AreaScaler::Rows& band : bands) {
+        const SDL_Rect changed{0, band.first, rect.width, band.end - band.first};
+        void* pixels = nullptr;
+        int pitch_bytes = 0;
+        if (SDL_LockTexture(texture_.get(), &changed, &pixels, &pitch_bytes) != 0) return false;
+        scaler_.write_rows(band, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
+        SDL_UnlockTexture(texture_.get());
+    }
+
+    if (whole || fresh || !software_) {
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    } else {
+        // The rest of the window's image still shows the last frame: a blinking bar costs its own rows.
+        for (const AreaScaler::Rows& band : bands) {
+            const SDL_Rect source{0, band.first, rect.width, band.end - band.first};
+            const SDL_Rect target{rect.x, rect.y + band.first, rect.width, band.end - band.first};
+            SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
+        }
+    }
+    return true;
+}
+
+bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole, int first,
+                              int end, int first_column, int end_column) {
+    if (rect.width <= 0 || rect.height <= 0) return false;
+    // Asked anew each time: a resized window gets a new image.
+    SDL_Surface* surface = window_surface();
+    if (!surface || rect.x + rect.width > surface->w || rect.y + rect.height > surface->h) return false;
+    if (whole) {
+        first = 0;
+        end = 200;
+        first_column = 0;
+        end_column = 640;
+    }
+    // Only what changed is made anew: the display rows in colours, the columns within them scaled.
+    render_display(machine, blink_on, indices_, picture_, first, end);
+    const AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
+    const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : scaler_.columns();
+    const std::vector<AreaScaler::Rows> bands =
+        whole ? std::vector<AreaScaler::Rows>{{0, rect.height}} : scaler_.changed_bands(rows);
+    if (bands.empty()) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const int pitch = surface->pitch / int(sizeof(uint32_t));
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    std::vector<SDL_Rect> changed;
+    for (const AreaScaler::Rows& band : bands) {
+        uint32_t* band_start = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
+        scaler_.write_rows(band, band_start, pitch, columns);
+        changed.push_back({rect.x + columns.first, rect.y + band.first, columns.end - columns.first,
+                           band.end - band.first});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) return SDL_UpdateWindowSurface(window_.get()) == 0;
+    return SDL_UpdateWindowSurfaceRects(window_.get(), changed.data(), int(changed.size())) == 0;
+}
+
+}  // namespace vorth::window

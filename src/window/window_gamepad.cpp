@@ -1,0 +1,126 @@
+// window_gamepad.cpp: SDL's game controllers turned into key presses and releases of the PC keyboard.
+#include "window/window_gamepad.h"
+
+namespace vorth::window {
+namespace {
+
+// The left stick counts as pushed beyond this much of its travel, and as back once within the smaller
+// value, so that a stick resting near the edge does not chatter.
+constexpr int kStickPushed = 16384;
+constexpr int kStickReleased = 12000;
+
+PcKey button_key(uint8_t button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return PcKey::Space;
+        case SDL_CONTROLLER_BUTTON_B: return PcKey::Escape;
+        case SDL_CONTROLLER_BUTTON_START: return PcKey::Enter;
+        case SDL_CONTROLLER_BUTTON_BACK: return PcKey::S;
+        case SDL_CONTROLLER_BUTTON_Y: return PcKey::Y;
+        case SDL_CONTROLLER_BUTTON_X: return PcKey::N;
+        default: return PcKey::None;
+    }
+}
+
+// -1, 0 or 1 for an axis value, given where the stick was.
+int stick_position(int value, int was) {
+    const int limit = was != 0 ? kStickReleased : kStickPushed;
+    if (value >= limit) return 1;
+    if (value <= -limit) return -1;
+    return 0;
+}
+
+}  // namespace
+
+Gamepads::~Gamepads() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool Gamepads::open(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    subsystem_ = true;
+    return true;
+}
+
+void Gamepads::steer(Pad& pad, std::vector<PadKeyChange>& changes) {
+    int x = int(pad.dpad[3]) - int(pad.dpad[2]);
+    int y = int(pad.dpad[1]) - int(pad.dpad[0]);
+    if (x == 0 && y == 0) {
+        x = pad.stick_x;
+        y = pad.stick_y;
+    }
+    static constexpr PcKey kDirections[3][3] = {
+        {PcKey::Home, PcKey::Up, PcKey::PageUp},       // up-left, up, up-right
+        {PcKey::Left, PcKey::None, PcKey::Right},      //
+        {PcKey::End, PcKey::Down, PcKey::PageDown}};   // down-left, down, down-right
+    const PcKey key = kDirections[y + 1][x + 1];
+    if (key == pad.direction) return;
+    if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
+    if (key != PcKey::None) changes.push_back({key, true});
+    pad.direction = key;
+}
+
+bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
+            if (!controller) return true;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+            if (pads_.count(id)) {
+                SDL_GameControllerClose(controller);  // the same controller announced twice
+            } else {
+                pads_[id].controller = controller;
+            }
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const auto found = pads_.find(event.cdevice.which);
+            if (found == pads_.end()) return true;
+            const Pad& pad = found->second;
+            // A controller pulled out lets go of everything it held.
+            if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
+            for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
+                if (pad.buttons[button]) changes.push_back({button_key(uint8_t(button)), false});
+            SDL_GameControllerClose(pad.controller);
+            pads_.erase(found);
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const auto found = pads_.find(event.cbutton.which);
+            if (found == pads_.end()) return true;
+            Pad& pad = found->second;
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            const uint8_t button = event.cbutton.button;
+            if (button >= SDL_CONTROLLER_BUTTON_MAX) return true;
+            if (button >= SDL_CONTROLLER_BUTTON_DPAD_UP && button <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
+                pad.dpad[button - SDL_CONTROLLER_BUTTON_DPAD_UP] = down;
+                steer(pad, changes);
+            } else if (const PcKey key = button_key(button); key != PcKey::None && pad.buttons[button] != down) {
+                pad.buttons[button] = down;
+                changes.push_back({key, down});
+            }
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const auto found = pads_.find(event.caxis.which);
+            if (found == pads_.end()) return true;
+            Pad& pad = found->second;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                pad.stick_x = stick_position(event.caxis.value, pad.stick_x);
+            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                pad.stick_y = stick_position(event.caxis.value, pad.stick_y);
+            else
+                return true;
+            steer(pad, changes);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace vorth::window

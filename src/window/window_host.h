@@ -1,0 +1,106 @@
+// window_host.h: the window host: the machine shown in an SDL window, played from the keyboard, heard
+// through the audio device, paced to wall time.
+//
+// One WindowHost keeps one window and one machine for a whole session, so the screen stays up from one
+// program run to the next as a PC's does across a batch file. Host keys (never seen by the program):
+//   Alt+Enter  desktop fullscreen on / off
+//   F11        sound on / off
+//   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png)
+//   Ctrl+F12   quit, as closing the window does
+// This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/pc_keyboard.h"
+#include "services/png_io.h"
+#include "services/settings.h"
+#include "platform/machine.h"
+
+namespace vorth {
+
+struct WindowOptions {
+    // The program's current directory: its files, and where screenshots go.
+    std::filesystem::path directory = ".";
+    // --scale N: open at N x (320 x 240) and show the picture only in whole multiples of that size;
+    // 0: the picture fills the window at 4:3.
+    int scale = 0;
+    // --fullscreen: start in desktop fullscreen (--no-fullscreen: in a window).
+    bool fullscreen = false;
+    // --keys FILE: a key script replayed on top of the keyboard (its `clock` line sets the start clock).
+    std::filesystem::path keys_file;
+    // --record FILE: the keys the program received, written as a key script whenever a run ends.
+    std::filesystem::path record_file;
+    // --clock HH:MM:SS.hh: the time of day at the start (default 00:00:00.00).
+    std::optional<uint32_t> start_hundredths;
+    // --no-sound: no audio device is opened until F11 switches the sound on (--sound: it is opened).
+    bool sound = true;
+    // --volume PERCENT: the speaker's loudness, 0..100.
+    int volume = 100;
+    // --gpu: draw through the graphics card (SDL's accelerated renderer) instead of the lean software
+    // renderer: less CPU for large fullscreen pictures, much more memory.
+    bool gpu = false;
+    // The window's icon, a PNG (none when empty or unreadable).
+    std::filesystem::path icon_file;
+    // Where Alt+Enter and F11 are remembered (nowhere when empty), and the settings that file held: a
+    // switch writes them back with just that setting changed.
+    std::filesystem::path settings_file;
+    WindowSettings settings;
+};
+
+// The options a window session starts from: the settings file's values (the command line then overrides
+// them).
+void apply_settings(const WindowSettings& settings, WindowOptions& options);
+
+class WindowHost final : public MachineHost {
+public:
+    // Opens the window and the audio device. Null, with one line in `error`, when there is no display (or
+    // the key script cannot be read); no audio device only warns on stderr and plays silently.
+    static std::unique_ptr<WindowHost> open(const WindowOptions& options, std::string& error);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Runs one program on the session's machine and returns its exit code, or kExitWindowClosed when the
+    // player closed the window (at once, for every run after that). The record file is written after it.
+    int run(const std::function<int()>& program);
+    bool closed() const;
+    Machine& machine();
+
+    // Writes the PNG screenshot now; the path written, or empty with a message on stderr.
+    std::filesystem::path take_screenshot();
+    // The window's drawable size in pixels, and how many times it has been presented (for tests).
+    void drawable_size(int& width, int& height) const;
+    uint64_t presents() const;
+    // How many times the host has gone to sleep while the program ran or waited (for tests).
+    uint64_t sleeps() const;
+    // For tests: asks the window to close, as its close button does; shows the display now and reads the
+    // whole window back as the player sees it; resizes the window as the player can.
+    void post_close();
+    // For tests: a key going down or up on the window's keyboard, through the same path as the player's
+    // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
+    void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false);
+    bool capture_window(RgbImage& image);
+    std::string title() const;
+    void resize_window(int width, int height);
+
+    void clock_advanced(Machine& machine) override;
+    void wait_for_input(Machine& machine) override;
+    // Warns on stderr and keeps the warning in the window's title.
+    void file_not_created(Machine& machine, std::string_view name, std::string_view reason) override;
+
+    struct Impl;
+
+private:
+    explicit WindowHost(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vorth

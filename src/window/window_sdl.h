@@ -1,0 +1,166 @@
+// window_sdl.h: the SDL side of the window host (window and picture, audio device), private to its files.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/screen_view.h"
+#include "services/speaker_synth.h"
+#include "window/window_host.h"
+
+namespace vorth::window {
+
+bool x11_window_lost();
+
+// A window lost to the X server (see watch_x11_connection) is not taken down: SDL would wait for the server
+// to confirm it, which it never does.
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const {
+        if (!x11_window_lost()) SDL_DestroyWindow(window);
+    }
+    void operator()(SDL_Renderer* renderer) const {
+        if (!x11_window_lost()) SDL_DestroyRenderer(renderer);
+    }
+    void operator()(SDL_Texture* texture) const {
+        if (!x11_window_lost()) SDL_DestroyTexture(texture);
+    }
+};
+using WindowPointer = std::unique_ptr<SDL_Window, SdlDeleter>;
+using RendererPointer = std::unique_ptr<SDL_Renderer, SdlDeleter>;
+using TexturePointer = std::unique_ptr<SDL_Texture, SdlDeleter>;
+
+// SDL with its video subsystem, initialised for the lifetime of the object.
+class SdlVideo {
+public:
+    SdlVideo() = default;
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool open(std::string& error);
+
+private:
+    bool open_ = false;
+};
+
+// Makes the loss of the X display's connection, or of the window to another client, end the session as a
+// closed window does (nothing for other video drivers); x11_window_lost() tells when it happened.
+void watch_x11_connection(SDL_Window* window);
+// In the sanitizer build: keeps the GL driver that a renderer loaded mapped until the process ends.
+void keep_gl_driver_loaded();
+
+// The window and what it shows.
+class Display {
+public:
+    bool open(const WindowOptions& options, std::string& error);
+    // Shows the machine's display when it differs from what was shown last (or when `force`). True when
+    // it presented.
+    bool show(const Machine& machine, bool blink_on, bool force);
+    // Shows the display now and reads back the whole window as the player sees it. Straight into the
+    // window's image only what changed is drawn first, so the image read is the one built up frame by frame.
+    bool capture(const Machine& machine, bool blink_on, RgbImage& image);
+    void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
+    void toggle_fullscreen();
+    // The renderer lost its textures: make them anew at the next show.
+    void lost() {
+        texture_.reset();
+        shown_ = false;
+    }
+    void set_title(const char* title);
+    std::string title() const;
+    void drawable_size(int& width, int& height) const;
+    uint32_t window_id() const { return SDL_GetWindowID(window_.get()); }
+    // The display's refresh period (1/60 s when it is unknown).
+    double refresh_seconds() const { return refresh_seconds_; }
+    uint64_t presents() const { return presents_; }
+
+private:
+    bool unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const;
+    void remember(const Machine& machine, bool blink_on, const ViewRect& rect);
+    // Draws the display letterboxed into the renderer's back buffer: all of it when `whole`, else (with the
+    // software renderer, whose back buffer is the window's own image and keeps its contents) only the rows
+    // that changed.
+    bool draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole);
+    // The same straight into the window's own image, which then goes to the screen band by band; unless
+    // `whole`, display rows [first, end) and pixel columns [first_column, end_column) are the only ones
+    // that may have changed.
+    bool draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole, int first = 0,
+                         int end = 200, int first_column = 0, int end_column = 640);
+    // The display rows [first, end), and the pixel columns [first_column, end_column) within them, that
+    // differ from what is shown (all of them when the mode, the palette or the text screen may have changed).
+    void changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const;
+    // The window's own image when it takes 0xFFRRGGBB pixels as they are, else null.
+    SDL_Surface* window_surface() const;
+
+    WindowPointer window_;
+    // Null when the picture goes straight into the window's image (the default without --gpu).
+    RendererPointer renderer_;
+    TexturePointer texture_;
+    bool software_ = false;  // the renderer draws into the window's image, which persists between frames
+    int scale_ = 0;
+    double refresh_seconds_ = 1.0 / 60.0;
+    uint64_t presents_ = 0;
+
+    // The texture: the picture at the size it has in the window, copied pixel for pixel.
+    int texture_width_ = 0, texture_height_ = 0;
+    AreaScaler scaler_;
+
+    // What is on the window now.
+    bool shown_ = false;
+    std::array<uint8_t, kScreenBytes> shown_screen_{};
+    uint64_t shown_generation_ = 0;
+    uint8_t shown_mode_ = 0, shown_colour_select_ = 0;
+    int shown_cursor_row_ = 0, shown_cursor_column_ = 0;
+    bool shown_blink_ = false;
+    ViewRect shown_rect_;
+
+    std::vector<uint8_t> indices_;
+    DisplayPicture picture_;
+};
+
+// The audio device, fed from the machine's speaker timeline with a small fixed latency. Through a
+// silence of more than a second the device is closed (its thread would wake a hundred times a second to
+// play nothing) and opened again when the speaker next sounds.
+class Audio {
+public:
+    Audio() = default;
+    ~Audio();
+    Audio(const Audio&) = delete;
+    Audio& operator=(const Audio&) = delete;
+    // Opens the default device; false with a message when there is none.
+    bool open(uint64_t start_cycle, std::string& error);
+    bool active() const { return open_; }
+    // Renders the speaker up to the machine's clock and queues it, `ahead_cycles` being how far the clock
+    // runs ahead of wall time; drops what the machine no longer needs.
+    void feed(Machine& machine, uint64_t ahead_cycles);
+    // True while sound is queued or may start: the host must feed again within feed_interval_seconds().
+    bool busy(const Machine& machine) const;
+    static constexpr double feed_interval_seconds() { return 0.005; }
+    void set_muted(bool muted);
+    // The loudness, 0..100 percent of the full level.
+    void set_volume(int percent) { volume_ = percent; }
+    // What the latency benchmark reads: the samples waiting in the queue, the device's own buffer, the rate.
+    size_t queued_samples() const { return device_ ? SDL_GetQueuedAudioSize(device_) / sizeof(int16_t) : 0; }
+    int device_buffer_samples() const { return buffer_samples_; }
+    int rate_hz() const { return rate_hz_; }
+
+private:
+    bool open_device(std::string& error);
+
+    SDL_AudioDeviceID device_ = 0;  // 0 while the device sleeps through a silence
+    bool open_ = false;             // the session has sound
+    std::optional<SpeakerSynth> synth_;
+    std::vector<int16_t> samples_;
+    int rate_hz_ = 48000;
+    int buffer_samples_ = 0;
+    int volume_ = 100;
+    bool subsystem_ = false;
+    bool quiet_ = false;  // nothing sounded or was queued since quiet_since_cycle_
+    uint64_t quiet_since_cycle_ = 0;
+};
+
+}  // namespace vorth::window

@@ -1,0 +1,109 @@
+// window_x11.cpp: a window whose X connection is lost (the server ends, or another client kills it) or
+// that another client destroys stops the session with the window's "closed" status, instead of Xlib
+// ending the process with status 1.
+#include "window/window_sdl.h"
+
+// After our own headers, so that Xlib's macros (None, Status, True, ...) cannot reach them.
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace vorth::window {
+namespace {
+
+using ExitHandler = void (*)(::Display*, void*);
+using SetExitHandler = void (*)(::Display*, ExitHandler, void*);
+using IoErrorHandler = int (*)(::Display*);
+using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+using ErrorHandler = int (*)(::Display*, XErrorEvent*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+
+std::atomic<bool> g_window_lost{false};
+::Display* g_window_display = nullptr;  // the connection whose loss the host takes in its stride
+::Window g_window = 0;
+ErrorHandler g_previous_error_handler = nullptr;
+
+void window_lost(const char* why) {
+    if (!g_window_lost.exchange(true)) std::fprintf(stderr, "vorth: %s\n", why);
+}
+
+// libX11 1.7 and later call a display's exit handler after its I/O error handler; when the exit handler
+// returns, the connection stays dead but the program goes on, and every later call on it returns at once.
+// The host sees the flag at its next look at the window's events and ends the run as for a closed window.
+void connection_lost(::Display*, void*) {
+    g_window_lost = true;
+}
+
+// Every connection's I/O error handler. For the window's own connection the exit handler above follows;
+// for any other that SDL keeps (where Xlib would end the process after this), the session ends here with
+// the closed status.
+int io_error(::Display* display) {
+    window_lost("the connection to the X display was lost");
+    if (display == g_window_display) return 0;
+    std::fflush(nullptr);
+    _exit(kExitWindowClosed);
+}
+
+// A request on the window after another client destroyed it fails; the window is gone, which ends the
+// session as closing it does. Every other error goes on to the handler that SDL set.
+int x_error(::Display* display, XErrorEvent* error) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == g_window) {
+        window_lost("the window was destroyed");
+        return 0;
+    }
+    return g_previous_error_handler ? g_previous_error_handler(display, error) : 0;
+}
+
+}  // namespace
+
+void watch_x11_connection(SDL_Window* window) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!window || !driver || std::strcmp(driver, "x11") != 0) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // SDL has loaded libX11 already; the handlers are set through that same library.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    const auto set_exit_handler = reinterpret_cast<SetExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
+    const auto set_io_error_handler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    const auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    if (set_exit_handler) {
+        g_window_display = info.info.x11.display;
+        set_exit_handler(g_window_display, connection_lost, nullptr);
+    }
+    if (set_io_error_handler) set_io_error_handler(io_error);
+    g_window = info.info.x11.window;
+    if (set_error_handler) g_previous_error_handler = set_error_handler(x_error);
+    dlclose(x11);
+}
+
+bool x11_window_lost() {
+    return g_window_lost;
+}
+
+void keep_gl_driver_loaded() {
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL unloads the GL driver when it quits, before the leak checker looks: the blocks the driver still
+    // held would be reported as leaks from nameless code, not to be told from a leak of ours. Kept mapped
+    // to the end, the driver's own data still reaches them, and a real leak of ours is still reported.
+    dl_iterate_phdr(
+        [](dl_phdr_info* module, size_t, void*) {
+            const char* name = module->dlpi_name;
+            if (name && (std::strstr(name, "libGL") || std::strstr(name, "libEGL") ||
+                         std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "libglapi")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
+}  // namespace vorth::window
