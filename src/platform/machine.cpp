@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +17,14 @@
 
 #include "platform/costs.h"
 
+// A file the program opened: one of the directory's, or (while replaying) one held in memory.
 struct PcFile {
-    std::FILE* handle;
+    std::FILE* handle = nullptr;
+    bool memory = false;
+    bool writing = false;
+    std::string name;  // a memory file's name in the directory
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
 };
 
 namespace vorth {
@@ -129,7 +137,10 @@ void Machine::stop_run(int status) {
 
 void Machine::reclaim() {
     for (PcFile* file : files_) {
-        std::fclose(file->handle);
+        if (file->memory)
+            commit_memory_file(file);
+        else
+            std::fclose(file->handle);
         delete file;
     }
     files_.clear();
@@ -333,15 +344,9 @@ std::FILE* open_regular_file(const std::filesystem::path& path, bool writing) {
 
 }  // namespace
 
-PcFile* Machine::open_file(const char* name, const char* mode) {
-    // A bare name only: the program reads and writes its own directory and nothing else.
-    const std::string_view bare(name);
-    if (bare.empty() || bare.find_first_of("/\\:") != std::string_view::npos || bare == "." || bare == "..")
-        return nullptr;
-    const std::string_view m(mode);
-    if (m != "rb" && m != "wb") return nullptr;
-    // DOS names are not case-sensitive: the file of that name in any case is the one opened, for reading
-    // and for writing alike; only when there is none does writing create the name as given.
+// The file a bare name opens in the directory: the file of that name in any case (DOS names are not
+// case-sensitive), or the name as given when there is none.
+std::filesystem::path Machine::resolve_file(std::string_view bare) const {
     std::filesystem::path path = config_.directory / std::string(bare);
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
@@ -352,12 +357,93 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
             }
         }
     }
-    std::FILE* handle = open_regular_file(path, m == "wb");
+    return path;
+}
+
+namespace {
+
+std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path) {
+    std::FILE* handle = open_regular_file(path, false);
+    if (!handle) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(handle);
+    return bytes;
+}
+
+bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* handle = open_regular_file(path, true);
+    if (!handle) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), handle) == bytes.size();
+    return std::fclose(handle) == 0 && written;
+}
+
+}  // namespace
+
+// While replaying: what the program finds under a name that the run has written (the replay's bytes, or
+// the file as it was before the run), with `exists` false for a file that was not there. Null for a name
+// the run has not written: the directory's file is the one.
+const std::vector<uint8_t>* Machine::replay_view(const std::string& name, bool& exists) const {
+    static const std::vector<uint8_t> kAbsent;
+    for (const auto& [written, bytes] : replay_files_)
+        if (same_name_in_any_case(written, name)) {
+            exists = true;
+            return &bytes;
+        }
+    for (const FileBefore& before : files_before_)
+        if (same_name_in_any_case(before.name, name)) {
+            exists = before.bytes.has_value();
+            return exists ? &*before.bytes : &kAbsent;
+        }
+    return nullptr;
+}
+
+PcFile* Machine::open_file(const char* name, const char* mode) {
+    // A bare name only: the program reads and writes its own directory and nothing else.
+    const std::string_view bare(name);
+    if (bare.empty() || bare.find_first_of("/\\:") != std::string_view::npos || bare == "." || bare == "..")
+        return nullptr;
+    const std::string_view m(mode);
+    if (m != "rb" && m != "wb") return nullptr;
+    const bool writing = m == "wb";
+    if (replaying_) {
+        bool exists = false;
+        const std::vector<uint8_t>* seen = replay_view(std::string(bare), exists);
+        if (seen) {
+            if (!writing && !exists) return nullptr;
+            auto* file = new PcFile;
+            file->memory = true;
+            file->writing = writing;
+            // The name the run wrote it under: the first write's (the files_before entry's) or the replay's.
+            for (const auto& [written, bytes] : replay_files_)
+                if (same_name_in_any_case(written, bare)) file->name = written;
+            for (const FileBefore& before : files_before_)
+                if (file->name.empty() && same_name_in_any_case(before.name, bare)) file->name = before.name;
+            if (!writing) file->bytes = *seen;
+            files_.insert(file);
+            return file;
+        }
+        // Every write of the first time through that succeeded is in files_before: one that is not there
+        // failed then, and fails again (the host has told the player already).
+        if (writing) return nullptr;
+    }
+    const std::filesystem::path path = resolve_file(bare);
+    std::optional<FileBefore> before;
+    if (writing && !replaying_) {
+        const std::string on_disk = path.filename().string();
+        bool known = false;
+        for (const FileBefore& entry : files_before_) known = known || entry.name == on_disk;
+        if (!known) before = FileBefore{on_disk, read_regular_file(path)};
+    }
+    std::FILE* handle = open_regular_file(path, writing);
     if (!handle) {
-        if (m == "wb") host_->file_not_created(*this, bare, std::strerror(errno));
+        if (writing) host_->file_not_created(*this, bare, std::strerror(errno));
         return nullptr;
     }
-    auto* file = new PcFile{handle};
+    if (before) files_before_.push_back(std::move(*before));
+    auto* file = new PcFile;
+    file->handle = handle;
     files_.insert(file);
     return file;
 }
@@ -367,30 +453,124 @@ std::string file_not_created_warning(const Machine& machine, std::string_view na
            " (" + std::string(reason) + ")";
 }
 
+// A memory file written by a replay is kept as the replay's; one still open when the replay reached its
+// moment is written into the directory when it is closed, as the file it stands for would have been.
+void Machine::commit_memory_file(PcFile* file) {
+    if (!file->writing) return;
+    if (replaying_) {
+        replay_files_[file->name] = std::move(file->bytes);
+        return;
+    }
+    if (!write_whole_file(config_.directory / file->name, file->bytes))
+        host_->file_not_created(*this, file->name, std::strerror(errno));
+}
+
 void Machine::close_file(PcFile* file) {
     if (!file || !files_.count(file)) return;
-    std::fclose(file->handle);
+    if (file->memory)
+        commit_memory_file(file);
+    else
+        std::fclose(file->handle);
     files_.erase(file);
     delete file;
 }
 
 size_t Machine::read_file(void* buffer, size_t size, size_t count, PcFile* file) {
     if (!file || !files_.count(file)) return 0;
-    return std::fread(buffer, size, count, file->handle);
+    if (!file->memory) return std::fread(buffer, size, count, file->handle);
+    if (file->writing || size == 0) return 0;
+    const size_t left = file->bytes.size() - file->position;
+    const size_t items = std::min(count, left / size);
+    std::memcpy(buffer, file->bytes.data() + file->position, items * size);
+    file->position += items * size;
+    return items;
 }
 
 size_t Machine::write_file(const void* buffer, size_t size, size_t count, PcFile* file) {
     if (!file || !files_.count(file)) return 0;
-    return std::fwrite(buffer, size, count, file->handle);
+    if (!file->memory) return std::fwrite(buffer, size, count, file->handle);
+    if (!file->writing) return 0;
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    file->bytes.insert(file->bytes.end(), from, from + size * count);
+    return count;
 }
 
 long Machine::file_length(PcFile* file) {
     if (!file || !files_.count(file)) return -1;
+    if (file->memory) return long(file->bytes.size());
     const long here = std::ftell(file->handle);
     std::fseek(file->handle, 0, SEEK_END);
     const long length = std::ftell(file->handle);
     std::fseek(file->handle, here, SEEK_SET);
     return length;
+}
+
+void Machine::set_replaying(bool on) {
+    replaying_ = on;
+    if (on) replay_files_.clear();
+}
+
+bool Machine::settle_files(std::string& error) {
+    error.clear();
+    for (const FileBefore& before : files_before_) {
+        const auto replayed = replay_files_.find(before.name);
+        const std::optional<std::vector<uint8_t>>& target =
+            replayed != replay_files_.end() ? std::optional<std::vector<uint8_t>>(replayed->second) : before.bytes;
+        const std::filesystem::path path = config_.directory / before.name;
+        const std::optional<std::vector<uint8_t>> now = read_regular_file(path);
+        if (now == target) continue;
+        std::error_code failure;
+        const bool done = target ? write_whole_file(path, *target) : std::filesystem::remove(path, failure);
+        if (!done && error.empty()) error = "could not restore " + before.name + " in " + config_.directory.string();
+    }
+    replaying_ = false;
+    replay_files_.clear();
+    return error.empty();
+}
+
+// ---- Running a run again ----
+
+MachineStart Machine::start_state() const {
+    MachineStart start;
+    start.clock_units = clock_units_;
+    start.ticks = ticks_;
+    start.screen = screen_;
+    start.mode = mode_;
+    start.colour_select = colour_select_;
+    start.cursor_row = uint8_t(cursor_row_);
+    start.cursor_column = uint8_t(cursor_column_);
+    start.keys.assign(keys_.begin(), keys_.end());
+    start.pending_scan = pending_scan_;
+    start.port61 = port61_;
+    start.pit_control = pit_control_;
+    start.pit_low_next = pit_low_next_;
+    start.pit_latch_low = pit_latch_low_;
+    start.pit_divisor = pit_divisor_;
+    start.keys_received = received_.size();
+    return start;
+}
+
+void Machine::restore_start(const MachineStart& start) {
+    clock_units_ = start.clock_units;
+    ticks_ = start.ticks;
+    screen_ = start.screen;
+    mode_ = start.mode;
+    colour_select_ = start.colour_select;
+    cursor_row_ = start.cursor_row;
+    cursor_column_ = start.cursor_column;
+    keys_.assign(start.keys.begin(), start.keys.end());
+    pending_scan_ = start.pending_scan;
+    port61_ = start.port61;
+    pit_control_ = start.pit_control;
+    pit_low_next_ = start.pit_low_next;
+    pit_latch_low_ = start.pit_latch_low;
+    pit_divisor_ = start.pit_divisor;
+    if (received_.size() > start.keys_received) received_.resize(start.keys_received);
+    vector_ = bios_tick_handler;
+    // Between runs the speaker is off; its timeline starts again at the restored clock.
+    speaker_on_ = false;
+    speaker_.clear();
+    ++video_generation_;
 }
 
 // ---- Memory ----

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,6 +54,38 @@ struct ReceivedKey {
     uint64_t cycle;
     uint16_t word;
     uint64_t units;
+};
+
+// The machine's state between two runs of programs: what the next run starts from (its clock, screen,
+// keyboard buffer and ports; the files are the directory's). A host keeps it to run a run again.
+struct MachineStart {
+    uint64_t clock_units = 0;
+    uint32_t ticks = 0;
+    std::array<uint8_t, kScreenBytes> screen{};
+    uint8_t mode = 3;
+    uint8_t colour_select = 0x30;
+    uint8_t cursor_row = 0;
+    uint8_t cursor_column = 0;
+    std::vector<uint16_t> keys;  // the BIOS buffer
+    uint8_t pending_scan = 0;
+    uint8_t port61 = 0;
+    uint8_t pit_control = 0;
+    bool pit_low_next = true;
+    uint16_t pit_latch_low = 0;
+    uint16_t pit_divisor = 0;
+    // How many keys the machine had received before the run (received_keys() is cut back to it).
+    size_t keys_received = 0;
+
+    bool operator==(const MachineStart&) const = default;
+};
+
+// A file of the program's directory as it was before the current run first wrote it: its name there and
+// its bytes, or none when it did not exist.
+struct FileBefore {
+    std::string name;
+    std::optional<std::vector<uint8_t>> bytes;
+
+    bool operator==(const FileBefore&) const = default;
 };
 
 class Machine;
@@ -162,6 +195,28 @@ public:
     const MachineConfig& config() const { return config_; }
     MachineHost* host() const { return host_; }
 
+    // ---- Running a run again ----
+    // The state the next run starts from; between runs only.
+    MachineStart start_state() const;
+    // Puts the machine back to a state that start_state gave (between runs only): the run that follows
+    // starts exactly as the one that started there did. The display counts as changed.
+    void restore_start(const MachineStart& start);
+    // Every file the current run has written, as it was before the run first wrote it, in the order of
+    // the first writes. The machine records an entry when a program opens a file for writing; a host
+    // clears the list when a new run starts, and gives it back to a machine that runs the run again.
+    const std::vector<FileBefore>& files_before() const { return files_before_; }
+    void set_files_before(std::vector<FileBefore> files) { files_before_ = std::move(files); }
+    // While replaying, the program's files are as they were at the same moment of the first time through:
+    // a file of files_before() reads as it was before its first write until the replay writes it, and
+    // what the replay writes stays in memory. Nothing in the directory changes.
+    void set_replaying(bool on);
+    bool replaying() const { return replaying_; }
+    // Ends a replay at its moment: every file of files_before() in the directory is made to hold what the
+    // replay gave it, or what it held before the run when the replay has not written it yet (a file that
+    // did not exist then is removed). Only files whose bytes differ are touched. False with the reason
+    // when one of them could not be written or removed (the others are still settled).
+    bool settle_files(std::string& error);
+
     // ---- Called by the pc_* services; not for hosts ----
     void service_cost();
     void emit_trace(std::string_view event);
@@ -204,6 +259,9 @@ private:
     void scroll_up();
     void update_speaker();
     void reclaim();
+    std::filesystem::path resolve_file(std::string_view bare) const;
+    const std::vector<uint8_t>* replay_view(const std::string& name, bool& exists) const;
+    void commit_memory_file(PcFile* file);
 
     MachineConfig config_;
     MachineHost* host_;
@@ -240,6 +298,11 @@ private:
     uint32_t random_ = 1;
     std::set<PcFile*> files_;
     std::set<void*> blocks_;
+
+    std::vector<FileBefore> files_before_;
+    bool replaying_ = false;
+    // What a replay has written, by name in the directory.
+    std::map<std::string, std::vector<uint8_t>> replay_files_;
 };
 
 // The machine that pc.h calls reach: the one whose run is in progress.

@@ -1,0 +1,240 @@
+// run_record_test.cpp: a mission played, rewound and played on in-process equals a headless run of the keys
+// that stayed; the files of a rewound future are gone and a replay writes none a second time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "headless/headless_host.h"
+#include "services/key_script.h"
+#include "services/run_record.h"
+#include "shell/shell.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using namespace vorth;
+namespace fs = std::filesystem;
+
+constexpr int kStopped = 250;  // the status of a run the host stopped to rewind it
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The golden mission's keys before `before` seconds (or from `from` on).
+std::string pass_keys(double from, double before) {
+    std::istringstream in(read_text(fs::path(VORTH_SOURCE_DIR) / "tests/golden/mission_pass.keys"));
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line.rfind("clock", 0) == 0) continue;
+        const double at = std::stod(line);
+        if (at >= from && at < before) text += line + "\n";
+    }
+    return text;
+}
+
+// Steering that the golden mission does not do: the view wanders after 12 s.
+const char* kWander = "12.4 key Up\n13.1 key Left\n14.0 key Space\n15.2 key Right\n16.6 key Down\n18.0 key Home\n";
+
+// A host that plays a key script free-running with a run record: it captures the screen at given moments,
+// stops the run at one (to rewind it), and after a rewind replays up to the moment before playing on.
+class RewindHost : public MachineHost {
+public:
+    RunRecord record;
+    std::vector<KeyScriptEvent> keys;     // the live keys, in time order
+    size_t next_key = 0;
+    std::map<uint64_t, std::string> snap_at;  // moment -> PNG file
+    uint64_t stop_at = UINT64_MAX;
+    std::string trace_text;
+    std::string moment_png;  // written when a replay reaches its moment
+    std::vector<std::string> files_at_stop;
+
+    void play(std::string_view script_text) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(parse_key_script(script_text, "live", script, error)) << error;
+        keys = script.events;
+        next_key = 0;
+        while (next_key < keys.size() && keys[next_key].units < record.moment()) ++next_key;
+    }
+
+    void clock_advanced(Machine& machine) override {
+        if (record.replaying()) {
+            if (record.advance(machine)) reached_moment(machine);
+            return;
+        }
+        live(machine);
+    }
+    void wait_for_input(Machine& machine) override {
+        if (record.replaying()) {
+            if (record.wait(machine)) reached_moment(machine);
+            return;
+        }
+        if (next_key < keys.size()) {
+            machine.advance_to_units(std::min(keys[next_key].units, std::max(stop_at, machine.now_units())));
+        } else {
+            machine.advance_to_units(std::min<uint64_t>(stop_at, machine.now_units() + units_from_seconds(1)));
+        }
+        live(machine);
+    }
+    void trace(Machine& machine, std::string_view event) override {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%.6f ", machine.now_seconds());
+        trace_text += stamp + std::string(event) + "\n";
+    }
+
+private:
+    void reached_moment(Machine& machine) {
+        EXPECT_EQ(record.settle_error(), "");
+        std::string error;
+        if (!moment_png.empty()) {
+            EXPECT_TRUE(write_display_png(machine, moment_png, error)) << error;
+        }
+    }
+    void live(Machine& machine) {
+        const uint64_t now = machine.now_units();
+        while (next_key < keys.size() && keys[next_key].units <= now) machine.push_key(keys[next_key++].word);
+        while (!snap_at.empty() && snap_at.begin()->first <= now) {
+            std::string error;
+            EXPECT_TRUE(write_display_png(machine, snap_at.begin()->second, error)) << error;
+            snap_at.erase(snap_at.begin());
+        }
+        if (now >= stop_at) {
+            stop_at = UINT64_MAX;
+            for (const auto& entry : fs::directory_iterator(machine.config().directory))
+                files_at_stop.push_back(entry.path().filename().string());
+            throw ProcessEnded{kStopped};
+        }
+    }
+};
+
+class RunRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = vorth::testing::fresh_directory("vorth-rewind");
+        play_directory = directory / "play";
+        fs::create_directories(play_directory);
+        vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", play_directory);
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    // A headless run of `script` in a copy of the data files: its trace; the script's snaps are written.
+    std::string headless_run(const std::string& script) {
+        const fs::path here = directory / ("headless" + std::to_string(++headless_runs));
+        fs::create_directories(here);
+        vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", here);
+        // A script's lines go in time order (stable: a snap given after a key at its time follows it).
+        std::istringstream in(script);
+        std::vector<std::pair<double, std::string>> lines;
+        for (std::string line; std::getline(in, line);) lines.emplace_back(std::stod(line), line);
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::ofstream out(directory / "script.keys");
+        for (const auto& [at, line] : lines) out << line << "\n";
+        out.close();
+        HeadlessOptions options;
+        options.directory = here;
+        options.keys_file = directory / "script.keys";
+        options.trace_file = directory / "headless.trace";
+        options.limit_seconds = 120;
+        std::string error;
+        auto host = HeadlessHost::create(options, error);
+        EXPECT_TRUE(host) << error;
+        host->run([] { return vorth::main(3); });
+        EXPECT_TRUE(host->finish(error)) << error;
+        return read_text(directory / "headless.trace");
+    }
+
+    fs::path png(const std::string& name) const { return directory / (name + ".png"); }
+
+    fs::path directory, play_directory;
+    int headless_runs = 0;
+};
+
+TEST_F(RunRecordTest, RewoundMissionEqualsAHeadlessRunOfTheKeysThatStayed) {
+    RewindHost host;
+    Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+    const std::string first = "0.5 key s\n" + pass_keys(0, 12) + kWander;
+    const std::string then = pass_keys(12, 1000);
+
+    // Played to 20 s with the wandering keys, the screen captured at 12 s and at 20 s; then stopped.
+    host.record.begin(machine);
+    host.play(first);
+    host.snap_at[units_from_seconds(12)] = png("live12");
+    host.stop_at = units_from_seconds(20);
+    ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+    EXPECT_EQ(host.record.keys(machine).size(), host.keys.size());
+
+    // Back to 12 s, then on with the golden mission's keys to its pass.
+    host.record.replay_to(machine, units_from_seconds(12));
+    host.moment_png = png("rewound12").string();
+    host.trace_text.clear();
+    host.play(then);
+    const int code = machine.run([] { return vorth::main(3); });
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(fs::exists(play_directory / "RUZ.001"));
+
+    // The headless runs: the first keys with snaps at 12 and 20 s; the keys that stayed, with a snap at 12 s.
+    headless_run("0.5 key s\n" + pass_keys(0, 12) + kWander + "12 snap " + png("first12").string() + "\n20 snap " +
+                 png("first20").string() + "\n");
+    const std::string combined =
+        headless_run("0.5 key s\n" + pass_keys(0, 12) + "12 snap " + png("combined12").string() + "\n" + then);
+    EXPECT_EQ(host.trace_text, combined);
+    EXPECT_EQ(read_text(png("live12")), read_text(png("first12")));
+    EXPECT_EQ(read_text(png("rewound12")), read_text(png("combined12")));
+    EXPECT_NE(read_text(png("live12")), "");
+    // The wandering view at 20 s differs from the screen the rewind went back to.
+    EXPECT_NE(read_text(png("first20")), read_text(png("rewound12")));
+}
+
+// The pass writes the qualification file some milliseconds before its run ends: a run stopped there has
+// written it. Rewinding to before the pass puts back what the directory held; rewinding to after it keeps
+// the file as it is, unwritten.
+TEST_F(RunRecordTest, ARewindTakesBackTheFilesOfTheFutureAndAReplayWritesNoneAgain) {
+    const std::string keys = "0.5 key s\n" + pass_keys(0, 1000);
+    const uint64_t after_pass = units_from_seconds(19.234);  // RUZ.001 written, the run not ended
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // RUZ.001 before the run
+        double rewind_to;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {Case{"absent before, back before the pass", std::nullopt, 12.0, std::nullopt},
+                          Case{"held bytes before, back before the pass", std::string("old"), 12.0, std::string("old")},
+                          Case{"absent before, back to after the write", std::nullopt, 19.2345, std::string()}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(play_directory / "RUZ.001");
+        if (c.before) std::ofstream(play_directory / "RUZ.001") << *c.before;
+        RewindHost host;
+        Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+        host.record.begin(machine);
+        host.play(keys);
+        host.stop_at = after_pass;
+        ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+        ASSERT_EQ(read_text(play_directory / "RUZ.001"), "");
+        const auto written = fs::file_time_type::clock::now() - std::chrono::hours(24);
+        fs::last_write_time(play_directory / "RUZ.001", written);
+
+        // Replayed to the moment, stopped there: the directory then holds the moment's files.
+        host.record.replay_to(machine, units_from_seconds(c.rewind_to));
+        host.play("");
+        host.stop_at = units_from_seconds(c.rewind_to);
+        ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+        const fs::path file = play_directory / "RUZ.001";
+        if (!c.expected) {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_EQ(read_text(file), *c.expected);
+            if (c.expected->empty()) {
+                EXPECT_EQ(fs::last_write_time(file), written);
+            }
+        }
+    }
+}
+
+}  // namespace
