@@ -38,25 +38,54 @@ fs::path running_executable() {
     return error ? fs::path() : executable;
 }
 
-std::optional<fs::path> find_data_directory(const fs::path& executable, std::string& error) {
+#ifndef VORTH_DATA_FROM_BINDIR
+#define VORTH_DATA_FROM_BINDIR "../share/games/vorth"
+#endif
+#ifndef VORTH_ICONS_FROM_BINDIR
+#define VORTH_ICONS_FROM_BINDIR "../share/icons"
+#endif
+
+fs::path installed_data_from_executable() { return VORTH_DATA_FROM_BINDIR; }
+fs::path installed_icons_from_executable() { return VORTH_ICONS_FROM_BINDIR; }
+
+std::optional<fs::path> find_data_directory(const fs::path& executable, const fs::path& installed,
+                                            std::string& error) {
     const fs::path folder = executable.parent_path();
     const fs::path beside = folder / "data";
-    const fs::path installed = (folder / ".." / "share" / "vorth").lexically_normal();
+    const fs::path there = (folder / installed).lexically_normal();
     std::error_code ignored;
     if (fs::is_directory(beside, ignored)) return beside;
-    if (fs::is_directory(installed, ignored)) return installed;
-    error = "the game's data files are neither in " + beside.string() + " nor in " + installed.string() +
+    if (fs::is_directory(there, ignored)) return there;
+    error = "the game's data files are neither in " + beside.string() + " nor in " + there.string() +
             " (build the game, or install it)";
     return std::nullopt;
 }
 
 fs::path find_window_icon(const fs::path& executable) {
     const fs::path folder = executable.parent_path();
-    const fs::path theme = fs::path("icons") / "hicolor" / "64x64" / "apps" / "vorth.png";
+    const fs::path theme = fs::path("hicolor") / "64x64" / "apps" / "vorth.png";
     std::error_code ignored;
-    for (const fs::path& icon : {folder / "data" / theme, folder / ".." / "share" / theme})
+    for (const fs::path& icon : {folder / "data" / "icons" / theme, folder / installed_icons_from_executable() / theme})
         if (fs::is_regular_file(icon, ignored)) return icon.lexically_normal();
     return {};
+}
+
+std::string game_directory_conflict(const fs::path& game_directory, const fs::path& data_directory) {
+    std::error_code ignored;
+    // Both as the file system has them, through symbolic links and `..`; a game directory not made yet
+    // is resolved as far as it exists.
+    const auto resolved = [&ignored](const fs::path& path) {
+        fs::path full = fs::weakly_canonical(fs::absolute(path, ignored), ignored);
+        return full.filename().empty() ? full.parent_path() : full;
+    };
+    const fs::path game = resolved(game_directory);
+    const fs::path data = resolved(data_directory);
+    const auto [rest, inside] = std::mismatch(data.begin(), data.end(), game.begin(), game.end());
+    if (rest != data.end()) return {};
+    return "the game directory " + game_directory.string() +
+           (inside == game.end() ? " is the folder of the installed data files"
+                                 : " lies in the folder of the installed data files " + data_directory.string()) +
+           ": the game keeps its files apart from them (choose another with --dir DIR or XDG_DATA_HOME)";
 }
 
 bool prepare_game_directory(const fs::path& game_directory, const fs::path& data_directory, std::string& error,

@@ -21,14 +21,31 @@ inline constexpr std::array<std::string_view, 18> kDataFiles = {
 // when neither variable gives a place.
 std::optional<std::filesystem::path> default_game_directory();
 
+// Where the installed data files and icon theme lie from the folder of the installed vorth, as the build
+// was configured (`../share/games/vorth` and `../share/icons` for the usual prefix, the same for the games
+// layout's /usr/games and /usr/share/games/vorth).
+std::filesystem::path installed_data_from_executable();
+std::filesystem::path installed_icons_from_executable();
+
 // Where the game's data files are, found from the running executable at `executable`: the `data` folder
-// beside it (a build tree), else `../share/vorth` from its folder (an installed vorth). Nothing, with a
-// one-line message naming both places, when neither exists.
+// beside it (a build tree), else `installed` from its folder (an installed vorth, where the prefix may
+// have been moved). Nothing, with a one-line message naming both places, when neither exists.
 std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
+                                                         const std::filesystem::path& installed,
                                                          std::string& error);
+inline std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
+                                                                std::string& error) {
+    return find_data_directory(executable, installed_data_from_executable(), error);
+}
 // The window's icon, found as the data files are: the build's drawn icons beside the executable, else the
 // installed icon theme's. Empty when neither is there.
 std::filesystem::path find_window_icon(const std::filesystem::path& executable);
+
+// Why `game_directory` must not be played in with the data files at `data_directory`: it is that folder or
+// lies inside it, where the player's files (screenshots, the qualification file) would mix with the
+// installed ones and go with them when the game is removed. Empty when the two are apart.
+std::string game_directory_conflict(const std::filesystem::path& game_directory,
+                                    const std::filesystem::path& data_directory);
 // The running executable's path (from /proc/self/exe).
 std::filesystem::path running_executable();
 

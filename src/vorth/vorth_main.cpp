@@ -38,7 +38,7 @@ constexpr const char* kForms =
     "The program's arguments only count: none plays the title and the introduction, one the menu, two the\n"
     "introduction, three or more the training mission. The `--` forms run in the current directory; `vorth`\n"
     "alone plays in the game directory $XDG_DATA_HOME/vorth (default ~/.local/share/vorth), which it fills\n"
-    "with the game's data files (from the data folder beside the executable, or ../share/vorth from it).\n"
+    "with the game's data files (from the data folder beside the executable, or the installed ones).\n"
     "Every option with a value takes it as `--option value` or `--option=value`.\n";
 
 constexpr const char* kFooter =
@@ -306,6 +306,10 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
     const auto data = vorth::find_data_directory(vorth::running_executable(), error);
     if (!data) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        return false;
+    }
+    if (const std::string conflict = vorth::game_directory_conflict(directory, *data); !conflict.empty()) {
+        std::fprintf(stderr, "vorth: %s\n", conflict.c_str());
         return false;
     }
     std::vector<std::string> warnings;

@@ -469,18 +469,59 @@ TEST(GameDirectory, TakesTheListedDataFilesOnlyWhenMissingOrChanged) {
     EXPECT_NE(error.find("file/vorth"), std::string::npos);
 }
 
-TEST(GameDirectory, DataIsBesideTheExecutableElseInstalledBesideItsFolder) {
+TEST(GameDirectory, DataIsBesideTheExecutableElseInstalledRelativeToItsFolder) {
+    // Each layout: where the executable is, where the install put the data, and the path between them
+    // as the build was configured for it.
+    struct Layout {
+        const char* name;
+        const char* executable;
+        const char* data;
+        const char* installed;
+    };
+    const Layout layouts[] = {
+        {"build tree", "build/vorth", "build/data", "../share/games/vorth"},
+        {"plain prefix", "usr/local/bin/vorth", "usr/local/share/games/vorth", "../share/games/vorth"},
+        {"games layout", "usr/games/vorth", "usr/share/games/vorth", "../share/games/vorth"},
+        {"own data folder", "opt/vorth/bin/vorth", "opt/vorth/lib/vorth-data", "../lib/vorth-data"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir dir;
+        const fs::path executable = dir / "installed" / layout.executable;
+        fs::create_directories(executable.parent_path());
+        std::string error;
+        EXPECT_FALSE(find_data_directory(executable, layout.installed, error));
+        EXPECT_NE(error.find((executable.parent_path() / "data").string()), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        fs::create_directories(dir / "installed" / layout.data);
+        EXPECT_EQ(find_data_directory(executable, layout.installed, error), dir / "installed" / layout.data);
+        // The prefix moved elsewhere plays from its new place.
+        fs::rename(dir / "installed", dir / "moved");
+        EXPECT_EQ(find_data_directory(dir / "moved" / layout.executable, layout.installed, error),
+                  dir / "moved" / layout.data);
+    }
+    // The build's own installed path: the data in a games folder of the prefix, the icons in its theme.
+    EXPECT_EQ(installed_data_from_executable().filename(), "vorth");
+    EXPECT_EQ(installed_data_from_executable().parent_path().filename(), "games");
+    EXPECT_EQ(installed_icons_from_executable().filename(), "icons");
+}
+
+TEST(GameDirectory, IsNeverTheInstalledDataFolderNorInsideIt) {
     TempDir dir;
-    const fs::path executable = dir / "prefix" / "bin" / "vorth";
-    std::string error;
-    EXPECT_FALSE(find_data_directory(executable, error));
-    EXPECT_NE(error.find((dir / "prefix" / "bin" / "data").string()), std::string::npos) << error;
-    EXPECT_NE(error.find((dir / "prefix" / "share" / "vorth").string()), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
-    fs::create_directories(dir / "prefix" / "share" / "vorth");
-    EXPECT_EQ(find_data_directory(executable, error), dir / "prefix" / "share" / "vorth");
-    fs::create_directories(dir / "prefix" / "bin" / "data");
-    EXPECT_EQ(find_data_directory(executable, error), dir / "prefix" / "bin" / "data");
+    const fs::path data = dir / "home" / ".local" / "share" / "games" / "vorth";
+    fs::create_directories(data);
+    fs::create_symlink(data, dir / "link");
+    for (const fs::path& game : {data, data / "", data / "saves", dir / "link", dir / "link" / "new" / "deeper",
+                                 data / ".." / "vorth"}) {
+        const std::string conflict = game_directory_conflict(game, data);
+        EXPECT_NE(conflict.find(game.string()), std::string::npos) << game << ": " << conflict;
+        EXPECT_NE(conflict.find("--dir"), std::string::npos) << conflict;
+    }
+    // The player's default game directory beside an install into ~/.local, a data folder inside the game
+    // directory (only its top level is written), and a name that merely begins the same way are apart.
+    for (const fs::path& game : {dir / "home" / ".local" / "share" / "vorth", dir / "home" / ".local" / "share",
+                                 fs::path(data.string() + "2")})
+        EXPECT_EQ(game_directory_conflict(game, data), "") << game;
 }
 
 TEST(GameDirectory, FollowsXdgDataHomeThenHome) {
