@@ -298,15 +298,16 @@ IndexedImage snapshot_image(const Machine& machine) {
     return image;
 }
 
-std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory) {
+std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory, const char* prefix) {
     std::error_code error;
+    char name[32];
     for (int n = 1; n <= 9999; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "shot%04d.png", n);
+        std::snprintf(name, sizeof name, "%.16s%04d.png", prefix, n);
         const std::filesystem::path path = directory / name;
         if (!std::filesystem::exists(path, error)) return path;
     }
-    return directory / "shot9999.png";
+    std::snprintf(name, sizeof name, "%.16s9999.png", prefix);
+    return directory / name;
 }
 
 }  // namespace vorth

@@ -89,7 +89,7 @@ RgbImage screenshot_image(const Machine& machine, bool blink_on);
 // The display as an 8-bit paletted image (the index is the colour number of the mode), for snapshots.
 IndexedImage snapshot_image(const Machine& machine);
 
-// A name "shotNNNN.png" that does not yet exist in `directory`.
-std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory);
+// A name "shotNNNN.png" (or another PREFIXNNNN.png) that does not yet exist in `directory`.
+std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory, const char* prefix = "shot");
 
 }  // namespace vorth

@@ -125,6 +125,11 @@ int take_setting(void* user, const char* section, const char* name, const char* 
             s.sound = *flag;
         else
             bad("yes or no");
+    } else if (key == "window.look") {
+        if (const std::optional<Look> look = parse_look(lower(text)))
+            s.look = *look;
+        else
+            bad("sharp or crt");
     } else if (!*section) {
         reading.warn(reading.line, printable(name) + " belongs under a section, such as [window]");
     } else {
@@ -173,8 +178,8 @@ bool write_settings(const fs::path& file, const WindowSettings& settings, std::s
     const fs::path temporary = file.string() + ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);
-        out << "# vorth's window settings, written by vorth when fullscreen (Alt+Enter) or sound (F11) is\n"
-               "# switched. The command line overrides them for one run.\n"
+        out << "# vorth's window settings, written by vorth when fullscreen (Alt+Enter), sound (F11) or the\n"
+               "# look (F10) is switched. The command line overrides them for one run.\n"
                "[window]\n"
                "# 0 fills the window at 4:3; 1..16 keeps to whole multiples of 320 x 240\n"
                "scale = " << settings.scale << "\n"
@@ -182,7 +187,9 @@ bool write_settings(const fs::path& file, const WindowSettings& settings, std::s
                "fullscreen = " << (settings.fullscreen ? "yes" : "no") << "\n"
                "sound = " << (settings.sound ? "yes" : "no") << "\n"
                "# 0..100 percent\n"
-               "volume = " << settings.volume << "\n";
+               "volume = " << settings.volume << "\n"
+               "# sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)\n"
+               "look = " << look_name(settings.look) << "\n";
         out.close();
         if (!out) {
             error = "cannot write " + temporary.string();

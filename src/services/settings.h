@@ -7,15 +7,18 @@
 //   fullscreen = no    ; yes / no (also true / false, on / off, 1 / 0)
 //   sound = yes
 //   volume = 100       ; 0..100 percent
+//   look = sharp       ; sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)
 //
 // Lines starting with # or ; are comments, as is ; after a value. The window writes the file when the
-// player switches fullscreen (Alt+Enter) or sound (F11); the command line overrides it for one run.
+// player switches fullscreen (Alt+Enter), sound (F11) or the look (F10); the command line overrides it for one run.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "services/crt_look.h"
 
 namespace vorth {
 
@@ -24,6 +27,7 @@ struct WindowSettings {
     bool fullscreen = false;
     bool sound = true;
     int volume = 100;
+    Look look = Look::sharp;
 
     bool operator==(const WindowSettings&) const = default;
 };

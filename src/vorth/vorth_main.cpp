@@ -46,11 +46,11 @@ constexpr const char* kFooter =
     "word in hex) or `AT snap FILE` (a PNG of the display then); AT in virtual seconds, or +S after the\n"
     "previous line. An optional first line `clock HH:MM:SS.hh` sets the start clock; # starts a comment.\n"
     "\n"
-    "Scale, fullscreen, sound and volume start from the settings file $XDG_CONFIG_HOME/vorth/vorth.conf\n"
-    "(default ~/.config/vorth/vorth.conf), where Alt+Enter and F11 are remembered; the window options\n"
-    "override it for one run.\n"
-    "Keys of the window: Alt+Enter fullscreen, F11 sound on/off, F12 screenshot into the game directory,\n"
-    "Ctrl+F12 quit (as closing the window).\n"
+    "Scale, fullscreen, sound, volume and look start from the settings file\n"
+    "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F10 and F11\n"
+    "are remembered; the window options override it for one run.\n"
+    "Keys of the window: Alt+Enter fullscreen, F10 sharp/CRT look, F11 sound on/off, F12 screenshot into\n"
+    "the game directory (Shift+F12: the window's picture as shown), Ctrl+F12 quit (as closing the window).\n"
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
@@ -109,6 +109,19 @@ CLI::Validator whole_number(int low, int high, std::optional<int>& out) {
         "");
 }
 
+#ifdef VORTH_WINDOW_AVAILABLE
+CLI::Validator look_word(std::optional<vorth::Look>& out) {
+    return CLI::Validator(
+        [&out](std::string& text) {
+            const std::optional<vorth::Look> look = vorth::parse_look(text);
+            if (!look) return "needs sharp or crt, not '" + text + "'";
+            out = look;
+            return std::string();
+        },
+        "");
+}
+#endif
+
 CLI::Validator positive_seconds(std::optional<double>& out) {
     return CLI::Validator(
         [&out](std::string& text) {
@@ -161,6 +174,9 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     std::optional<uint32_t> clock;
     std::optional<double> limit;
     std::optional<int> scale, volume;
+#ifdef VORTH_WINDOW_AVAILABLE
+    std::optional<vorth::Look> look;
+#endif
     bool headless_flag = false;
     app.add_flag("--headless", headless_flag, "run once without window or audio device")
         ->group(kEveryForm);
@@ -209,6 +225,8 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         ->group(kWindowOnly);
     app.add_option("--volume", "the speaker's loudness, 0 to 100 (default 100)")
         ->type_name("PERCENT")->check(whole_number(0, 100, volume))->group(kWindowOnly);
+    app.add_option("--look", "sharp (square pixels, the default) or crt (scanlines, glow); F10 switches")
+        ->type_name("sharp|crt")->check(look_word(look))->group(kWindowOnly);
     app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")
         ->group(kWindowOnly);
 #endif
@@ -265,6 +283,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     window.start_hundredths = clock;
     if (scale) window.scale = *scale;
     if (volume) window.volume = *volume;
+    if (look) window.look = *look;
 #endif
     return -1;
 }

@@ -43,6 +43,7 @@ bool SdlVideo::open(std::string& error) {
 
 bool Display::open(const WindowOptions& options, std::string& error) {
     scale_ = options.scale;
+    look_ = options.look;
     // The window opens at a whole multiple of 320 x 240 (3 unless chosen), smaller when the desktop is.
     int k = options.scale > 0 ? options.scale : 3;
     SDL_Rect usable{0, 0, 0, 0};
@@ -118,11 +119,24 @@ void Display::toggle_fullscreen() {
     shown_ = false;
 }
 
+void Display::set_look(Look look) {
+    look_ = look;
+    crt_.reset();
+    shown_ = false;
+}
+
+ViewRect Display::picture_rect() const {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    return fit_picture(width, height, scale_);
+}
+
 void Display::set_title(const char* title) { SDL_SetWindowTitle(window_.get(), title); }
 
 std::string Display::title() const { return SDL_GetWindowTitle(window_.get()); }
 
 bool Display::unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const {
+    if (fading()) return false;
     if (!shown_ || rect != shown_rect_ || machine.video_mode() != shown_mode_ ||
         machine.display_generation() != shown_generation_ || machine.colour_select() != shown_colour_select_)
         return false;
@@ -253,17 +267,22 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
     }
     // Scaled here, once, to the exact size, and only the rows that changed (a blinking cursor is a few
     // rows): the renderer only copies, with no filtering of its own.
-    AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height);
+    const bool crt = look_ == Look::crt;
+    AreaScaler::Rows rows = crt ? crt_.take(picture_, rect.width, rect.height, machine.now_units())
+                                : scaler_.take(picture_, rect.width, rect.height);
     if (fresh) rows = {0, rect.height};
     // Only the bands of rows that changed are scaled and copied: the texture keeps the others.
     const std::vector<AreaScaler::Rows> bands =
-        fresh ? std::vector<AreaScaler::Rows>{rows} : scaler_.changed_bands(rows);
+        fresh ? std::vector<AreaScaler::Rows>{rows} : crt ? crt_.changed_bands(rows) : scaler_.changed_bands(rows);
     for (const AreaScaler::Rows& band : bands) {
         const SDL_Rect changed{0, band.first, rect.width, band.end - band.first};
         void* pixels = nullptr;
         int pitch_bytes = 0;
         if (SDL_LockTexture(texture_.get(), &changed, &pixels, &pitch_bytes) != 0) return false;
-        scaler_.write_rows(band, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
+        if (crt)
+            crt_.write_rows(band, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
+        else
+            scaler_.write_rows(band, static_cast<uint32_t*>(pixels), pitch_bytes / int(sizeof(uint32_t)));
         SDL_UnlockTexture(texture_.get());
     }
 
@@ -297,10 +316,15 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     }
     // Only what changed is made anew: the display rows in colours, the columns within them scaled.
     render_display(machine, blink_on, indices_, picture_, first, end);
-    const AreaScaler::Rows rows = scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
-    const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : scaler_.columns();
-    const std::vector<AreaScaler::Rows> bands =
-        whole ? std::vector<AreaScaler::Rows>{{0, rect.height}} : scaler_.changed_bands(rows);
+    // The CRT look takes the same rows and columns, and its phosphor's fading rows besides.
+    const bool crt = look_ == Look::crt;
+    const AreaScaler::Rows rows =
+        crt ? crt_.take(picture_, rect.width, rect.height, machine.now_units(), first, end, first_column, end_column)
+            : scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
+    const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : crt ? crt_.columns() : scaler_.columns();
+    const std::vector<AreaScaler::Rows> bands = whole  ? std::vector<AreaScaler::Rows>{{0, rect.height}}
+                                                : crt ? crt_.changed_bands(rows)
+                                                      : scaler_.changed_bands(rows);
     if (bands.empty()) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -309,7 +333,10 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     std::vector<SDL_Rect> changed;
     for (const AreaScaler::Rows& band : bands) {
         uint32_t* band_start = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
-        scaler_.write_rows(band, band_start, pitch, columns);
+        if (crt)
+            crt_.write_rows(band, band_start, pitch, columns);
+        else
+            scaler_.write_rows(band, band_start, pitch, columns);
         changed.push_back({rect.x + columns.first, rect.y + band.first, columns.end - columns.first,
                            band.end - band.first});
     }

@@ -236,6 +236,15 @@ struct WindowHost::Impl {
         save_settings();
     }
 
+    // F10: the sharp picture and the CRT look.
+    void switch_look() {
+        const Look look = display.look() == Look::crt ? Look::sharp : Look::crt;
+        display.set_look(look);
+        force_present = true;
+        options.settings.look = look;
+        save_settings();
+    }
+
     void save_settings() {
         if (options.settings_file.empty()) return;
         std::string error;
@@ -256,13 +265,44 @@ struct WindowHost::Impl {
         return path;
     }
 
+    // Shift+F12: the picture as the window shows it, in its look and at its size.
+    std::filesystem::path window_picture() {
+        RgbImage window;
+        const ViewRect rect = display.picture_rect();
+        if (!display.capture(*machine, blink_on(), window) || rect.width <= 0 || rect.height <= 0 ||
+            rect.x + rect.width > window.width || rect.y + rect.height > window.height) {
+            std::fprintf(stderr, "vorth: no picture of the window: it could not be read\n");
+            return {};
+        }
+        RgbImage image;
+        image.width = rect.width;
+        image.height = rect.height;
+        image.pixels.resize(size_t(rect.width) * size_t(rect.height));
+        for (int y = 0; y < rect.height; ++y)
+            std::copy_n(&window.pixels[size_t(rect.y + y) * size_t(window.width) + size_t(rect.x)], rect.width,
+                        &image.pixels[size_t(y) * size_t(rect.width)]);
+        const std::filesystem::path path = fresh_screenshot_path(machine->config().directory, "window");
+        std::string error;
+        if (!write_rgb_png(path, image, &error)) {
+            std::fprintf(stderr, "vorth: no picture of the window: %s\n", error.c_str());
+            return {};
+        }
+        std::fprintf(stderr, "vorth: picture of the window %s\n", path.string().c_str());
+        return path;
+    }
+
     // Keys the host takes for itself. They give the program nothing (F11 and F12 have no key word on
-    // this PC, and the standard BIOS gives none for Alt+Enter).
+    // this PC, and the standard BIOS gives none for Alt+Enter; F10 has one, which the program never reads).
     bool host_key(const SDL_KeyboardEvent& key) {
         const SDL_Scancode code = key.keysym.scancode;
-        const bool alt = key.keysym.mod & KMOD_ALT, ctrl = key.keysym.mod & KMOD_CTRL;
+        const bool alt = key.keysym.mod & KMOD_ALT, ctrl = key.keysym.mod & KMOD_CTRL,
+                   shift = key.keysym.mod & KMOD_SHIFT;
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && alt) {
             if (key.type == SDL_KEYDOWN && !key.repeat) switch_fullscreen();
+            return true;
+        }
+        if (code == SDL_SCANCODE_F10) {
+            if (key.type == SDL_KEYDOWN && !key.repeat) switch_look();
             return true;
         }
         if (code == SDL_SCANCODE_F11) {
@@ -273,6 +313,8 @@ struct WindowHost::Impl {
             if (key.type == SDL_KEYDOWN && !key.repeat) {
                 if (ctrl)
                     closed = true;
+                else if (shift)
+                    window_picture();
                 else
                     screenshot();
             }
@@ -364,7 +406,8 @@ struct WindowHost::Impl {
         }
         display.show(*machine, blink_on(), force_present);
         force_present = false;
-        present_pending = false;
+        // A fading glow is shown again at the next refresh, changed or not.
+        present_pending = display.fading();
         next_present_wall = wall + std::chrono::duration_cast<WallClock::duration>(
                                        std::chrono::duration<double>(display.refresh_seconds()));
     }
@@ -464,6 +507,7 @@ void apply_settings(const WindowSettings& settings, WindowOptions& options) {
     options.fullscreen = settings.fullscreen;
     options.sound = settings.sound;
     options.volume = settings.volume;
+    options.look = settings.look;
     options.settings = settings;
 }
 
@@ -528,6 +572,8 @@ void WindowHost::drawable_size(int& width, int& height) const { impl_->display.d
 
 uint64_t WindowHost::presents() const { return impl_->display.presents(); }
 
+Look WindowHost::look() const { return impl_->display.look(); }
+
 uint64_t WindowHost::sleeps() const { return impl_->sleeps; }
 
 bool WindowHost::capture_window(RgbImage& image) {
@@ -547,7 +593,7 @@ void WindowHost::resize_window(int width, int height) {
     }
 }
 
-void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl) {
+void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl, bool shift) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.type = event.type;
@@ -559,7 +605,7 @@ void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl) {
             break;
         }
     event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-    event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0));
+    event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) | (shift ? KMOD_LSHIFT : 0));
     SDL_PushEvent(&event);
 }
 

@@ -4,8 +4,10 @@
 // One WindowHost keeps one window and one machine for a whole session, so the screen stays up from one
 // program run to the next as a PC's does across a batch file. Host keys (never seen by the program):
 //   Alt+Enter  desktop fullscreen on / off
+//   F10        the look: sharp pixels / CRT
 //   F11        sound on / off
-//   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png)
+//   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png), sharp
+//   Shift+F12  the same of what the window shows, in the look it has (windowNNNN.png)
 //   Ctrl+F12   quit, as closing the window does
 // This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW).
 #pragma once
@@ -47,9 +49,11 @@ struct WindowOptions {
     // --gpu: draw through the graphics card (SDL's accelerated renderer) instead of the lean software
     // renderer: less CPU for large fullscreen pictures, much more memory.
     bool gpu = false;
+    // --look sharp|crt: square pixels, or scanlines, beam spread and phosphor glow (F10 switches).
+    Look look = Look::sharp;
     // The window's icon, a PNG (none when empty or unreadable).
     std::filesystem::path icon_file;
-    // Where Alt+Enter and F11 are remembered (nowhere when empty), and the settings that file held: a
+    // Where Alt+Enter, F10 and F11 are remembered (nowhere when empty), and the settings that file held: a
     // switch writes them back with just that setting changed.
     std::filesystem::path settings_file;
     WindowSettings settings;
@@ -79,6 +83,8 @@ public:
     // The window's drawable size in pixels, and how many times it has been presented (for tests).
     void drawable_size(int& width, int& height) const;
     uint64_t presents() const;
+    // The look the window shows now.
+    Look look() const;
     // How many times the host has gone to sleep while the program ran or waited (for tests).
     uint64_t sleeps() const;
     // For tests: asks the window to close, as its close button does; shows the display now and reads the
@@ -86,7 +92,7 @@ public:
     void post_close();
     // For tests: a key going down or up on the window's keyboard, through the same path as the player's
     // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
-    void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false);
+    void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false, bool shift = false);
     bool capture_window(RgbImage& image);
     std::string title() const;
     void resize_window(int width, int height);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/crt_look.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
 #include "window/window_host.h"
@@ -65,6 +66,13 @@ public:
     bool capture(const Machine& machine, bool blink_on, RgbImage& image);
     void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
     void toggle_fullscreen();
+    // The look of the picture; a change redraws the whole window at the next show.
+    void set_look(Look look);
+    Look look() const { return look_; }
+    // True while the CRT look's phosphor still fades: show again at the next refresh.
+    bool fading() const { return look_ == Look::crt && crt_.fading(); }
+    // Where the picture is in the window now.
+    ViewRect picture_rect() const;
     // The renderer lost its textures: make them anew at the next show.
     void lost() {
         texture_.reset();
@@ -102,12 +110,14 @@ private:
     TexturePointer texture_;
     bool software_ = false;  // the renderer draws into the window's image, which persists between frames
     int scale_ = 0;
+    Look look_ = Look::sharp;
     double refresh_seconds_ = 1.0 / 60.0;
     uint64_t presents_ = 0;
 
     // The texture: the picture at the size it has in the window, copied pixel for pixel.
     int texture_width_ = 0, texture_height_ = 0;
     AreaScaler scaler_;
+    CrtLook crt_;  // in place of the scaler in the CRT look
 
     // What is on the window now.
     bool shown_ = false;

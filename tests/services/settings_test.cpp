@@ -39,13 +39,14 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_TRUE(warnings.empty());
 
     const WindowSettings got = read("\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
-                                    "sound = off\nvolume = 40\n",
+                                    "sound = off\nvolume = 40\nlook = CRT\n",
                                     warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(got.scale, 3);
     EXPECT_TRUE(got.fullscreen);
     EXPECT_FALSE(got.sound);
     EXPECT_EQ(got.volume, 40);
+    EXPECT_EQ(got.look, Look::crt);
     EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (WindowSettings{0, false, true, 10}));
 }
 
@@ -60,6 +61,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
         {"volume = -1", "volume needs a whole number from 0 to 100"},
         {"fullscreen = maybe", "fullscreen needs yes or no, not 'maybe'"},
         {"sound = yes # a comment needs ;", "sound needs yes or no"},
+        {"look = round", "look needs sharp or crt, not 'round'"},
         {"colour = green", "unknown setting 'colour' in [window]"},
         {"just words", "not a setting (`name = value`): 'just words'"},
         {"[window", "not a setting"},
@@ -89,7 +91,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
 }
 
 TEST_F(SettingsTest, WrittenSettingsReadBackAndTheFolderIsMade) {
-    const WindowSettings settings{4, true, false, 25};
+    const WindowSettings settings{4, true, false, 25, Look::crt};
     const fs::path nested = dir / "config" / "vorth" / "vorth.conf";
     std::string error;
     ASSERT_TRUE(write_settings(nested, settings, error)) << error;

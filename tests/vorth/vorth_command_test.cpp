@@ -87,6 +87,8 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--limit 3 -- a", "--limit is an option of --headless"},
         {"--scale 17 -- a", "--scale: needs a whole number from 0 to 16, not '17'"},
         {"--volume=loud -- a", "--volume: needs a whole number from 0 to 100, not 'loud'"},
+        {"--look round -- a", "--look: needs sharp or crt, not 'round'"},
+        {"--headless --look crt --", "--look is a window option"},
         {"--sound --no-sound -- a", "--sound and --no-sound contradict each other"},
         {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr' (names: Esc Enter Space"},
         {"--headless --keys missing.txt --", "cannot read key script missing.txt"},

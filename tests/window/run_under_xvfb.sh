@@ -94,6 +94,16 @@ settings_status=$?
 [ "$errors" = "vorth: $work/config/vorth/vorth.conf:3: volume needs a whole number from 0 to 100, not 'loud'" ] ||
     fail "vorth with a bad settings line said: $errors"
 
+# 6b. The CRT look chosen by the settings file, and by the command line over a file that says sharp.
+printf '[window]\nlook = crt\n' > "$work/config/vorth/vorth.conf"
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+look_status=$?
+[ "$look_status" = 1 ] && [ -z "$errors" ] || fail "vorth with look = crt: status $look_status, said: $errors"
+printf '[window]\nlook = sharp\n' > "$work/config/vorth/vorth.conf"
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --look crt --keys quit.txt -- a 2>&1 >/dev/null)
+look_status=$?
+[ "$look_status" = 1 ] && [ -z "$errors" ] || fail "vorth --look crt: status $look_status, said: $errors"
+
 # 7. A whole training mission passed in a window (the golden replay's keys), and its record replayed
 # headless to the same pass.
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)

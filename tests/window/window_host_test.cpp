@@ -310,6 +310,10 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
         host->post_key(PcKey::F11, false);
         host->post_key(PcKey::F12, true);  // screenshot
         host->post_key(PcKey::F12, false);
+        host->post_key(PcKey::F12, true, false, false, true);  // the window's picture
+        host->post_key(PcKey::F12, false, false, false, true);
+        host->post_key(PcKey::F10, true);  // the look
+        host->post_key(PcKey::F10, false);
         host->post_key(PcKey::A, true);
         host->post_key(PcKey::A, false);
         first = pc_read_key();
@@ -323,15 +327,17 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
         return 0;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(first, 0x1E61) << "Alt+Enter, F11 and F12 gave the program nothing";
+    EXPECT_EQ(first, 0x1E61) << "Alt+Enter, F10, F11 and F12 gave the program nothing";
     EXPECT_TRUE(nothing_else);
     EXPECT_TRUE(fs::exists(directory_ / "shot0001.png"));
+    EXPECT_TRUE(fs::exists(directory_ / "window0001.png"));
+    EXPECT_EQ(host->look(), vorth::Look::crt);
     EXPECT_GE(repeats.size(), 7u);
     EXPECT_LE(repeats.size(), 10u);
     for (uint16_t word : repeats) EXPECT_EQ(word, 0x4D00);
 }
 
-TEST_F(WindowHostTest, AltEnterAndF11AreRememberedInTheSettingsFile) {
+TEST_F(WindowHostTest, AltEnterF10AndF11AreRememberedInTheSettingsFile) {
     WindowOptions options;
     // The file holds scale 3 and volume 30; this run's command line asked for scale 0 (--scale is not
     // kept): a switch writes the file's own values back with only that switch changed.
@@ -345,13 +351,16 @@ TEST_F(WindowHostTest, AltEnterAndF11AreRememberedInTheSettingsFile) {
         host->post_key(PcKey::Enter, false, true);
         host->post_key(PcKey::F11, true);  // sound off
         host->post_key(PcKey::F11, false);
+        host->post_key(PcKey::F10, true);  // the CRT look
+        host->post_key(PcKey::F10, false);
         host->post_key(PcKey::A, true);
         host->post_key(PcKey::A, false);
         return pc_read_key() == 0x1E61 ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
     std::vector<std::string> warnings;
-    EXPECT_EQ(vorth::read_settings(options.settings_file, warnings), (vorth::WindowSettings{3, true, false, 30}));
+    EXPECT_EQ(vorth::read_settings(options.settings_file, warnings),
+              (vorth::WindowSettings{3, true, false, 30, vorth::Look::crt}));
     EXPECT_TRUE(warnings.empty());
 }
 

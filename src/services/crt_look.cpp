@@ -1,0 +1,326 @@
+// crt_look.cpp: scanlines, beam spread and phosphor glow, through tables made once for each size.
+#include "services/crt_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "services/key_script.h"
+
+namespace vorth {
+namespace {
+
+// The strengths, chosen by looking at the menu, the crawl and the combat at 960 x 720 and larger.
+//
+// The beam's height, as the standard deviation of its profile in display lines: a dim beam is thin and
+// leaves a dark gap between its line and the next; a bright one is wider and fills the gap in part, so
+// bright pictures keep their brightness and dim ones show their lines clearly.
+constexpr double kBeamSigmaDim = 0.22;
+constexpr double kBeamSigmaBright = 0.31;
+// How far a bright line's rows may be raised to make up for its middle, which cannot be shown brighter
+// than white: enough to keep a picture of bright colours nearly as bright as the sharp one, not so much
+// that the gaps between bright lines close.
+constexpr double kMostGain = 1.05;
+// Across a line, a lit pixel's light spreads into its dark neighbours: at most this share of it in the
+// output pixel next to the edge, falling off over this many display pixels. Taken as the brighter of the
+// neighbour's light and the pixel's own, channel by channel, so colours never mix into grey.
+constexpr double kSpreadShare = 0.45;
+constexpr double kSpreadReach = 0.3;
+// The phosphor's glow after the beam has left a pixel: it falls to 1/e in this time, and counts as dark
+// below this channel value.
+constexpr double kGlowSeconds = 0.012;
+constexpr int kDarkBelow = 6;
+
+inline uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+// Each channel the brighter of a and b.
+inline uint32_t brighter(uint32_t a, uint32_t b) {
+    return std::max(a & 0xFF0000, b & 0xFF0000) | std::max(a & 0xFF00, b & 0xFF00) | std::max(a & 0xFF, b & 0xFF);
+}
+
+// c dimmed to w / 256 (w at most 256).
+inline uint32_t dimmed(uint32_t c, uint32_t w) {
+    return ((((c & 0xFF00FF) * w) >> 8) & 0xFF00FF) | ((((c & 0xFF00) * w) >> 8) & 0xFF00);
+}
+
+// a and b mixed, b weighing w / 256.
+inline uint32_t mixed(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t v = 256 - w;
+    const uint32_t rb = (((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8) & 0xFF00FF;
+    const uint32_t g = (((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8) & 0x00FF00;
+    return rb | g;
+}
+
+// The share of a beam centred at `centre` with standard deviation `sigma` that falls in [a, b).
+double gaussian_share(double a, double b, double centre, double sigma) {
+    const double k = 1.0 / (sigma * std::sqrt(2.0));
+    return 0.5 * (std::erf((b - centre) * k) - std::erf((a - centre) * k));
+}
+
+// The share of a flat line [centre - 0.5, centre + 0.5) that falls in [a, b).
+double box_share(double a, double b, double centre) {
+    return std::max(0.0, std::min(b, centre + 0.5) - std::max(a, centre - 0.5));
+}
+
+}  // namespace
+
+std::optional<Look> parse_look(std::string_view word) {
+    if (word == "sharp") return Look::sharp;
+    if (word == "crt") return Look::crt;
+    return std::nullopt;
+}
+
+const char* look_name(Look look) { return look == Look::crt ? "crt" : "sharp"; }
+
+int CrtLook::scanline_strength_256(int source_height, int height) {
+    // Output rows to a display line, in 1/256: 2 rows give 0, 3 rows and more give 256.
+    const int64_t rows_256 = int64_t(height) * 256 / std::max(source_height, 1);
+    return int(std::clamp<int64_t>(rows_256 - 512, 0, 256));
+}
+
+void CrtLook::build_row_tables(int source_height, int height) {
+    const double strength = scanline_strength_256(source_height, height) / 256.0;
+    const double span = double(source_height) / height;  // display lines one output row covers
+    down_.assign(size_t(height), {});
+    shapes_.clear();
+    // The shapes by where the row starts within its line (in 1/1024) and the side of its neighbour.
+    std::map<int, int> shape_of;
+    struct Shares {
+        double own[256], neighbour[256];
+    };
+    std::vector<Shares> shares;
+    for (int y = 0; y < height; ++y) {
+        const double top = y * span, centre = top + span / 2;
+        const int line = std::clamp(int(centre), 0, source_height - 1);
+        const bool above = centre - line < 0.5;
+        Row& row = down_[size_t(y)];
+        row.line = line;
+        row.neighbour = above ? line - 1 : line + 1;
+        if (row.neighbour < 0 || row.neighbour >= source_height) row.neighbour = -1;
+        const int key = int(std::lround((top - line) * 1024)) * 2 + (above ? 1 : 0);
+        const auto [at, fresh] = shape_of.emplace(key, int(shares.size()));
+        row.shape = at->second;
+        if (!fresh) continue;
+        // Relative to the row's line, which spans [0, 1); the neighbour's centre is a line away.
+        const double a = top - line, b = a + span, own_centre = 0.5, neighbour_centre = above ? -0.5 : 1.5;
+        Shares s{};
+        for (int v = 0; v < 256; ++v) {
+            const double sigma = kBeamSigmaDim + (kBeamSigmaBright - kBeamSigmaDim) * v / 255.0;
+            auto share = [&](double c) {
+                return ((1 - strength) * box_share(a, b, c) + strength * gaussian_share(a, b, c, sigma)) / span;
+            };
+            s.own[v] = v * share(own_centre);
+            s.neighbour[v] = v * share(neighbour_centre);
+        }
+        shares.push_back(s);
+    }
+    // The two nearest lines carry nearly all of a row's light; the rest (the beams further away) is made
+    // up so that a flat field keeps its brightness on average over the rows of this height.
+    std::vector<int> uses(shares.size(), 0);
+    for (const Row& row : down_) ++uses[size_t(row.shape)];
+    // Where the beam's middle would be brighter than a channel can show, the rest of its rows take up
+    // some of the difference (as a bright line blooms), up to kMostGain.
+    std::vector<double> gain(256, 1.0);
+    for (int v = 1; v < 256; ++v) {
+        auto shown = [&](double g) {
+            double total = 0;
+            for (size_t k = 0; k < shares.size(); ++k)
+                total += uses[k] * std::min(255.0, g * (shares[k].own[v] + shares[k].neighbour[v]));
+            return total;
+        };
+        double low = 0.5, high = kMostGain;
+        for (int step = 0; step < 30; ++step) {
+            const double g = (low + high) / 2;
+            (shown(g) < double(v) * height ? low : high) = g;
+        }
+        gain[size_t(v)] = low;
+    }
+    shapes_.resize(shares.size());
+    for (size_t k = 0; k < shares.size(); ++k) {
+        RowShape& shape = shapes_[k];
+        shape.neighbour_dark = true;
+        for (int v = 0; v < 256; ++v) {
+            shape.own[v] = uint8_t(std::clamp(std::lround(shares[k].own[v] * gain[size_t(v)]), 0L, 255L));
+            shape.neighbour[v] = uint8_t(std::clamp(std::lround(shares[k].neighbour[v] * gain[size_t(v)]), 0L, 255L));
+            if (shape.neighbour[v]) shape.neighbour_dark = false;
+        }
+    }
+}
+
+void CrtLook::build_tables(int source_width, int source_height, int width, int height) {
+    source_width_ = source_width;
+    source_height_ = source_height;
+    width_ = width;
+    height_ = height;
+    across_.assign(size_t(width), {});
+    const double span = double(source_width) / width;  // display pixels one output column covers
+    for (int x = 0; x < width; ++x) {
+        Column& column = across_[size_t(x)];
+        const double left = x * span, right = left + span, centre = left + span / 2;
+        column.pixel = std::clamp(int(centre), 0, source_width - 1);
+        // Enlarged less than twice, a column that straddles two pixels mixes them, as the sharp scaler does.
+        if (span > 0.5) {
+            const int first = std::clamp(int(left), 0, source_width - 1);
+            const double into_next = std::clamp(right - (first + 1), 0.0, span);
+            column.pixel = first;
+            if (first + 1 < source_width) column.next_256 = uint16_t(std::lround(into_next / span * 256));
+        }
+        const double from_left = centre - column.pixel, from_right = column.pixel + 1 - centre;
+        auto spread = [](double distance) {
+            return uint16_t(std::lround(256 * kSpreadShare * std::exp(-(distance / kSpreadReach) * (distance / kSpreadReach))));
+        };
+        column.left_256 = column.pixel > 0 ? spread(from_left) : 0;
+        column.right_256 = column.pixel + 1 < source_width ? spread(from_right) : 0;
+    }
+    build_row_tables(source_height, height);
+    beams_.assign(size_t(source_height) * size_t(width), 0xFF000000u);
+}
+
+void CrtLook::make_beam_row(int y, int first, int end) {
+    const uint32_t* glow = &glow_[size_t(y) * size_t(source_width_)];
+    uint32_t* beam = &beams_[size_t(y) * size_t(width_)];
+    for (int x = first; x < end; ++x) {
+        const Column& column = across_[size_t(x)];
+        uint32_t own = glow[column.pixel];
+        if (column.next_256) own = mixed(own, glow[column.pixel + 1], column.next_256);
+        if (column.left_256) own = brighter(own, dimmed(glow[column.pixel - 1], column.left_256));
+        if (column.right_256) own = brighter(own, dimmed(glow[column.pixel + 1], column.right_256));
+        beam[x] = own;
+    }
+}
+
+CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height, uint64_t units, int first_row,
+                            int end_row, int first_column, int end_column) {
+    const int sw = picture.width, sh = picture.height;
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {0, 0};
+    const bool resized = sw != source_width_ || sh != source_height_ || width != width_ || height != height_;
+    if (resized) build_tables(sw, sh, width, height);
+    changed_.assign(size_t(sh), 0);
+    if (resized || source_.size() != picture.pixels.size()) {
+        // Everything anew, with no fade from whatever was shown before.
+        source_ = picture.pixels;
+        glow_ = source_;
+        fading_.assign(size_t(sh), 0);
+        fading_rows_ = 0;
+        glow_units_ = units;
+        std::fill(changed_.begin(), changed_.end(), 1);
+        for (int y = 0; y < sh; ++y) make_beam_row(y, 0, width);
+        columns_ = {0, width};
+        return {0, height};
+    }
+    // The phosphor's fall since the last take, as a table from a channel's glow to what is left of it.
+    uint8_t fall[256];
+    const double elapsed = units > glow_units_ ? seconds_from_units(units - glow_units_) : 0.0;
+    const double kept = std::exp(-elapsed / kGlowSeconds);
+    for (int v = 0; v < 256; ++v) {
+        const int left = int(v * kept);
+        fall[v] = uint8_t(left < kDarkBelow ? 0 : left);
+    }
+    glow_units_ = units;
+
+    first_row = std::max(first_row, 0);
+    end_row = std::min(end_row, sh);
+    first_column = std::max(first_column, 0);
+    end_column = std::min(end_column, sw);
+    int changed_first = sw, changed_end = 0;
+    for (int y = 0; y < sh; ++y) {
+        const bool looked_at = y >= first_row && y < end_row;
+        if (!looked_at && !fading_[size_t(y)]) continue;
+        const size_t at = size_t(y) * size_t(sw);
+        const uint32_t* target = &picture.pixels[at];
+        uint32_t* source = &source_[at];
+        uint32_t* glow = &glow_[at];
+        // Fading lines are looked at whole; otherwise only the columns that may have changed.
+        const int begin = fading_[size_t(y)] ? 0 : first_column, end = fading_[size_t(y)] ? sw : end_column;
+        bool still_fading = false;
+        for (int x = begin; x < end; ++x) {
+            const uint32_t now = looked_at ? target[x] : source[x];
+            const uint32_t before = glow[x];
+            if (now == before && now == source[x]) continue;
+            uint32_t after;
+            if (now != source[x]) {
+                // Just changed: the beam lights what is brighter at once; what went darker glows on from here.
+                after = brighter(now, before);
+                source[x] = now;
+            } else {
+                after = brighter(now, uint32_t(fall[channel(before, 16)]) << 16 |
+                                          uint32_t(fall[channel(before, 8)]) << 8 | fall[channel(before, 0)]);
+            }
+            if (after != now) still_fading = true;
+            if (after == before) continue;
+            glow[x] = after;
+            changed_[size_t(y)] = 1;
+            changed_first = std::min(changed_first, x);
+            changed_end = std::max(changed_end, x + 1);
+        }
+        if (fading_[size_t(y)] != uint8_t(still_fading)) {
+            fading_rows_ += still_fading ? 1 : -1;
+            fading_[size_t(y)] = still_fading;
+        }
+    }
+    if (changed_first >= changed_end) {
+        columns_ = {0, 0};
+        return {0, 0};
+    }
+    // The output columns whose own pixel or a neighbour's changed.
+    columns_ = {width, 0};
+    for (int x = 0; x < width; ++x) {
+        const int pixel = across_[size_t(x)].pixel;
+        if (pixel + 1 >= changed_first && pixel - 1 < changed_end) {
+            columns_.first = std::min(columns_.first, x);
+            columns_.end = x + 1;
+        }
+    }
+    for (int y = 0; y < sh; ++y)
+        if (changed_[size_t(y)]) make_beam_row(y, columns_.first, columns_.end);
+    Rows rows{height, 0};
+    for (int y = 0; y < height; ++y) {
+        const Row& row = down_[size_t(y)];
+        if (changed_[size_t(row.line)] || (row.neighbour >= 0 && changed_[size_t(row.neighbour)])) {
+            rows.first = std::min(rows.first, y);
+            rows.end = y + 1;
+        }
+    }
+    return rows;
+}
+
+std::vector<CrtLook::Rows> CrtLook::changed_bands(Rows rows) const {
+    std::vector<Rows> bands;
+    for (int y = std::max(rows.first, 0); y < std::min(rows.end, height_); ++y) {
+        const Row& row = down_[size_t(y)];
+        if (!changed_[size_t(row.line)] && !(row.neighbour >= 0 && changed_[size_t(row.neighbour)])) continue;
+        if (!bands.empty() && bands.back().end == y)
+            bands.back().end = y + 1;
+        else
+            bands.push_back({y, y + 1});
+    }
+    return bands;
+}
+
+void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) const {
+    const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
+    for (int y = rows.first; y < rows.end; ++y) {
+        const Row& row = down_[size_t(y)];
+        const RowShape& shape = shapes_[size_t(row.shape)];
+        const uint32_t* own = &beams_[size_t(row.line) * size_t(width_)];
+        uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
+        if (row.neighbour < 0 || shape.neighbour_dark) {
+            for (int x = begin; x < end; ++x) {
+                const uint32_t c = own[x];
+                target[x] = 0xFF000000u | uint32_t(shape.own[channel(c, 16)]) << 16 |
+                            uint32_t(shape.own[channel(c, 8)]) << 8 | shape.own[channel(c, 0)];
+            }
+            continue;
+        }
+        const uint32_t* other = &beams_[size_t(row.neighbour) * size_t(width_)];
+        for (int x = begin; x < end; ++x) {
+            const uint32_t c = own[x], n = other[x];
+            const uint32_t r = std::min(255u, uint32_t(shape.own[channel(c, 16)]) + shape.neighbour[channel(n, 16)]);
+            const uint32_t g = std::min(255u, uint32_t(shape.own[channel(c, 8)]) + shape.neighbour[channel(n, 8)]);
+            const uint32_t b = std::min(255u, uint32_t(shape.own[channel(c, 0)]) + shape.neighbour[channel(n, 0)]);
+            target[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+}
+
+}  // namespace vorth

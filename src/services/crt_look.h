@@ -1,0 +1,88 @@
+// crt_look.h: the picture as a colour monitor of the time showed it: scanlines, the beam's spread across a
+// line, and the phosphor's glow that fades after the beam has passed. A stage of its own beside the sharp
+// area scaler, built from tables made once for each size, so that drawing a frame is integer work only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "services/screen_view.h"
+
+namespace vorth {
+
+// How the window and the page show the picture: sharp square pixels (the default), or a CRT.
+enum class Look { sharp, crt };
+
+// "sharp" or "crt"; nothing for any other word.
+std::optional<Look> parse_look(std::string_view word);
+const char* look_name(Look look);
+
+class CrtLook {
+public:
+    using Rows = AreaScaler::Rows;
+
+    // Takes the picture as it is at virtual time `units` (PIT units of the machine's clock), to be shown
+    // width x height, and returns the output rows [first, end) that differ from what the last take gave:
+    // rows of the picture that changed, and rows whose phosphor is still fading. Only display rows
+    // [first_row, end_row) and columns [first_column, end_column) are looked at for changes; the others are
+    // as they were. After a change of size, or after reset(), everything is made anew, with no fade.
+    Rows take(const DisplayPicture& picture, int width, int height, uint64_t units, int first_row = 0,
+              int end_row = 1 << 30, int first_column = 0, int end_column = 1 << 30);
+    // The output columns [first, end) that the last take changed.
+    Rows columns() const { return columns_; }
+    // The runs of output rows within `rows` that the last take changed.
+    std::vector<Rows> changed_bands(Rows rows) const;
+    // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart, as
+    // 0xFFRRGGBB; only output columns [columns.first, columns.end), at their places in each row.
+    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30}) const;
+    // True while a pixel that went darker still glows: the picture must be shown again at the next
+    // refresh even when the display does not change.
+    bool fading() const { return fading_rows_ > 0; }
+    // Forgets what was taken: the next take makes the whole picture anew.
+    void reset() { source_.clear(); }
+
+    // How strong the look is at this output height: 1 with three output rows or more to a display line,
+    // falling to 0 (no scanlines, only the beam's spread) at two rows.
+    static int scanline_strength_256(int source_height, int height);
+
+private:
+    void build_tables(int source_width, int source_height, int width, int height);
+    void build_row_tables(int source_height, int height);
+    void make_beam_row(int y, int first, int end);
+
+    int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
+
+    // Across: for each output column, the display pixel under its centre, the weight of the next one when
+    // the column straddles two (1/256), and how much the left and right neighbours' light spreads into it.
+    struct Column {
+        int pixel = 0;
+        uint16_t next_256 = 0;
+        uint16_t left_256 = 0, right_256 = 0;
+    };
+    std::vector<Column> across_;
+    // Down: each output row shows its own display line and the nearer neighbour (-1: none), through one
+    // of a few shapes of the beam, each a pair of tables from a channel's value to the row's share of it.
+    struct RowShape {
+        uint8_t own[256];
+        uint8_t neighbour[256];
+        bool neighbour_dark = true;  // the neighbour's table is all zero
+    };
+    struct Row {
+        int line = 0, neighbour = -1, shape = 0;
+    };
+    std::vector<Row> down_;
+    std::vector<RowShape> shapes_;
+
+    std::vector<uint32_t> source_;  // the picture taken last
+    std::vector<uint32_t> glow_;    // what the phosphor shows of it now: the picture, or brighter while fading
+    std::vector<uint8_t> fading_;   // 1 for each display line whose glow is still above the picture
+    int fading_rows_ = 0;
+    uint64_t glow_units_ = 0;       // when the glow was last brought up to date
+    std::vector<uint32_t> beams_;   // each display line's glow spread across the output width
+    std::vector<uint8_t> changed_;  // 1 for each display line whose glow changed in the last take
+    Rows columns_;
+};
+
+}  // namespace vorth
