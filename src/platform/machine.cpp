@@ -530,15 +530,30 @@ bool Machine::settle_files(std::string& error) {
 
 // ---- Running a run again ----
 
+DisplayState Machine::display_state() const {
+    DisplayState display;
+    display.mode = mode_;
+    display.colour_select = colour_select_;
+    display.cursor_row = uint8_t(cursor_row_);
+    display.cursor_column = uint8_t(cursor_column_);
+    display.screen = screen_;
+    return display;
+}
+
+void Machine::restore_display(const DisplayState& display) {
+    mode_ = display.mode;
+    colour_select_ = display.colour_select;
+    cursor_row_ = display.cursor_row;
+    cursor_column_ = display.cursor_column;
+    screen_ = display.screen;
+    ++video_generation_;
+}
+
 MachineStart Machine::start_state() const {
     MachineStart start;
     start.clock_units = clock_units_;
     start.ticks = ticks_;
-    start.screen = screen_;
-    start.mode = mode_;
-    start.colour_select = colour_select_;
-    start.cursor_row = uint8_t(cursor_row_);
-    start.cursor_column = uint8_t(cursor_column_);
+    start.display = display_state();
     start.keys.assign(keys_.begin(), keys_.end());
     start.pending_scan = pending_scan_;
     start.port61 = port61_;
@@ -553,11 +568,7 @@ MachineStart Machine::start_state() const {
 void Machine::restore_start(const MachineStart& start) {
     clock_units_ = start.clock_units;
     ticks_ = start.ticks;
-    screen_ = start.screen;
-    mode_ = start.mode;
-    colour_select_ = start.colour_select;
-    cursor_row_ = start.cursor_row;
-    cursor_column_ = start.cursor_column;
+    restore_display(start.display);
     keys_.assign(start.keys.begin(), start.keys.end());
     pending_scan_ = start.pending_scan;
     port61_ = start.port61;

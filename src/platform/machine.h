@@ -58,14 +58,21 @@ struct ReceivedKey {
 
 // The machine's state between two runs of programs: what the next run starts from (its clock, screen,
 // keyboard buffer and ports; the files are the directory's). A host keeps it to run a run again.
-struct MachineStart {
-    uint64_t clock_units = 0;
-    uint32_t ticks = 0;
-    std::array<uint8_t, kScreenBytes> screen{};
+// What the display shows: the video mode, the colour-select register, the cursor and screen memory.
+struct DisplayState {
     uint8_t mode = 3;
     uint8_t colour_select = 0x30;
     uint8_t cursor_row = 0;
     uint8_t cursor_column = 0;
+    std::array<uint8_t, kScreenBytes> screen{};
+
+    bool operator==(const DisplayState&) const = default;
+};
+
+struct MachineStart {
+    uint64_t clock_units = 0;
+    uint32_t ticks = 0;
+    DisplayState display;
     std::vector<uint16_t> keys;  // the BIOS buffer
     uint8_t pending_scan = 0;
     uint8_t port61 = 0;
@@ -201,6 +208,9 @@ public:
     // Puts the machine back to a state that start_state gave (between runs only): the run that follows
     // starts exactly as the one that started there did. The display counts as changed.
     void restore_start(const MachineStart& start);
+    DisplayState display_state() const;
+    // Shows a display state that display_state gave (between runs only: a rewind shows its steps so).
+    void restore_display(const DisplayState& display);
     // Every file the current run has written, as it was before the run first wrote it, in the order of
     // the first writes. The machine records an entry when a program opens a file for writing; a host
     // clears the list when a new run starts, and gives it back to a machine that runs the run again.

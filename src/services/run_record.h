@@ -3,23 +3,32 @@
 //
 // A run is a pure function of its start (the machine between runs, the directory's files) and of the key
 // words that reached the BIOS buffer at their clock units. Going back to a moment is running the program
-// again from the start with the keys before that moment: the host restores the machine (replay_to), runs
-// the program, and lets the record deliver the keys (advance, wait) until the clock reaches the moment;
-// from there the host plays on as before and the keys that had come later are forgotten.
+// again from the start with the keys before that moment: the host restores the machine (replay_to, or
+// look_at to only see the moment), runs the program, and lets the record deliver the keys (advance, wait)
+// until the clock reaches the moment; from there the host plays on as before and the keys that had come
+// later are forgotten (or, after look_at, stops the run to show its screen).
 //
 // Files: while it replays, the machine reads every file the run has written as it was at that moment the
 // first time through and keeps what it writes in memory; at the moment the directory is made to hold what
 // the run had written up to there (Machine::settle_files). A replay writes no file a second time, and a
 // rewind leaves nothing in the directory from the future it went back from.
+//
+// Screens: the record keeps the display of the run at the moments of a grid (every kRewindGridSeconds for
+// the last 16 s it went through, every 16 grid steps for the last 256 s), so that a rewind shows most of
+// its steps without going through the run at all. The memory is fixed; only the keys grow.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 
 namespace vorth {
+
+// The spacing of a rewind's steps at first, in virtual seconds.
+constexpr double kRewindGridSeconds = 0.25;
 
 // A key word of a run and the clock unit at which it reached the BIOS buffer.
 struct RecordedKey {
@@ -29,8 +38,8 @@ struct RecordedKey {
     bool operator==(const RecordedKey&) const = default;
 };
 
-// Everything a run can be rebuilt from: the machine's state at its start, its start clock, the files it
-// wrote as they were before, and its keys.
+// Everything a run can be rebuilt from: the machine's state at its start, its start clock, and the files
+// it wrote as they were before.
 struct RunStart {
     MachineStart machine;
     uint32_t start_hundredths = 0;  // the machine's configured start clock
@@ -39,46 +48,87 @@ struct RunStart {
     bool operator==(const RunStart&) const = default;
 };
 
+// The display at the grid moments [first, last] of a run: the clock passed all of them at one step.
+struct RunFrame {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    DisplayState display;
+};
+
+// A step of a rewind: the moment it goes back to, and its screen when the record has it.
+struct RewindStep {
+    uint64_t units = 0;
+    const RunFrame* frame = nullptr;  // null: the host goes through the run up to `units` (look_at) to see it
+};
+
 class RunRecord {
 public:
     // Before a run starts on `machine` (between runs): the machine's state now is the run's start, and its
     // list of files written starts empty.
     void begin(Machine& machine);
     bool begun() const { return begun_; }
-    // The run's start as it stands now: its files_before grow as the run writes files.
+    // The run's start, and the keys it has received, as they stand now.
     RunStart start(const Machine& machine) const;
     uint64_t start_units() const { return start_.machine.clock_units; }
-    // The keys the run has received so far.
     std::vector<RecordedKey> keys(const Machine& machine) const;
 
     // Sets the machine, whose run has ended (or been stopped), up to go through the run again up to
-    // `moment` (no earlier than the run's start): the keys before it are kept, the later ones forgotten;
-    // the machine is put back at the start and replays its files. The host then runs the program again
-    // and calls advance() from clock_advanced and wait() from wait_for_input until one returns true.
+    // `moment` (no earlier than the run's start) and play on: the keys and screens after the moment are
+    // forgotten; the machine is put back at the start and replays its files. The host then runs the
+    // program again and calls advance() from clock_advanced and wait() from wait_for_input until one
+    // returns true.
     void replay_to(Machine& machine, uint64_t moment);
     // The same for a run kept elsewhere (a resume file): the machine, between runs, takes the given start.
     void replay_to(Machine& machine, const RunStart& start, std::vector<RecordedKey> keys, uint64_t moment);
+    // As replay_to, but only to see the moment: the host stops the run when advance() or wait() says the
+    // moment is reached, and the keys after it are kept for a later replay_to. The screens of the grid
+    // moments in the 16 s (and 256 s) before it are kept on the way.
+    void look_at(Machine& machine, uint64_t moment);
     bool replaying() const { return replaying_; }
     uint64_t moment() const { return moment_; }
     // From clock_advanced while replaying: puts the due keys into the buffer. True once the clock has
     // reached the moment: the replay is over, the directory holds the files of the moment, and the host
-    // plays on. A file that could not be restored is named in settle_error() (empty when all were).
+    // plays on (or stops, after look_at). A file that could not be restored is named in settle_error().
     bool advance(Machine& machine);
     // From wait_for_input while replaying: the clock runs on to the next key or to the moment. True when
     // this call ended the replay (not when the clock_advanced it caused did, whose advance() said so).
     bool wait(Machine& machine);
     const std::string& settle_error() const { return settle_error_; }
 
+    // From clock_advanced, live and replaying: keeps the display at the grid moments. One comparison
+    // unless a grid moment has been passed.
+    void observe(const Machine& machine) {
+        if (machine.now_units() >= next_frame_units_) capture(machine);
+    }
+    // The next step of a rewind going back from `from` once the key has been held `held_seconds`: a
+    // quarter of a second, four times as far after each 2 s held, up to 16 s; never before the start.
+    RewindStep step_back(uint64_t from, double held_seconds) const;
+    // The screen at a grid moment, when the record has it.
+    const RunFrame* frame_at(uint64_t units) const;
+
 private:
+    void prepare(Machine& machine, const RunStart& start, uint64_t moment);
     bool finish(Machine& machine);
+    void capture(const Machine& machine);
+    void forget_frames_after(uint64_t units);
 
     bool begun_ = false;
     RunStart start_;
+    // Until a rewind, the machine's own list of received keys is the run's; from then on the record keeps
+    // the whole list (a look_at replays only the keys before its moment).
+    bool live_ = true;
+    std::vector<RecordedKey> keys_;
     bool replaying_ = false;
+    bool playing_on_ = false;  // replay_to, not look_at
     uint64_t moment_ = 0;
-    std::vector<RecordedKey> replay_keys_;
+    uint64_t replay_end_ = 0;  // how many of keys_ the replay delivers
     size_t next_key_ = 0;
     std::string settle_error_;
+
+    std::deque<RunFrame> fine_, coarse_;
+    uint64_t next_frame_units_ = 0;
+    uint64_t next_coarse_units_ = 0;
+    uint64_t keep_from_units_ = 0;  // a look_at keeps only the screens of its last 16 s (256 s)
 };
 
 }  // namespace vorth

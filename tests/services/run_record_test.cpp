@@ -53,6 +53,7 @@ public:
     uint64_t stop_at = UINT64_MAX;
     std::string trace_text;
     std::string moment_png;  // written when a replay reaches its moment
+    bool stop_at_moment = false;  // a look at a moment: the run stops there
     std::vector<std::string> files_at_stop;
 
     void play(std::string_view script_text) {
@@ -65,6 +66,7 @@ public:
     }
 
     void clock_advanced(Machine& machine) override {
+        record.observe(machine);
         if (record.replaying()) {
             if (record.advance(machine)) reached_moment(machine);
             return;
@@ -96,6 +98,7 @@ private:
         if (!moment_png.empty()) {
             EXPECT_TRUE(write_display_png(machine, moment_png, error)) << error;
         }
+        if (stop_at_moment) throw ProcessEnded{kStopped};
     }
     void live(Machine& machine) {
         const uint64_t now = machine.now_units();
@@ -125,7 +128,7 @@ protected:
     void TearDown() override { fs::remove_all(directory); }
 
     // A headless run of `script` in a copy of the data files: its trace; the script's snaps are written.
-    std::string headless_run(const std::string& script) {
+    std::string headless_run(const std::string& script, int arguments = 3) {
         const fs::path here = directory / ("headless" + std::to_string(++headless_runs));
         fs::create_directories(here);
         vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", here);
@@ -145,7 +148,7 @@ protected:
         std::string error;
         auto host = HeadlessHost::create(options, error);
         EXPECT_TRUE(host) << error;
-        host->run([] { return vorth::main(3); });
+        host->run([arguments] { return vorth::main(arguments); });
         EXPECT_TRUE(host->finish(error)) << error;
         return read_text(directory / "headless.trace");
     }
@@ -190,6 +193,67 @@ TEST_F(RunRecordTest, RewoundMissionEqualsAHeadlessRunOfTheKeysThatStayed) {
     EXPECT_NE(read_text(png("live12")), "");
     // The wandering view at 20 s differs from the screen the rewind went back to.
     EXPECT_NE(read_text(png("first20")), read_text(png("rewound12")));
+}
+
+// Held from 60 s into the title's run: a quarter of a second a step from the screens kept while playing,
+// then (past the 16 s they cover) a step that goes through the run to see its moment, then longer steps from
+// the coarser screens. Every screen shown is the screen of its moment in a headless run.
+TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
+    RewindHost host;
+    Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+    host.record.begin(machine);
+    host.play("");
+    host.stop_at = units_from_seconds(60);
+    ASSERT_EQ(machine.run([] { return vorth::main(0); }), kStopped);
+
+    struct Shown {
+        uint64_t units;
+        bool from_frame;
+        std::string png;
+    };
+    std::vector<Shown> shown;
+    uint64_t position = units_from_seconds(60);
+    const auto step = [&](double held) {
+        const RewindStep next = host.record.step_back(position, held);
+        ASSERT_LT(next.units, position);
+        const std::string file = png("step" + std::to_string(shown.size())).string();
+        if (next.frame) {
+            machine.restore_display(next.frame->display);
+            std::string error;
+            ASSERT_TRUE(write_display_png(machine, file, error)) << error;
+        } else {
+            host.record.look_at(machine, next.units);
+            host.moment_png = file;
+            host.stop_at_moment = true;
+            ASSERT_EQ(machine.run([] { return vorth::main(0); }), kStopped);
+            host.stop_at_moment = false;
+            host.moment_png.clear();
+        }
+        shown.push_back({next.units, next.frame != nullptr, file});
+        position = next.units;
+    };
+    for (int i = 0; i < 66; ++i) step(0);
+    for (int i = 0; i < 4; ++i) step(4.5);
+    step(8);
+    step(8);
+
+    // Only the step past the screens kept while playing goes through the run; it keeps those before it.
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].from_frame, i != 64) << i;
+    EXPECT_EQ(shown[63].units, units_from_seconds(44));
+    EXPECT_EQ(shown[65].units, units_from_seconds(43.5));
+    EXPECT_EQ(shown.back().units, units_from_seconds(0));
+
+    std::string script;
+    char line[96];
+    for (const Shown& s : shown) {
+        std::snprintf(line, sizeof line, "%.9f snap %s-headless\n", seconds_from_units(s.units), s.png.c_str());
+        script = line + script;
+    }
+    headless_run(script, 0);
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(seconds_from_units(s.units));
+        EXPECT_EQ(read_text(s.png), read_text(s.png + "-headless"));
+    }
 }
 
 // The pass writes the qualification file some milliseconds before its run ends: a run stopped there has
