@@ -26,6 +26,15 @@ const RunFrame* find_frame(const std::deque<RunFrame>& frames, uint64_t units) {
 
 }  // namespace
 
+uint64_t display_fingerprint(const DisplayState& display) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    const auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
+    for (const uint8_t byte : {display.mode, display.colour_select, display.cursor_row, display.cursor_column})
+        mix(byte);
+    for (const uint8_t byte : display.screen) mix(byte);
+    return hash;
+}
+
 void RunRecord::begin(Machine& machine) {
     begun_ = true;
     live_ = true;
@@ -97,6 +106,7 @@ void RunRecord::prepare(Machine& machine, const RunStart& start, uint64_t moment
     moment_ = moment;
     next_key_ = 0;
     settle_error_.clear();
+    mismatched_ = false;
     forget_frames_after(moment);
     next_frame_units_ = next_coarse_units_ = start.machine.clock_units;
     MachineStart machine_start = start.machine;
@@ -110,6 +120,12 @@ void RunRecord::prepare(Machine& machine, const RunStart& start, uint64_t moment
 
 bool RunRecord::finish(Machine& machine) {
     replaying_ = false;
+    mismatched_ = expected_display_ && *expected_display_ != display_fingerprint(machine.display_state());
+    expected_display_.reset();
+    if (mismatched_) {
+        machine.set_replaying(false);
+        return true;
+    }
     machine.settle_files(settle_error_);
     // Played on from the moment: the machine's received keys are the run's again.
     live_ = playing_on_;

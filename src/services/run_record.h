@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct RewindStep {
     const RunFrame* frame = nullptr;  // null: the host goes through the run up to `units` (look_at) to see it
 };
 
+// A fingerprint of a display: mode, colours, cursor and screen memory (FNV-1a).
+uint64_t display_fingerprint(const DisplayState& display);
+
 class RunRecord {
 public:
     // Before a run starts on `machine` (between runs): the machine's state now is the run's start, and its
@@ -84,6 +88,12 @@ public:
     // moment is reached, and the keys after it are kept for a later replay_to. The screens of the grid
     // moments in the 16 s (and 256 s) before it are kept on the way.
     void look_at(Machine& machine, uint64_t moment);
+    // For a run kept elsewhere: the replay must come to this screen at its moment. When it does not
+    // (another build or other data runs the keys differently), advance() still ends the replay, but the
+    // directory is left as it is and mismatched() is true: the host sets the run aside. (So does a run
+    // that ends before its moment, after which replaying() is still true.)
+    void expect_display(uint64_t fingerprint) { expected_display_ = fingerprint; }
+    bool mismatched() const { return mismatched_; }
     bool replaying() const { return replaying_; }
     uint64_t moment() const { return moment_; }
     // From clock_advanced while replaying: puts the due keys into the buffer. True once the clock has
@@ -124,6 +134,8 @@ private:
     uint64_t replay_end_ = 0;  // how many of keys_ the replay delivers
     size_t next_key_ = 0;
     std::string settle_error_;
+    std::optional<uint64_t> expected_display_;
+    bool mismatched_ = false;
 
     std::deque<RunFrame> fine_, coarse_;
     uint64_t next_frame_units_ = 0;

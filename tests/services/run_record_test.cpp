@@ -9,6 +9,7 @@
 
 #include "headless/headless_host.h"
 #include "services/key_script.h"
+#include "services/resume_file.h"
 #include "services/run_record.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
@@ -93,10 +94,12 @@ public:
 
 private:
     void reached_moment(Machine& machine) {
-        EXPECT_EQ(record.settle_error(), "");
         std::string error;
         if (!moment_png.empty()) {
             EXPECT_TRUE(write_display_png(machine, moment_png, error)) << error;
+        }
+        if (!record.mismatched()) {
+            EXPECT_EQ(record.settle_error(), "");
         }
         if (stop_at_moment) throw ProcessEnded{kStopped};
     }
@@ -253,6 +256,44 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
     for (const Shown& s : shown) {
         SCOPED_TRACE(seconds_from_units(s.units));
         EXPECT_EQ(read_text(s.png), read_text(s.png + "-headless"));
+    }
+}
+
+// A mission closed at 14 s, kept as a resume file and taken up by a new machine: the replay comes to the
+// screen of the moment of closing (and to its fingerprint); a run that does not is found out.
+TEST_F(RunRecordTest, AResumedRunComesBackToTheScreenOfItsClose) {
+    ResumePoint point;
+    {
+        RewindHost host;
+        Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+        host.record.begin(machine);
+        host.play("0.5 key s\n" + pass_keys(0, 1000));
+        host.stop_at = units_from_seconds(14);
+        host.snap_at[host.stop_at] = png("closed").string();
+        ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+        point.command = "run 3";
+        point.start = host.record.start(machine);
+        point.keys = host.record.keys(machine);
+        point.moment = machine.now_units();
+        point.display_fingerprint = display_fingerprint(machine.display_state());
+    }
+    std::string error;
+    ASSERT_TRUE(decode_resume(encode_resume(point), point, error)) << error;
+    for (const bool spoil : {false, true}) {
+        SCOPED_TRACE(spoil ? "a key changed" : "as kept");
+        RewindHost host;
+        Machine machine(vorth::testing::test_machine_config(play_directory, 120, point.start.start_hundredths), &host);
+        std::vector<RecordedKey> keys = point.keys;
+        if (spoil) keys[3].word = 0x4D00;  // Right for Left
+        host.record.replay_to(machine, point.start, keys, point.moment);
+        host.record.expect_display(point.display_fingerprint);
+        host.moment_png = png("resumed").string();
+        host.stop_at_moment = true;
+        ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+        EXPECT_EQ(host.record.mismatched(), spoil);
+        if (!spoil) {
+            EXPECT_EQ(read_text(png("resumed")), read_text(png("closed")));
+        }
     }
 }
 

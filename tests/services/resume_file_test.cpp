@@ -1,0 +1,111 @@
+// resume_file_test.cpp: the resume file's round trip, its damage checks and what loading it finds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "services/game_directory.h"
+#include "services/resume_file.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using namespace vorth;
+namespace fs = std::filesystem;
+
+ResumePoint sample_point() {
+    ResumePoint point;
+    point.build = "0.1.0";
+    point.command = "run 3";
+    point.data_fingerprint = 0x1234;
+    point.start.start_hundredths = 4500;
+    point.start.machine.clock_units = 77;
+    point.start.machine.ticks = 5;
+    point.start.machine.display.mode = 4;
+    point.start.machine.display.screen[100] = 0x55;
+    point.start.machine.keys = {0x011B};
+    point.start.files_before = {{"RUZ.001", std::nullopt}, {"NOTES.TXT", std::vector<uint8_t>{1, 2, 3}}};
+    point.keys = {{100, 0x1F73}, {250, 0x4800}};
+    point.moment = 300;
+    point.display_fingerprint = 99;
+    return point;
+}
+
+TEST(ResumeFile, RoundTripsAndRefusesEveryDamage) {
+    const ResumePoint point = sample_point();
+    const std::string bytes = encode_resume(point);
+    ResumePoint back;
+    std::string error;
+    ASSERT_TRUE(decode_resume(bytes, back, error)) << error;
+    EXPECT_EQ(back, point);
+    EXPECT_LT(bytes.size(), 17000u);
+
+    // A file name that leaves the directory is refused even with a good checksum.
+    ResumePoint escaping = point;
+    escaping.start.files_before[0].name = "../RUZ.001";
+    EXPECT_FALSE(decode_resume(encode_resume(escaping), back, error));
+    EXPECT_NE(error.find("bare name"), std::string::npos);
+    // Keys out of order, a moment before the last key.
+    ResumePoint unordered = point;
+    std::swap(unordered.keys[0], unordered.keys[1]);
+    EXPECT_FALSE(decode_resume(encode_resume(unordered), back, error));
+    ResumePoint early = point;
+    early.moment = 200;
+    EXPECT_FALSE(decode_resume(encode_resume(early), back, error));
+
+    // Every cut and every flipped byte is found.
+    for (size_t at = 0; at < bytes.size(); at += 97) {
+        std::string flipped = bytes;
+        flipped[at] = char(flipped[at] ^ 0x20);
+        EXPECT_FALSE(decode_resume(flipped, back, error)) << at;
+        EXPECT_FALSE(decode_resume(std::string_view(bytes).substr(0, at), back, error)) << at;
+    }
+}
+
+TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {
+    const fs::path directory = vorth::testing::fresh_directory("vorth-resume");
+    for (const std::string_view name : kDataFiles) std::ofstream(directory / std::string(name)) << name;
+    ResumePoint point = sample_point();
+    point.data_fingerprint = data_fingerprint(directory);
+    std::string error, warning;
+    ResumePoint found;
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::none);
+
+    ASSERT_TRUE(write_resume_file(directory, point, error)) << error;
+    EXPECT_FALSE(fs::exists(directory / "vorth.resume.new"));
+    // Another command's file is left for it.
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "batch 1", found, warning), ResumeFound::none);
+    EXPECT_TRUE(fs::exists(directory / "vorth.resume"));
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::loaded);
+    EXPECT_EQ(found, point);
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* build;
+        const char* says;
+    };
+    const fs::path file = directory / "vorth.resume";
+    for (const Case& c : {
+             Case{"damaged", [&] { std::ofstream(file, std::ios::app) << "x"; }, "0.1.0", "damaged"},
+             Case{"not one", [&] { std::ofstream(file) << "hello"; }, "0.1.0", "not a resume file"},
+             Case{"another build", [] {}, "0.2.0", "another build"},
+             Case{"other data", [&] { std::ofstream(directory / "rnd.dat") << "changed"; }, "0.1.0",
+                  "other data files"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_resume_file(directory, point, error)) << error;
+        c.spoil();
+        warning.clear();
+        EXPECT_EQ(load_resume_file(directory, c.build, "run 3", found, warning), ResumeFound::set_aside);
+        EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
+        EXPECT_NE(warning.find("starting afresh"), std::string::npos) << warning;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(fs::exists(directory / "vorth.resume.bad"));
+        EXPECT_EQ(load_resume_file(directory, c.build, "run 3", found, warning), ResumeFound::none);
+    }
+    remove_resume_file(directory);
+    fs::remove_all(directory);
+}
+
+}  // namespace
