@@ -82,18 +82,29 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image, std
 }
 
 bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
+    const size_t count = size_t(image.width) * size_t(image.height);
+    const bool with_alpha = !image.alpha.empty();
+    if (image.pixels.size() != count || (with_alpha && image.alpha.size() != count)) {
+        set_error(error, "cannot write " + path.string() + ": the image's pixels do not match its size");
+        return false;
+    }
+    const size_t channels = with_alpha ? 4 : 3;
     std::vector<std::vector<uint8_t>> rows(size_t(image.height));
     for (int y = 0; y < image.height; ++y) {
         auto& row = rows[size_t(y)];
-        row.resize(size_t(image.width) * 3);
+        row.resize(size_t(image.width) * channels);
         for (int x = 0; x < image.width; ++x) {
-            const uint32_t c = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
-            row[size_t(x) * 3] = uint8_t(c >> 16);
-            row[size_t(x) * 3 + 1] = uint8_t(c >> 8);
-            row[size_t(x) * 3 + 2] = uint8_t(c);
+            const size_t at = size_t(y) * size_t(image.width) + size_t(x);
+            const uint32_t c = image.pixels[at];
+            uint8_t* out = row.data() + size_t(x) * channels;
+            out[0] = uint8_t(c >> 16);
+            out[1] = uint8_t(c >> 8);
+            out[2] = uint8_t(c);
+            if (with_alpha) out[3] = image.alpha[at];
         }
     }
-    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_RGB, {}, rows, error);
+    return write_rows(path, image.width, image.height, with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                      {}, rows, error);
 }
 
 namespace {
@@ -138,6 +149,7 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
     image.paletted = colour_type == PNG_COLOR_TYPE_PALETTE;
     image.palette.clear();
     image.indices.clear();
+    image.alpha.clear();
     if (image.paletted) {
         png_colorp palette = nullptr;
         int entries = 0;
@@ -150,7 +162,8 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
         if (depth == 16) png_set_strip_16(png);
         if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(png);
-        if (colour_type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+        // An alpha channel is kept (icons), one opacity a pixel beside the colours.
+        if (colour_type & PNG_COLOR_MASK_ALPHA) image.alpha.resize(size_t(width) * height);
         if (depth < 8 && colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
     }
     png_read_update_info(png, info);
@@ -190,10 +203,13 @@ bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* e
                 image.pixels[y * width + x] = index < image.palette.size() ? image.palette[index] : 0;
             }
     } else {
+        const bool with_alpha = !image.alpha.empty();
+        const size_t channels = with_alpha ? 4 : 3;
         for (size_t y = 0; y < height; ++y)
             for (size_t x = 0; x < width; ++x) {
-                const uint8_t* p = rows[y] + x * 3;
+                const uint8_t* p = rows[y] + x * channels;
                 image.pixels[y * width + x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                if (with_alpha) image.alpha[y * width + x] = p[3];
             }
     }
     return true;

@@ -27,12 +27,14 @@ struct RgbImage {
     bool paletted = false;           // the file was paletted; then `indices` and `palette` hold it as stored
     std::vector<uint8_t> indices;
     std::vector<uint32_t> palette;
+    std::vector<uint8_t> alpha;      // one opacity per pixel (255 opaque) when the file has an alpha channel
 };
 
 // Reads any PNG. False with a message on failure.
 bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error = nullptr);
 
-// Writes an RGB PNG (screenshots scaled to the display's shape).
+// Writes an RGB PNG (screenshots scaled to the display's shape), or an RGB PNG with an alpha channel when
+// image.alpha holds one opacity per pixel (icons).
 bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std::string* error = nullptr);
 
 }  // namespace vorth

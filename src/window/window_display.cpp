@@ -15,6 +15,10 @@ bool SdlVideo::open(std::string& error) {
     // Keys are taken as key positions, never as composed text: the locale's compose table, which the X
     // input method would load (some 700 KiB), is not needed. XCOMPOSEFILE, when set, still decides.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // The window's class (X11) and application id (Wayland) are the desktop file's StartupWMClass, however
+    // the executable is named, so that a dock ties the window to its launcher.
+    setenv("SDL_VIDEO_X11_WMCLASS", "vorth", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "vorth", 0);
     SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
     // A window that keeps the desktop's compositor on: nothing here needs it off.

@@ -110,8 +110,12 @@ PcKey pc_key_from_scancode(SDL_Scancode code) {
 void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
     RgbImage icon;
     if (!read_png(file, icon)) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
-                                                              icon.width * 4, SDL_PIXELFORMAT_RGB888);
+    // The icon's transparent background goes with it: 0xAARRGGBB a pixel.
+    for (size_t i = 0; i < icon.alpha.size() && i < icon.pixels.size(); ++i)
+        icon.pixels[i] = uint32_t(icon.alpha[i]) << 24 | (icon.pixels[i] & 0xFFFFFF);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
+        icon.alpha.empty() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
     SDL_SetWindowIcon(SDL_GetWindowFromID(window_id), surface);
     SDL_FreeSurface(surface);

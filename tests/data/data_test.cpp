@@ -13,6 +13,7 @@
 
 #include "graphics/graphics.h"
 #include "services/game_directory.h"
+#include "services/png_io.h"
 #include "picture/picture.h"
 #include "support/test_machine.h"
 
@@ -299,6 +300,36 @@ TEST(GameData, SpriteSheetKeepsTheColumnsAfterItsSpritesNeutral) {
                 ASSERT_EQ(sheet.at(x, y), a.colour) << "at (" << x << ", " << y << ")";
     for (const int save_x : {0, 32})
         EXPECT_FALSE(has_ink(sheet, save_x, 16, 32, 16)) << "save-under area at " << save_x;
+}
+
+
+// The desktop icons: every theme size, the crest on a transparent background (the sky around it clear,
+// the emblem's middle opaque, a soft edge in between), no speck of a star left floating in the clear.
+TEST(Icons, AreTheCrestOnATransparentBackgroundAtEverySize) {
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        vorth::RgbImage icon;
+        std::string error;
+        ASSERT_TRUE(vorth::read_png(kDataDir + "icons/hicolor/" + name + "/apps/vorth.png", icon, &error)) << error;
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        ASSERT_EQ(icon.alpha.size(), size_t(size * size)) << "no alpha channel";
+        const auto alpha = [&](int x, int y) { return icon.alpha[size_t(y * size + x)]; };
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1},
+                                   std::pair{size - 1, size - 1}, std::pair{size / 2, 0}})
+            EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+        EXPECT_EQ(alpha(size / 2, size / 2), 255);
+        int clear = 0, opaque = 0;
+        for (const uint8_t a : icon.alpha) {
+            clear += a == 0;
+            opaque += a == 255;
+        }
+        EXPECT_GT(clear, size * size / 5);
+        EXPECT_GT(opaque, size * size / 4);
+        // The top and bottom bands above and below the emblem are clear from side to side.
+        for (int x = 0; x < size; ++x) EXPECT_EQ(alpha(x, size / 64), 0) << x;
+    }
 }
 
 }  // namespace

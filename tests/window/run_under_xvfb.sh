@@ -2,7 +2,8 @@
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
 # sound without a sound card, a bad settings line, a whole mission passed in a window and replayed
-# headless, the refusal without a display, and a window taken away by another X client.
+# headless, the refusal without a display, a window taken away by another X client, and the window's class
+# and icon.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -158,6 +159,37 @@ for how in kill destroy; do
     echo "run_under_xvfb: $what: status $lost_status, \"$(cat "$work/lose.err")\""
     [ "$lost_status" = 200 ] || fail "$what: status $lost_status, not 200"
 done
+
+# 10. The window's class is the desktop file's StartupWMClass, whatever the executable is called, and its
+#     icon (from the build's icon theme) keeps its transparent background.
+wanted_class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/packaging/org.vorth.vorth.desktop")
+cp "$vorth" "$build/renamed-vorth"
+cat > "$work/window_class.sh" <<'CLASS'
+#!/usr/bin/env bash
+# window_class.sh VORTH: prints the class and the icon's first pixel of the menu's window.
+"$1" -- a >/dev/null 2>&1 &
+pid=$!
+id=
+for _ in $(seq 100); do
+    id=$(xwininfo -root -children 2>/dev/null | awk '/"vorth/ {print $1; exit}')
+    [ -n "$id" ] && break
+    sleep 0.1
+done
+sleep 0.5
+xprop -id "$id" WM_CLASS
+xprop -id "$id" 32c _NET_WM_ICON | cut -d, -f1-3
+kill "$pid"
+CLASS
+chmod +x "$work/window_class.sh"
+for program in "$vorth" "$build/renamed-vorth"; do
+    said=$(cd "$work" && timeout 60 xvfb-run -a ./window_class.sh "$program")
+    grep -q "^WM_CLASS(STRING) = \"$wanted_class\", \"$wanted_class\"\$" <<< "$said" ||
+        fail "$(basename "$program")'s window is not of the class $wanted_class: $said"
+done
+rm -f "$build/renamed-vorth"
+# The icon, as the window manager has it: width, height, then the top left pixel's ARGB, clear.
+grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 xvfb-run -a ./window_class.sh "$vorth")" ||
+    fail "the window's icon is not 64 x 64 with a clear corner"
 
 if [ "$failures" != 0 ]; then
     echo "run_under_xvfb: $failures check(s) failed" >&2
