@@ -26,5 +26,5 @@ for target in "${targets[@]}"; do
     cp fuzz/corpus/"$target"/* "$corpus/"
     echo "== fuzzing $target for $seconds s"
     "$dir/${target}_fuzz" "$corpus" -max_total_time="$seconds" -max_len=66000 -timeout=10 \
-        -rss_limit_mb=2048 -artifact_prefix="$findings/$target-" -print_final_stats=1
+        -rss_limit_mb=512 -malloc_limit_mb=64 -artifact_prefix="$findings/$target-" -print_final_stats=1
 done

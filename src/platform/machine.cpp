@@ -10,19 +10,25 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/costs.h"
+#include "platform/replacing_file.h"
 
-// A file the program opened: one of the directory's, or (while replaying) one held in memory.
+// A file the program opened: one of the directory's, or (while replaying) one held in memory. One of the
+// directory's opened for writing is written to a temporary file beside its name, which takes the name
+// when the program closes it (or its run ends): the old file stays whole until then.
 struct PcFile {
     std::FILE* handle = nullptr;
+    std::unique_ptr<vorth::ReplacingFile> writer;
+    int write_error = 0;  // the first failed write's
     bool memory = false;
     bool writing = false;
-    std::string name;  // a memory file's name in the directory
+    std::string name;  // a memory file's name in the directory; another's as the program gave it
     std::vector<uint8_t> bytes;
     size_t position = 0;
 };
@@ -85,7 +91,11 @@ Machine::Machine(MachineConfig config, MachineHost* host)
     }
 }
 
-Machine::~Machine() { reclaim(); }
+Machine::~Machine() {
+    // The host may be gone by now: what a file left open could not keep is not reported.
+    host_ = &default_host_;
+    reclaim();
+}
 
 int Machine::run(const std::function<int()>& program) {
     Machine* previous = g_current;
@@ -136,14 +146,8 @@ void Machine::stop_run(int status) {
 }
 
 void Machine::reclaim() {
-    for (PcFile* file : files_) {
-        if (file->memory)
-            commit_memory_file(file);
-        else
-            std::fclose(file->handle);
-        delete file;
-    }
-    files_.clear();
+    // DOS closes the files a program leaves open, keeping what it wrote.
+    while (!files_.empty()) close_file(*files_.begin());
     for (void* block : blocks_) std::free(block);
     blocks_.clear();
 }
@@ -325,19 +329,19 @@ bool same_name_in_any_case(std::string_view a, std::string_view b) {
            });
 }
 
-// Opens a path as a regular file only: a directory, a FIFO or a device is refused rather than read from
-// without end or blocked on. Writing empties the file only once it is known to be a regular one.
-std::FILE* open_regular_file(const std::filesystem::path& path, bool writing) {
-    const int access = writing ? O_WRONLY | O_CREAT : O_RDONLY;
-    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+// Opens a path for reading as a regular file only: a directory, a FIFO or a device is refused rather than
+// read from without end or blocked on.
+std::FILE* open_regular_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (writing && ::ftruncate(fd, 0) != 0)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* handle = ::fdopen(fd, writing ? "wb" : "rb");
+    std::FILE* handle = ::fdopen(fd, "rb");
     if (!handle) ::close(fd);
     return handle;
 }
@@ -363,7 +367,7 @@ std::filesystem::path Machine::resolve_file(std::string_view bare) const {
 namespace {
 
 std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path) {
-    std::FILE* handle = open_regular_file(path, false);
+    std::FILE* handle = open_regular_file(path);
     if (!handle) return std::nullopt;
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
@@ -372,11 +376,11 @@ std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::pat
     return bytes;
 }
 
-bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* handle = open_regular_file(path, true);
-    if (!handle) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), handle) == bytes.size();
-    return std::fclose(handle) == 0 && written;
+// Replaces a file of the directory whole, as a program's write does. False with the reason.
+bool write_whole_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& reason) {
+    ReplacingFile file;
+    return file.open(path.parent_path(), path.filename().string(), reason) &&
+           file.write(bytes.data(), bytes.size(), reason) && file.commit(reason);
 }
 
 }  // namespace
@@ -436,16 +440,32 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
         for (const FileBefore& entry : files_before_) known = known || entry.name == on_disk;
         if (!known) before = FileBefore{on_disk, read_regular_file(path)};
     }
-    std::FILE* handle = open_regular_file(path, writing);
-    if (!handle) {
-        if (writing) host_->file_not_created(*this, bare, std::strerror(errno));
-        return nullptr;
+    auto file = std::make_unique<PcFile>();
+    file->name = std::string(bare);
+    if (writing) {
+        // Written beside the name and renamed over it at the close: a link there is replaced, never
+        // followed out of the directory, and the old file stays whole until the new one is.
+        file->writer = std::make_unique<ReplacingFile>();
+        std::string reason;
+        const int fd = file->writer->open(config_.directory, path.filename().string(), reason)
+                           ? ::dup(file->writer->fd())
+                           : -1;
+        if (fd >= 0) file->handle = ::fdopen(fd, "wb");
+        if (!file->handle) {
+            if (fd >= 0) {
+                reason = std::strerror(errno);
+                ::close(fd);
+            }
+            host_->file_not_created(*this, bare, reason);
+            return nullptr;
+        }
+    } else {
+        file->handle = open_regular_file(path);
+        if (!file->handle) return nullptr;
     }
     if (before) files_before_.push_back(std::move(*before));
-    auto* file = new PcFile;
-    file->handle = handle;
-    files_.insert(file);
-    return file;
+    files_.insert(file.get());
+    return file.release();
 }
 
 std::string file_not_created_warning(const Machine& machine, std::string_view name, std::string_view reason) {
@@ -461,18 +481,33 @@ void Machine::commit_memory_file(PcFile* file) {
         replay_files_[file->name] = std::move(file->bytes);
         return;
     }
-    if (!write_whole_file(config_.directory / file->name, file->bytes))
-        host_->file_not_created(*this, file->name, std::strerror(errno));
+    std::string reason;
+    if (!write_whole_file(config_.directory / file->name, file->bytes, reason))
+        host_->file_not_created(*this, file->name, reason);
 }
 
 void Machine::close_file(PcFile* file) {
     if (!file || !files_.count(file)) return;
-    if (file->memory)
-        commit_memory_file(file);
-    else
-        std::fclose(file->handle);
     files_.erase(file);
-    delete file;
+    const std::unique_ptr<PcFile> owned(file);
+    if (file->memory) {
+        commit_memory_file(file);
+        return;
+    }
+    const int write_error = file->write_error;
+    // What is still buffered goes out at the close: a full disk shows there.
+    const bool closed = std::fclose(file->handle) == 0;
+    const int close_error = errno;
+    if (!file->writer) return;
+    // The program is not told (a DOS close does not fail); the host names the reason.
+    std::string reason;
+    if (write_error != 0 || !closed) {
+        file->writer->abandon();
+        reason = std::strerror(write_error != 0 ? write_error : close_error);
+    } else if (file->writer->commit(reason)) {
+        return;
+    }
+    host_->file_not_created(*this, file->name, reason);
 }
 
 size_t Machine::read_file(void* buffer, size_t size, size_t count, PcFile* file) {
@@ -488,7 +523,11 @@ size_t Machine::read_file(void* buffer, size_t size, size_t count, PcFile* file)
 
 size_t Machine::write_file(const void* buffer, size_t size, size_t count, PcFile* file) {
     if (!file || !files_.count(file)) return 0;
-    if (!file->memory) return std::fwrite(buffer, size, count, file->handle);
+    if (!file->memory) {
+        const size_t written = std::fwrite(buffer, size, count, file->handle);
+        if (written < count && file->write_error == 0) file->write_error = errno ? errno : EIO;
+        return written;
+    }
     if (!file->writing) return 0;
     const auto* from = static_cast<const uint8_t*>(buffer);
     file->bytes.insert(file->bytes.end(), from, from + size * count);
@@ -520,7 +559,8 @@ bool Machine::settle_files(std::string& error) {
         const std::optional<std::vector<uint8_t>> now = read_regular_file(path);
         if (now == target) continue;
         std::error_code failure;
-        const bool done = target ? write_whole_file(path, *target) : std::filesystem::remove(path, failure);
+        std::string reason;
+        const bool done = target ? write_whole_file(path, *target, reason) : std::filesystem::remove(path, failure);
         if (!done && error.empty()) error = "could not restore " + before.name + " in " + config_.directory.string();
     }
     replaying_ = false;

@@ -6,18 +6,30 @@
 #include <fstream>
 #include <iterator>
 
+#include "services/file_writer.h"
+
 namespace vorth {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool same_contents(const fs::path& a, const fs::path& b) {
-    std::error_code failure;
-    if (fs::file_size(a, failure) != fs::file_size(b, failure) || failure) return false;
-    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
-    if (!first || !second) return false;
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+// The whole of a regular file (a data file is a few kilobytes); nothing when it cannot be read.
+std::optional<std::string> read_whole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// The game directory's copy is current: a regular file there itself (not a link to one elsewhere) with
+// the same bytes.
+bool holds_current_copy(const fs::path& target, const std::string& contents) {
+    std::error_code probing;
+    if (!fs::is_regular_file(fs::symlink_status(target, probing))) return false;
+    if (fs::file_size(target, probing) != contents.size() || probing) return false;
+    const auto existing = read_whole(target);
+    return existing && *existing == contents;
 }
 
 }  // namespace
@@ -102,18 +114,19 @@ bool prepare_game_directory(const fs::path& game_directory, const fs::path& data
         const fs::path target = game_directory / name;
         std::error_code probing;
         const bool have_source = fs::is_regular_file(source, probing);
-        const bool have_target = fs::exists(target, probing);
+        const bool have_target = fs::exists(fs::symlink_status(target, probing));
         if (!have_source) {
             // The game reports a missing file itself; an old copy is better than none.
             if (!have_target) warnings.push_back(source.string() + " is missing");
             continue;
         }
-        if (have_target && same_contents(source, target)) continue;
-        std::error_code copying;
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, copying);
-        if (!copying) continue;
-        const std::string message = "cannot copy " + source.string() + " to " + game_directory.string() + ": " +
-                                    copying.message();
+        const auto contents = read_whole(source);
+        if (contents && have_target && holds_current_copy(target, *contents)) continue;
+        // Replaced whole through a file of its own beside it: a full disk leaves the old copy as it was,
+        // and a link planted in its place is replaced, never written through.
+        std::string message;
+        if (contents && replace_file(target, *contents, message)) continue;
+        if (!contents) message = "cannot read " + source.string();
         if (!have_target) {
             error = message;
             return false;

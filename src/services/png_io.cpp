@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "services/file_writer.h"
+
 namespace vorth {
 namespace {
 
@@ -32,27 +34,27 @@ struct PngComplaint {
 
 void png_warned(png_structp, png_const_charp) {}
 
-bool write_rows(const std::filesystem::path& path, int width, int height, int colour_type,
-                const std::vector<png_color>& palette, const std::vector<std::vector<uint8_t>>& rows,
-                std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        set_error(error, "cannot create " + path.string());
-        return false;
-    }
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// The PNG file in memory; empty when libpng failed (only out of memory can make it).
+std::string encode_rows(int width, int height, int colour_type, const std::vector<png_color>& palette,
+                        const std::vector<std::vector<uint8_t>>& rows) {
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_failed, png_warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        set_error(error, "out of memory writing " + path.string());
-        return false;
+        return {};
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        set_error(error, "cannot write " + path.string());
-        return false;
+        return {};
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &bytes, append_bytes, no_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), int(palette.size()));
@@ -60,17 +62,23 @@ bool write_rows(const std::filesystem::path& path, int width, int height, int co
     for (const auto& row : rows) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    // What is still buffered goes out at the close: a full disk shows there.
-    if (std::fclose(file.release()) != 0) {
-        set_error(error, "cannot write " + path.string());
+    return bytes;
+}
+
+bool write_encoded(const std::filesystem::path& path, const std::string& bytes, std::string* error) {
+    if (bytes.empty()) {
+        set_error(error, "out of memory writing " + path.string());
         return false;
     }
-    return true;
+    std::string message;
+    if (replace_file(path, bytes, message)) return true;
+    set_error(error, message);
+    return false;
 }
 
 }  // namespace
 
-bool write_png(const std::filesystem::path& path, const IndexedImage& image, std::string* error) {
+std::string encode_png(const IndexedImage& image) {
     std::vector<png_color> palette;
     for (uint32_t c : image.palette)
         palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
@@ -78,16 +86,21 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image, std
     for (int y = 0; y < image.height; ++y)
         rows[size_t(y)].assign(image.pixels.begin() + long(y) * image.width,
                                image.pixels.begin() + long(y + 1) * image.width);
-    return write_rows(path, image.width, image.height, PNG_COLOR_TYPE_PALETTE, palette, rows, error);
+    return encode_rows(image.width, image.height, PNG_COLOR_TYPE_PALETTE, palette, rows);
 }
 
-bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
+namespace {
+
+bool pixels_match(const RgbImage& image) {
     const size_t count = size_t(image.width) * size_t(image.height);
+    return image.pixels.size() == count && (image.alpha.empty() || image.alpha.size() == count);
+}
+
+}  // namespace
+
+std::string encode_rgb_png(const RgbImage& image) {
+    if (!pixels_match(image)) return {};
     const bool with_alpha = !image.alpha.empty();
-    if (image.pixels.size() != count || (with_alpha && image.alpha.size() != count)) {
-        set_error(error, "cannot write " + path.string() + ": the image's pixels do not match its size");
-        return false;
-    }
     const size_t channels = with_alpha ? 4 : 3;
     std::vector<std::vector<uint8_t>> rows(size_t(image.height));
     for (int y = 0; y < image.height; ++y) {
@@ -103,8 +116,20 @@ bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std
             if (with_alpha) out[3] = image.alpha[at];
         }
     }
-    return write_rows(path, image.width, image.height, with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                      {}, rows, error);
+    return encode_rows(image.width, image.height, with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, {},
+                       rows);
+}
+
+bool write_png(const std::filesystem::path& path, const IndexedImage& image, std::string* error) {
+    return write_encoded(path, encode_png(image), error);
+}
+
+bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
+    if (!pixels_match(image)) {
+        set_error(error, "cannot write " + path.string() + ": the image's pixels do not match its size");
+        return false;
+    }
+    return write_encoded(path, encode_rgb_png(image), error);
 }
 
 namespace {
@@ -132,6 +157,11 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
         set_error(error, path.string() + " is a damaged PNG file (" + complaint.text + ")");
         return false;
     }
+    // A damaged or hostile file is refused before libpng allocates for it: no picture of ours is larger than
+    // kLargestPngSide, and no chunk that is kept (text, profiles) needs more than kLargestPngChunk.
+    png_set_user_limits(png, kLargestPngSide, kLargestPngSide);
+    png_set_chunk_malloc_max(png, kLargestPngChunk);
+    png_set_chunk_cache_max(png, kMostPngChunks);
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
@@ -139,11 +169,6 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
     const png_uint_32 height = png_get_image_height(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (width > 4096 || height > 4096) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        set_error(error, path.string() + " is too large");
-        return false;
-    }
     image.width = int(width);
     image.height = int(height);
     image.paletted = colour_type == PNG_COLOR_TYPE_PALETTE;

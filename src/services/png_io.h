@@ -1,6 +1,7 @@
 // png_io.h: paletted PNG files for snapshots, screenshots and the picture tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,18 @@ struct IndexedImage {
     std::vector<uint32_t> palette;   // 0xRRGGBB per entry
 };
 
-// Writes an 8-bit paletted PNG with exactly image.palette.size() entries. False with a message on failure.
+// The largest width and height read_png accepts, the most bytes of one chunk it holds in memory and the
+// most ancillary chunks it keeps: a file beyond them is refused at once, whatever it claims.
+inline constexpr unsigned kLargestPngSide = 4096;
+inline constexpr size_t kLargestPngChunk = 1 << 20;
+inline constexpr unsigned kMostPngChunks = 64;
+
+// An 8-bit paletted PNG with exactly image.palette.size() entries, as the bytes of its file (empty when out
+// of memory).
+std::string encode_png(const IndexedImage& image);
+
+// Writes an 8-bit paletted PNG with exactly image.palette.size() entries, replacing `path` whole (a link
+// there is replaced, not followed). False with a message on failure.
 bool write_png(const std::filesystem::path& path, const IndexedImage& image, std::string* error = nullptr);
 
 // An RGB image, 0xRRGGBB per pixel.
@@ -32,6 +44,10 @@ struct RgbImage {
 
 // Reads any PNG. False with a message on failure.
 bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error = nullptr);
+
+// An RGB PNG's bytes (with an alpha channel when image.alpha holds one opacity per pixel); empty when out
+// of memory or when the pixels do not match the size.
+std::string encode_rgb_png(const RgbImage& image);
 
 // Writes an RGB PNG (screenshots scaled to the display's shape), or an RGB PNG with an alpha channel when
 // image.alpha holds one opacity per pixel (icons).

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "services/file_writer.h"
+
 namespace vorth {
 namespace {
 
@@ -298,16 +300,22 @@ IndexedImage snapshot_image(const Machine& machine) {
     return image;
 }
 
-std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory, const char* prefix) {
-    std::error_code error;
+std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png,
+                                      std::string& error, const char* prefix) {
     char name[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(name, sizeof name, "%.16s%04d.png", prefix, n);
         const std::filesystem::path path = directory / name;
-        if (!std::filesystem::exists(path, error)) return path;
+        std::error_code probing;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, probing))) continue;
+        if (create_new_file(path, png, error)) return path;
+        // Taken between the look and the write (another vorth in the same folder): try the next name.
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, probing))) continue;
+        return {};
     }
-    std::snprintf(name, sizeof name, "%.16s9999.png", prefix);
-    return directory / name;
+    error = std::string("every name from ") + prefix + "0001.png to " + prefix + "9999.png is taken in " +
+            directory.string();
+    return {};
 }
 
 }  // namespace vorth

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/png_io.h"
@@ -89,7 +91,11 @@ RgbImage screenshot_image(const Machine& machine, bool blink_on);
 // The display as an 8-bit paletted image (the index is the colour number of the mode), for snapshots.
 IndexedImage snapshot_image(const Machine& machine);
 
-// A name "shotNNNN.png" (or another PREFIXNNNN.png) that does not yet exist in `directory`.
-std::filesystem::path fresh_screenshot_path(const std::filesystem::path& directory, const char* prefix = "shot");
+// Saves `png` (a PNG file's bytes) as the first free "shot0001.png" ... "shot9999.png" (or another
+// PREFIXNNNN.png) in `directory`: a new file each time, never over another (a name taken by a file or a
+// link is passed over), and never an empty or partial file. The path saved, or empty with a message
+// naming the reason.
+std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png,
+                                      std::string& error, const char* prefix = "shot");
 
 }  // namespace vorth

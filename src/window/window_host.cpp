@@ -259,10 +259,12 @@ struct WindowHost::Impl {
     }
 
     std::filesystem::path screenshot() {
-        const std::filesystem::path path = fresh_screenshot_path(machine->config().directory);
         std::string error;
-        if (!write_rgb_png(path, screenshot_image(*machine, blink_on()), &error)) {
-            std::fprintf(stderr, "vorth: no screenshot: %s\n", error.c_str());
+        const std::string png = encode_rgb_png(screenshot_image(*machine, blink_on()));
+        const std::filesystem::path path =
+            png.empty() ? std::filesystem::path() : save_screenshot(machine->config().directory, png, error);
+        if (path.empty()) {
+            std::fprintf(stderr, "vorth: no screenshot: %s\n", png.empty() ? "out of memory" : error.c_str());
             return {};
         }
         std::fprintf(stderr, "vorth: screenshot %s\n", path.string().c_str());
@@ -285,10 +287,12 @@ struct WindowHost::Impl {
         for (int y = 0; y < rect.height; ++y)
             std::copy_n(&window.pixels[size_t(rect.y + y) * size_t(window.width) + size_t(rect.x)], rect.width,
                         &image.pixels[size_t(y) * size_t(rect.width)]);
-        const std::filesystem::path path = fresh_screenshot_path(machine->config().directory, "window");
         std::string error;
-        if (!write_rgb_png(path, image, &error)) {
-            std::fprintf(stderr, "vorth: no picture of the window: %s\n", error.c_str());
+        const std::string png = encode_rgb_png(image);
+        const std::filesystem::path path =
+            png.empty() ? std::filesystem::path() : save_screenshot(machine->config().directory, png, error, "window");
+        if (path.empty()) {
+            std::fprintf(stderr, "vorth: no picture of the window: %s\n", png.empty() ? "out of memory" : error.c_str());
             return {};
         }
         std::fprintf(stderr, "vorth: picture of the window %s\n", path.string().c_str());

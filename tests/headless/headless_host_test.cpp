@@ -305,7 +305,8 @@ TEST(HeadlessHost, OutputsThatCannotBeWrittenAreFailures) {
             return 0;
         });
         EXPECT_FALSE(host->finish(error));
-        EXPECT_EQ(error, "cannot write /dev/full");
+        // A WAV is written as it plays, so a device works as its file; a PNG replaces its file whole.
+        EXPECT_EQ(error, wav ? "cannot write /dev/full" : "cannot write /dev/full: not a regular file");
     }
 }
 
@@ -354,7 +355,8 @@ TEST(HeadlessHost, BadScriptOrOutputIsAClearError) {
         return 3;
     }), 3);
     EXPECT_FALSE(host->finish(error));
-    EXPECT_NE(error.find("keys.txt:1: cannot create"), std::string::npos) << error;
+    EXPECT_NE(error.find("keys.txt:1: cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find("dir.png: No such file or directory"), std::string::npos) << error;
 }
 
 // ---- The batch loop ----

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/small_disk.h"
 
 #include "support/test_machine.h"
 
@@ -45,7 +49,7 @@ TEST(DosFiles, OnlyRegularFilesOpen) {
             SCOPED_TRACE(name);
             EXPECT_EQ(pc_fopen(name, "rb"), nullptr);
         }
-        for (const char* name : {"dir.cpr", "fifo.cpr", "full.cpr"}) {
+        for (const char* name : {"dir.cpr", "fifo.cpr"}) {
             SCOPED_TRACE(name);
             EXPECT_EQ(pc_fopen(name, "wb"), nullptr);
         }
@@ -55,6 +59,79 @@ TEST(DosFiles, OnlyRegularFilesOpen) {
         EXPECT_EQ(pc_filelength(file), 3);
         pc_fclose(file);
     });
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A link planted at the name the program writes (in its own case or another) is replaced by the file;
+// what it points to outside the directory is never emptied or created.
+TEST(DosFiles, WritingNeverFollowsALinkOutOfTheDirectory) {
+    struct Case {
+        const char* planted;  // the link's name
+        bool target_exists;
+    };
+    for (const Case c : {Case{"RUZ.001", true}, Case{"ruz.001", true}, Case{"RUZ.001", false}, Case{"Ruz.001", false}}) {
+        SCOPED_TRACE(std::string(c.planted) + (c.target_exists ? " to a file" : " dangling"));
+        vorth::testing::TestMachine pc;
+        const fs::path outside = vorth::testing::fresh_directory("vorth-outside");
+        const fs::path victim = outside / "victim";
+        if (c.target_exists) std::ofstream(victim) << "precious";
+        fs::create_symlink(victim, pc.directory / c.planted);
+        pc.run([] {
+            PcFile* file = pc_fopen("RUZ.001", "wb");
+            ASSERT_NE(file, nullptr);
+            pc_fwrite("ok", 1, 2, file);
+            pc_fclose(file);
+        });
+        if (c.target_exists) {
+            EXPECT_EQ(read_text(victim), "precious");
+        } else {
+            EXPECT_FALSE(fs::exists(victim));
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pc.directory / c.planted)));
+        EXPECT_EQ(read_text(pc.directory / c.planted), "ok");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pc.directory), fs::directory_iterator()), 1) << "no temporary file";
+        fs::remove_all(outside);
+    }
+}
+
+// The file takes its name only when it is whole: until the close (or the end of the run, which closes
+// what the program left open) the old one is there, and a write the disk cannot hold leaves it so, with
+// the reason told to the host. The program's own calls answer as before.
+TEST(DosFiles, AFileIsReplacedWholeOrNotAtAll) {
+    vorth::testing::TestMachine pc;
+    pc.write_file("RUZ.001", Bytes(10, 0x33));
+    pc.run([&] {
+        PcFile* file = pc_fopen("RUZ.001", "wb");
+        ASSERT_NE(file, nullptr);
+        pc_fwrite("new", 1, 3, file);
+        EXPECT_EQ(pc.read_file("RUZ.001"), Bytes(10, 0x33)) << "the old file until the close";
+        // Left open: the end of the run closes it.
+    });
+    EXPECT_EQ(read_text(pc.directory / "RUZ.001"), "new");
+    EXPECT_TRUE(pc.host.lost_files.empty());
+
+    vorth::testing::SmallDisk disk(64);
+    VORTH_NEED_SMALL_DISK(disk);
+    vorth::testing::RecordingHost host;
+    vorth::Machine machine(vorth::testing::test_machine_config(disk.path(), 600, 0), &host);
+    std::ofstream(disk.path() / "RUZ.001") << "old";
+    disk.fill();
+    machine.run([] {
+        PcFile* file = pc_fopen("RUZ.001", "wb");
+        if (!file) return 1;
+        const Bytes big(20000, 0x44);
+        pc_fwrite(big.data(), 1, big.size(), file);
+        pc_fclose(file);
+        return 0;
+    });
+    EXPECT_EQ(read_text(disk.path() / "RUZ.001"), "old");
+    ASSERT_EQ(host.lost_files.size(), 1u);
+    EXPECT_EQ(host.lost_files[0], "RUZ.001: No space left on device");
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 2) << "no temporary file";
 }
 
 TEST(RunLimit, ALimitBelowOneClockUnitStillStopsTheRun) {

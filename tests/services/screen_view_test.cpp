@@ -107,12 +107,5 @@ TEST(ScreenView, SnapshotIsPalettedByColourNumber) {
     EXPECT_EQ(text.palette.size(), 16u);
 }
 
-TEST(ScreenView, ScreenshotNamesAreFresh) {
-    testing::TestMachine pc;
-    EXPECT_EQ(fresh_screenshot_path(pc.directory).filename(), "shot0001.png");
-    pc.write_file("shot0001.png", {1});
-    EXPECT_EQ(fresh_screenshot_path(pc.directory).filename(), "shot0002.png");
-}
-
 }  // namespace
 }  // namespace vorth

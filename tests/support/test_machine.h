@@ -24,11 +24,15 @@ public:
     std::vector<std::string> traces;    // "SECONDS EVENT" lines
     std::vector<std::string> events;    // the events alone
     std::string console_text;
+    std::vector<std::string> lost_files;  // "NAME: REASON" for each file the program could not create
 
     void clock_advanced(Machine& machine) override;
     void wait_for_input(Machine& machine) override;
     void trace(Machine& machine, std::string_view event) override;
     void console(Machine&, std::string_view text) override { console_text += text; }
+    void file_not_created(Machine&, std::string_view name, std::string_view reason) override {
+        lost_files.push_back(std::string(name) + ": " + std::string(reason));
+    }
 };
 
 // A new, empty temporary directory named PREFIX-RANDOM-RANDOM.
