@@ -158,10 +158,13 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
         return false;
     }
     // A damaged or hostile file is refused before libpng allocates for it: no picture of ours is larger than
-    // kLargestPngSide, and no chunk that is kept (text, profiles) needs more than kLargestPngChunk.
+    // kLargestPngSide, and no chunk is held in memory beyond kLargestPngChunk. The ancillary chunks (text,
+    // colour profiles, times) say nothing the pictures need: they are skipped unread, never allocated for,
+    // whatever length they claim.
     png_set_user_limits(png, kLargestPngSide, kLargestPngSide);
     png_set_chunk_malloc_max(png, kLargestPngChunk);
     png_set_chunk_cache_max(png, kMostPngChunks);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);

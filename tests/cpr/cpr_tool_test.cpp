@@ -2,7 +2,10 @@
 // the pictures it refuses, info on sound and damaged streams, and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <zlib.h>
 #include <fstream>
 #include <random>
 
@@ -227,6 +230,64 @@ TEST_F(CprTool, DamagedPngAndOutputsThatCannotBeWrittenAreExitOne) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(run(arguments), 1);
         EXPECT_NE(err_.find("cannot write /dev/full"), std::string::npos) << err_;
+    }
+}
+
+// A PNG chunk: length, type, data and CRC.
+std::string png_chunk(const char* type, const std::string& data, uint32_t claimed_length = 0) {
+    std::string chunk;
+    const uint32_t length = claimed_length ? claimed_length : uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(length >> shift);
+    const std::string body = std::string(type, 4) + data;
+    chunk += body;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(crc >> shift);
+    return chunk;
+}
+
+std::string png_header(uint32_t width, uint32_t height) {
+    std::string ihdr;
+    for (const uint32_t word : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr += char(word >> shift);
+    ihdr += std::string("\x08\x03\x00\x00\x00", 5);  // 8-bit paletted
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr);
+}
+
+// PNG files that claim far more than they hold: each tool refuses them at once, in a few megabytes (the
+// text chunk alone used to take 2 GB before its read failed).
+TEST_F(CprTool, PngBombsAreRefusedAtOnceInEveryTool) {
+    const std::filesystem::path art = std::filesystem::path(VORTH_BUILD_DIR) / "vorth-art";
+    const std::string cut_text = png_chunk("tEXt", "abc", 0x7FFFFFFF).substr(0, 11);  // the 44-byte file
+    struct Bomb {
+        const char* what;
+        std::string bytes;
+    };
+    const Bomb bombs[] = {
+        {"a text chunk of 2^31 - 1 bytes", png_header(4, 4) + cut_text},
+        {"a colour profile of 2^31 - 1 bytes", png_header(4, 4) + png_chunk("iCCP", "p", 0x7FFFFFFF).substr(0, 9)},
+        {"an unknown chunk of 2^31 - 1 bytes", png_header(4, 4) + png_chunk("zzZz", "z", 0x7FFFFFFF).substr(0, 9)},
+        {"1,000,000 x 1,000,000 pixels", png_header(1000000, 1000000) + png_chunk("IEND", "")},
+    };
+    ASSERT_EQ(bombs[0].bytes.size(), 44u);
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.what);
+        dir_.write_file("bomb.png", Bytes(bomb.bytes.begin(), bomb.bytes.end()));
+        std::filesystem::create_directories(path("overrides"));
+        std::filesystem::copy_file(path("bomb.png"), path("overrides/menu2.png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(run("encode bomb.png x.cpr"), 1);
+        EXPECT_NE(err_.find("bomb.png is a damaged PNG file"), std::string::npos) << err_;
+        if (std::filesystem::exists(art)) {
+            const std::string command = "cd '" + dir_.directory.string() + "' && '" + art.string() +
+                                        "' out --overrides overrides > out.txt 2> err.txt";
+            const int status = std::system(command.c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+            EXPECT_NE(text("err.txt").find("menu2.png is a damaged PNG file"), std::string::npos) << text("err.txt");
+        }
+        // The largest of the tools run so far, in kilobytes (the sanitizer build's shadow memory included).
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        EXPECT_LT(usage.ru_maxrss, 256 * 1024);
     }
 }
 
