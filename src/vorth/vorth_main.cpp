@@ -1,6 +1,7 @@
 // vorth_main.cpp: the vorth command: its command line (one table of options, the help made from it), play
 // (the batch loop in the game directory), run the program once in a window or headless.
 #include <CLI/CLI.hpp>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +19,7 @@
 #include "platform/machine.h"
 #include "shell/shell.h"
 
-#if defined(VORTH_HAVE_WINDOW) && __has_include("window/window_host.h")
+#ifdef VORTH_WINDOW_MODULE
 #include "window/window_host.h"
 #define VORTH_WINDOW_AVAILABLE 1
 #endif
@@ -341,22 +342,41 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
     return true;
 }
 
+// The window module's session entry, loaded now: beside the executable (a build tree), else from the
+// module folder of an install, relative to the executable's folder. Null with a message on stderr when it
+// cannot be loaded.
+vorth::WindowSessionEntry load_window_module() {
+    const std::filesystem::path folder = vorth::running_executable().parent_path();
+    std::string reasons;
+    for (const std::filesystem::path& module :
+         {folder / vorth::kWindowModule, folder / VORTH_MODULE_FROM_BINDIR / vorth::kWindowModule}) {
+        std::error_code probing;
+        if (!std::filesystem::exists(module, probing)) continue;
+        // Loaded for good: SDL's threads and handlers stay until the process ends.
+        if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void* entry = dlsym(handle, vorth::kWindowSessionSymbol))
+                return reinterpret_cast<vorth::WindowSessionEntry>(entry);
+        }
+        reasons = dlerror();
+        break;
+    }
+    if (reasons.empty())
+        reasons = "no " + std::string(vorth::kWindowModule) + " beside vorth or in " +
+                  (folder / VORTH_MODULE_FROM_BINDIR).lexically_normal().string();
+    std::fprintf(stderr, "vorth: the window host could not be loaded (%s); vorth --headless runs without it\n",
+                 reasons.c_str());
+    return nullptr;
+}
+
 int run_window_session(CommandLine& line) {
     for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
     auto& options = line.window_options;
     options.directory = line.directory;
     options.icon_file = vorth::find_window_icon(vorth::running_executable());
-    std::string error;
-    auto host = vorth::WindowHost::open(options, error);
-    if (!host) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
-        return vorth::kExitHostError;
-    }
-    if (line.batch)
-        return vorth::run_batch_loop(
-            [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
-    const int count = line.argument_count;
-    return host->run([count] { return vorth::main(count); });
+    const vorth::WindowSessionEntry session = load_window_module();
+    if (!session) return vorth::kExitHostError;
+    const int status = session(options, line.batch, line.argument_count, vorth::main);
+    return status < 0 ? vorth::kExitHostError : status;
 }
 #endif
 

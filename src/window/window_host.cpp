@@ -508,17 +508,6 @@ struct WindowHost::Impl {
     }
 };
 
-// ---- Settings ----
-
-void apply_settings(const WindowSettings& settings, WindowOptions& options) {
-    options.scale = settings.scale;
-    options.fullscreen = settings.fullscreen;
-    options.sound = settings.sound;
-    options.volume = settings.volume;
-    options.look = settings.look;
-    options.settings = settings;
-}
-
 // ---- The host ----
 
 WindowHost::WindowHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

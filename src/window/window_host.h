@@ -9,7 +9,8 @@
 //   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png), sharp
 //   Shift+F12  the same of what the window shows, in the look it has (windowNNNN.png)
 //   Ctrl+F12   quit, as closing the window does
-// This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW).
+// This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW), as a
+// static library and as the module the vorth command loads.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,24 @@ struct WindowOptions {
 
 // The options a window session starts from: the settings file's values (the command line then overrides
 // them).
-void apply_settings(const WindowSettings& settings, WindowOptions& options);
+inline void apply_settings(const WindowSettings& settings, WindowOptions& options) {
+    options.scale = settings.scale;
+    options.fullscreen = settings.fullscreen;
+    options.sound = settings.sound;
+    options.volume = settings.volume;
+    options.look = settings.look;
+    options.settings = settings;
+}
+
+// A window session as the vorth command plays it: the window opened with `options`, then the program
+// (the game's entry, given its argument count) run once with `argument_count`, or the whole batch loop
+// when `batch`. Returns the exit status, or -1 when the window could not open (said in one line on
+// stderr). The vorth command finds this entry in the window module (kWindowModule, beside it or in the
+// install's module folder) when it opens a window, so that SDL is loaded only then.
+using WindowSessionEntry = int (*)(WindowOptions& options, bool batch, int argument_count, int (*program)(int));
+extern "C" int vorth_window_session(WindowOptions& options, bool batch, int argument_count, int (*program)(int));
+inline constexpr const char* kWindowModule = "vorth-window.so";
+inline constexpr const char* kWindowSessionSymbol = "vorth_window_session";
 
 class WindowHost final : public MachineHost {
 public:

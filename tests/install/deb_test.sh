@@ -30,6 +30,7 @@ for file in usr/games/vorth usr/games/vorth-cpr usr/share/doc/vorth/copyright us
             usr/share/icons/hicolor/64x64/apps/vorth.png; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+ls "$root"/usr/lib/*/vorth/vorth-window.so > /dev/null 2>&1 || fail "the package lacks the window module vorth-window.so"
 [ "$(ls "$root/usr/share/games/vorth" | wc -l)" = 18 ] || fail "/usr/share/games/vorth does not hold the 18 data files"
 [ ! -e "$root/usr/bin" ] || fail "the package has /usr/bin: $(ls "$root/usr/bin")"
 for program in vorth vorth-cpr; do

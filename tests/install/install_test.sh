@@ -17,7 +17,7 @@ cmake --install "$build" --prefix "$work/staged" > /dev/null || { echo "install_
 mv "$work/staged" "$work/prefix"
 prefix="$work/prefix"
 
-for file in bin/vorth bin/vorth-cpr share/applications/org.vorth.vorth.desktop \
+for file in bin/vorth lib/vorth/vorth-window.so bin/vorth-cpr share/applications/org.vorth.vorth.desktop \
             share/metainfo/org.vorth.vorth.metainfo.xml share/man/man6/vorth.6.gz share/man/man1/vorth-cpr.1.gz \
             share/icons/hicolor/48x48/apps/vorth.png share/icons/hicolor/256x256/apps/vorth.png; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"

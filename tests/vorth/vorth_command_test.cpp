@@ -20,9 +20,10 @@ struct Result {
     std::string output;  // standard output and standard error
 };
 
-Result run_vorth(const std::string& arguments, const fs::path& directory) {
-    const std::string command =
-        "cd '" + directory.string() + "' && '" + kVorth.string() + "' " + arguments + " </dev/null 2>&1";
+// `environment` goes before the command (NAME=VALUE ...).
+Result run_vorth(const std::string& arguments, const fs::path& directory, const std::string& environment = "") {
+    const std::string command = "cd '" + directory.string() + "' && " + environment + " '" + kVorth.string() + "' " +
+                                arguments + " </dev/null 2>&1";
     Result result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -64,6 +65,26 @@ TEST_F(VorthCommand, HelpAndVersion) {
     const Result version = run_vorth("--version", dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("vorth ", 0), 0u);
+}
+
+// A run without a window loads no SDL and nothing SDL brings: the window host is a module loaded only
+// when a window opens. The dynamic loader lists what it initialises.
+TEST_F(VorthCommand, RunsWithoutAWindowLoadNoWindowLibraries) {
+    for (const char* arguments : {"--help", "--version", "--headless --limit 2 -- a", "--headless --batch --limit 2"}) {
+        const Result result = run_vorth(arguments, dir, "LD_DEBUG=libs");
+        std::istringstream lines(result.output);
+        int libraries = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find("calling init: ");
+            if (at == std::string::npos) continue;
+            ++libraries;
+            const std::string library = line.substr(at + 14);
+            for (const char* window_library : {"SDL", "X11", "xcb", "asound", "pulse", "GL", "dbus", "vorth-window"})
+                EXPECT_EQ(library.find(window_library), std::string::npos) << arguments << " loaded " << library;
+        }
+        EXPECT_GT(libraries, 0) << arguments << ": no loader output";
+        EXPECT_LE(libraries, 12) << arguments << "\n" << result.output;
+    }
 }
 
 TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
