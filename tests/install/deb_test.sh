@@ -39,7 +39,7 @@ for program in vorth vorth-cpr; do
     readelf -d "$binary" | grep -q 'FLAGS.*BIND_NOW' || fail "$program is not linked with -z now"
     readelf -lW "$binary" | grep -q GNU_RELRO || fail "$program is not linked with -z relro"
 done
-nm -D "$root/usr/games/vorth" | grep -q '__.*_chk' || fail "vorth calls no fortified functions"
+grep -q '__.*_chk' <<< "$(nm -D "$root/usr/games/vorth")" || fail "vorth calls no fortified functions"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL2"
 
 # The unpacked package is a prefix moved away from /usr: vorth finds its data from its own folder.
