@@ -31,7 +31,8 @@
 
 // Tells the page which KeyboardEvent.code stands for which PC key.
 EM_JS(void, page_register_key, (const char* code, int key), { vorthPage.keyCodes.set(UTF8ToString(code), key); });
-// The oldest key event the page queued: -1 none, -2 the page lost the keyboard (release every key), else
+// The oldest key event the page queued: -1 none, -2 the page lost the keyboard (release every key), -3 a
+// test asks for a snapshot now (page_take_snapshot_request names it), else
 // key | down << 8 | NumLock << 9 | CapsLock << 10.
 EM_JS(int, page_take_event, (), { return vorthPage.takeEvent(); });
 // Gives the tab back to the browser for `ms` milliseconds, or until a key event arrives (1), or while the
@@ -42,8 +43,20 @@ EM_ASYNC_JS(void, page_wait_for_start, (int session_ended), { await vorthPage.wa
 // Puts rows [first, end) of the width x height RGBA picture on the canvas (the rest is unchanged).
 EM_JS(void, page_present, (const uint8_t* rgba, int width, int height, int first, int end),
       { vorthPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first, end); });
-// Keeps what the canvas shows now under `name`, for tests.
-EM_JS(void, page_snapshot, (const char* name), { vorthPage.snapshot(UTF8ToString(name)); });
+// Keeps what the canvas shows now under `name`, taken at virtual second `at` (the picture drawn from the
+// display as the headless host's snapshots are), for tests.
+EM_JS(void, page_snapshot, (const char* name, double at), { vorthPage.snapshot(UTF8ToString(name), at); });
+// The name of the oldest snapshot a test asked for, as a malloc'd string.
+EM_JS(char*, page_take_snapshot_request, (), {
+    const name = vorthPage.takeSnapshotRequest();
+    const size = lengthBytesUTF8(name) + 1;
+    const pointer = _malloc(size);
+    stringToUTF8(name, pointer, size);
+    return pointer;
+});
+// The keys the session received so far, as a key script that replays them exactly (tests replay it in the
+// headless host).
+EM_JS(void, page_key_record, (const char* text), { vorthPage.keyRecord = UTF8ToString(text); });
 // A key word that the keyboard typed into the BIOS buffer (tests follow the keyboard's path with it).
 EM_JS(void, page_key_typed, (int word), { vorthPage.keyTyped(word); });
 EM_JS(void, page_session_ended, (int status), { vorthPage.sessionEnded(status); });
@@ -174,7 +187,7 @@ struct ShownDisplay {
 
 class WebHost final : public MachineHost {
 public:
-    WebHost(const KeyScript& script, uint32_t start_hundredths) : script_(script) {
+    WebHost(const KeyScript& script, uint32_t start_hundredths) : script_(script), start_hundredths_(start_hundredths) {
         MachineConfig config;
         config.directory = kGameDirectory;
         config.start_hundredths = start_hundredths;
@@ -256,6 +269,10 @@ private:
                 keyboard_.release_all();
                 continue;
             }
+            if (event == -3) {
+                snapshot_on_request();
+                continue;
+            }
             const auto key = PcKey(event & 0xFF);
             const bool down = event & 0x100;
             std::optional<uint16_t> word;
@@ -273,6 +290,15 @@ private:
         }
     }
 
+    // A snapshot a test asked for, with the record of the keys that led to it.
+    void snapshot_on_request() {
+        char* name = page_take_snapshot_request();
+        draw(true);
+        page_snapshot(name, seconds_from_units(machine_->now_units()));
+        std::free(name);
+        page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
+    }
+
     void type(uint16_t word) {
         if (machine_->push_key(word)) page_key_typed(word);
     }
@@ -287,7 +313,7 @@ private:
             } else {
                 // Snapshots show the display as the headless host's do: text mode with its cursor on.
                 draw(true);
-                page_snapshot(event.file.c_str());
+                page_snapshot(event.file.c_str(), seconds_from_units(now));
             }
         }
         next_script_units_ = next_event_ < events.size() ? events[next_event_].units : kNever;
@@ -441,6 +467,7 @@ private:
     std::vector<uint16_t> repeats_;
 
     const KeyScript& script_;
+    const uint32_t start_hundredths_;
     size_t next_event_ = 0;
     uint64_t next_script_units_ = kNever;
 

@@ -8,10 +8,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import pngjs from 'pngjs';
+import { comparePictures, launchArgs, readRgb } from './support.mjs';
 
 const [pageUrl, scriptDir, headlessDir, failureDir] = process.argv.slice(2);
-const { PNG } = pngjs;
 
 // The snapshots a key script takes, with their virtual times.
 function scriptSnapshots(text) {
@@ -27,23 +26,6 @@ function scriptSnapshots(text) {
   return snaps;
 }
 
-// A PNG's pixels as RGB, whatever its colour type.
-function readRgb(file) {
-  const png = PNG.sync.read(fs.readFileSync(file));
-  const rgb = Buffer.alloc(png.width * png.height * 3);
-  for (let i = 0; i < png.width * png.height; ++i) png.data.copy(rgb, i * 3, i * 4, i * 4 + 3);
-  return { width: png.width, height: png.height, rgb };
-}
-
-function writeRgba(file, width, height, rgba) {
-  const png = new PNG({ width, height });
-  Buffer.from(rgba).copy(png.data);
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, PNG.sync.write(png));
-}
-
-const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                    '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
 let browser;
 let page;
 
@@ -64,31 +46,16 @@ async function playAndCompare(scriptName) {
   assert.ok(snaps.length > 0, `${scriptName} takes snapshots`);
   const last = snaps[snaps.length - 1];
   await page.waitForFunction((name) => name in vorthPage.snaps, last.name, { timeout: (last.at + 30) * 1000 });
-  const mismatches = [];
+  const shots = [];
   for (const snap of snaps) {
     const shot = await page.evaluate((name) => {
       const s = vorthPage.snaps[name];
       return s && { width: s.width, height: s.height, data: Array.from(s.data) };
     }, snap.name);
     assert.ok(shot, `the page took ${snap.name}`);
-    const expected = readRgb(path.join(headlessDir, snap.name));
-    let differing = 0;
-    if (shot.width !== expected.width || shot.height !== expected.height) {
-      differing = -1;
-    } else {
-      for (let i = 0; i < shot.width * shot.height; ++i)
-        if (shot.data[i * 4] !== expected.rgb[i * 3] || shot.data[i * 4 + 1] !== expected.rgb[i * 3 + 1] ||
-            shot.data[i * 4 + 2] !== expected.rgb[i * 3 + 2]) ++differing;
-    }
-    if (differing !== 0) {
-      writeRgba(path.join(failureDir, 'browser-' + snap.name), shot.width, shot.height, shot.data);
-      fs.copyFileSync(path.join(headlessDir, snap.name), path.join(failureDir, 'headless-' + snap.name));
-      mismatches.push(`${snap.name} at ${snap.at} s: ` +
-                      (differing < 0 ? `${shot.width} x ${shot.height} against ${expected.width} x ` +
-                                       `${expected.height}` : `${differing} pixels differ`));
-    }
+    shots.push({ name: snap.name, at: snap.at, ...shot });
   }
-  return mismatches;
+  return comparePictures(shots, headlessDir, failureDir, 'keys');
 }
 
 describe('the web host in a browser', () => {

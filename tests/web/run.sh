@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
-# compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset.
+# compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; then the page
+# on a phone's touch screen.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -49,5 +50,11 @@ start_static_server "$work/site" "$work/server.log" && started=1
 server=$static_server_pid
 [ "$started" = 1 ] || { echo "web test: the static server did not start" >&2; exit 1; }
 
-CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "http://127.0.0.1:$static_server_port/vorth.html" "$here" \
-    "$work/headless" "$native/web-test-failures"
+url="http://127.0.0.1:$static_server_port/vorth.html"
+status=0
+CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "$url" "$here" "$work/headless" \
+    "$native/web-test-failures" || status=1
+# The phone: touch controls, their layout, and a session played by touch replayed in the headless host.
+CHROMIUM="$chromium" timeout 300 node "$here/touch_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
+    status=1
+exit "$status"

@@ -1,0 +1,55 @@
+// support.mjs: what the browser tests share: Chromium's flags, PNG files, and the comparison of the page's
+// snapshots with the headless host's.
+import fs from 'node:fs';
+import path from 'node:path';
+import pngjs from 'pngjs';
+
+const { PNG } = pngjs;
+
+export const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                           '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+
+// A PNG's pixels as RGB, whatever its colour type.
+export function readRgb(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  const rgb = Buffer.alloc(png.width * png.height * 3);
+  for (let i = 0; i < png.width * png.height; ++i) png.data.copy(rgb, i * 3, i * 4, i * 4 + 3);
+  return { width: png.width, height: png.height, rgb };
+}
+
+export function writeRgba(file, width, height, rgba) {
+  const png = new PNG({ width, height });
+  Buffer.from(rgba).copy(png.data);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+// The page's snapshots ({ name, width, height, data: RGBA }) against the headless host's PNGs of the same
+// names in headlessDir: one line for each that differs, whose two pictures are kept in failureDir.
+export function comparePictures(shots, headlessDir, failureDir, label) {
+  const mismatches = [];
+  for (const shot of shots) {
+    const file = path.join(headlessDir, shot.name);
+    if (!fs.existsSync(file)) {
+      mismatches.push(`${shot.name}: the headless host took none`);
+      continue;
+    }
+    const expected = readRgb(file);
+    let differing = 0;
+    if (shot.width !== expected.width || shot.height !== expected.height) {
+      differing = -1;
+    } else {
+      for (let i = 0; i < shot.width * shot.height; ++i)
+        if (shot.data[i * 4] !== expected.rgb[i * 3] || shot.data[i * 4 + 1] !== expected.rgb[i * 3 + 1] ||
+            shot.data[i * 4 + 2] !== expected.rgb[i * 3 + 2]) ++differing;
+    }
+    if (differing !== 0) {
+      writeRgba(path.join(failureDir, `${label}-browser-${shot.name}`), shot.width, shot.height, shot.data);
+      fs.copyFileSync(file, path.join(failureDir, `${label}-headless-${shot.name}`));
+      mismatches.push(`${shot.name}${shot.at !== undefined ? ` at ${shot.at} s` : ''}: ` +
+                      (differing < 0 ? `${shot.width} x ${shot.height} against ${expected.width} x ${expected.height}`
+                                     : `${differing} pixels differ`));
+    }
+  }
+  return mismatches;
+}

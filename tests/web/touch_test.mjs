@@ -1,0 +1,239 @@
+// touch_test.mjs: the page on a phone's touch screen in headless Chromium: the touch controls shown for
+// touch and not for a mouse, in the margins and never over the picture in landscape and portrait; the
+// menu, the speed question, the pad's eight sectors, a slide, fire while steering and the abandon played by
+// touch alone, and the session's keys replayed in the headless host to the same pictures.
+// Usage: node touch_test.mjs PAGE_URL NATIVE_BUILD_DIR WORK_DIR FAILURE_DIR
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { comparePictures, launchArgs } from './support.mjs';
+
+const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
+const landscape = { width: 844, height: 390 };
+const portrait = { width: 390, height: 844 };
+let browser;
+
+async function openPhone(viewport, options = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true, isMobile: true, ...options });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+  return { context, page, fingers: await Fingers.open(page) };
+}
+
+// Fingers on the touch screen, several at once, as the screen reports them.
+class Fingers {
+  static async open(page) {
+    const fingers = new Fingers();
+    fingers.session = await page.context().newCDPSession(page);
+    fingers.points = new Map();
+    return fingers;
+  }
+  // Starts and moves name every finger on the screen; an end names the finger that lifts.
+  send(type, points) {
+    const touchPoints = [...points].map(([id, { x, y }]) => ({ id, x, y }));
+    return this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+  down(id, { x, y }) { this.points.set(id, { x, y }); return this.send('touchStart', this.points); }
+  move(id, { x, y }) { this.points.set(id, { x, y }); return this.send('touchMove', this.points); }
+  up(id) {
+    const lifted = new Map([[id, this.points.get(id)]]);
+    this.points.delete(id);
+    return this.send('touchEnd', lifted);
+  }
+  async tap(point, ms = 80) {
+    await this.down(9, point);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    await this.up(9);
+  }
+}
+
+const rect = (page, selector) => page.$eval(selector, (element) => {
+  const r = element.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+});
+const touchShown = (page) => page.$eval('#touch', (element) => !element.hidden);
+const centre = (r) => ({ x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 });
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// A point of the pad's sector (0 right, counter-clockwise by 45 degrees), at `reach` of its radius.
+function padPoint(pad, sector, reach = 0.6) {
+  const angle = sector * Math.PI / 4, radius = pad.width / 2, c = centre(pad);
+  return { x: c.x + reach * radius * Math.cos(angle), y: c.y - reach * radius * Math.sin(angle) };
+}
+const button = (page, code) => rect(page, `#touch [data-code="${code}"]`);
+
+// Every visible control's rectangle and the picture's.
+async function controlRects(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { name: element.id || element.dataset.code || element.textContent, left: r.left, top: r.top,
+               right: r.right, bottom: r.bottom };
+    };
+    const controls = [...document.querySelectorAll('#touch > *, #bar button')].filter((e) => e.offsetParent !== null);
+    return { picture: box(document.getElementById('screen')), controls: controls.map(box) };
+  });
+}
+
+describe('the page on a touch screen', () => {
+  before(async () => { browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs }); });
+  after(async () => { await browser?.close(); });
+
+  it('shows no touch controls for a mouse', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await page.click('#overlay');
+    await page.waitForFunction(() => vorthPage.presents > 0);
+    assert.equal(await touchShown(page), false);
+    const picture = await rect(page, '#screen');
+    assert.ok(Math.abs(picture.width - 2000 / 3) < 1 && picture.height === 500 && Math.abs(picture.left - 200 / 3) < 1,
+              `the picture fills the page at 4:3: ${JSON.stringify(picture)}`);
+    await context.close();
+  });
+
+  for (const [name, viewport] of [['landscape', landscape], ['portrait', portrait], ['a 4:3 tablet', { width: 1024, height: 768 }]]) {
+    it(`lays the controls out in the margins in ${name}, never over the picture`, async () => {
+      const { context, page } = await openPhone(viewport);
+      assert.ok(await touchShown(page), 'the controls are shown on a touch screen');
+      const { picture, controls } = await controlRects(page);
+      assert.ok(controls.length >= 12, `the pad, Fire, seven keys and the page's buttons: ${controls.map((c) => c.name)}`);
+      const width = picture.right - picture.left, height = picture.bottom - picture.top;
+      assert.ok(Math.abs(width * 3 / 4 - height) < 1, `the picture is 4:3: ${width} x ${height}`);
+      assert.ok(width >= viewport.width * 0.5, `the picture keeps most of the screen: ${width} of ${viewport.width}`);
+      for (const control of controls) {
+        assert.ok(!overlaps(control, picture), `${control.name} lies on the picture`);
+        assert.ok(control.left >= 0 && control.top >= 0 && control.right <= viewport.width &&
+                  control.bottom <= viewport.height, `${control.name} is on the screen`);
+        for (const other of controls)
+          assert.ok(other === control || !overlaps(control, other), `${control.name} lies on ${other.name}`);
+      }
+      const pad = await rect(page, '#pad'), fire = await rect(page, '#fire');
+      if (viewport.width > viewport.height) {
+        assert.ok(pad.right <= picture.left && fire.left >= picture.right, 'the pad on the left, Fire on the right');
+      } else {
+        assert.ok(pad.top >= picture.bottom && fire.top >= picture.bottom, 'the controls below the picture');
+        assert.equal(picture.top, 0, 'the picture at the top');
+      }
+      assert.ok(pad.width >= 96 && fire.width > (await button(page, 'Enter')).width, 'the pad and Fire are large');
+      await context.close();
+    });
+  }
+
+  it('plays the menu, the speed question and the mission by touch, as the headless host replays its keys', async () => {
+    const { context, page, fingers } = await openPhone(landscape);
+    const keysTyped = () => page.evaluate(() => vorthPage.keysTyped.splice(0));
+    const controlKeys = () => page.evaluate(() => vorthPage.controlKeys.splice(0));
+    const snap = async (name) => {
+      await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
+      await page.waitForFunction((n) => n in vorthPage.snaps, name);
+    };
+    const wait = (ms) => page.waitForTimeout(ms);
+    assert.match(await page.textContent('#overlay'), /Tap to start/, 'a touch screen is asked for a tap');
+    await fingers.tap(centre(await rect(page, '#screen')));  // the start
+    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+    const pad = await rect(page, '#pad');
+
+    // The title, its introduction skipped with Fire, down the menu to the training mission.
+    await wait(5000);
+    await fingers.tap(centre(await rect(page, '#fire')));
+    await wait(4500);
+    await snap('touch_menu.png');
+    await fingers.tap(padPoint(pad, 6));
+    await wait(300);
+    await fingers.tap(padPoint(pad, 6));
+    await wait(300);
+    assert.deepEqual(await keysTyped(), [0x3920, 0x5000, 0x5000], 'Space and Down twice');
+    await snap('touch_menu_training.png');
+    await fingers.tap(centre(await button(page, 'Enter')));
+    await wait(1200);
+    await snap('touch_speed_question.png');
+    await fingers.tap(centre(await button(page, 'KeyS')));
+    await wait(5000);  // the opening's flashes, then the combat
+    await snap('touch_mission.png');
+    await keysTyped();
+    await controlKeys();
+
+    // Each sector of the pad, one after another, held briefly.
+    const sectorWords = [0x4d00, 0x4900, 0x4800, 0x4700, 0x4b00, 0x4f00, 0x5000, 0x5100];
+    for (let sector = 0; sector < 8; ++sector) {
+      await fingers.down(1, padPoint(pad, sector));
+      await wait(150);
+      await fingers.up(1);
+      await wait(150);
+      await snap(`touch_sector_${sector}.png`);
+    }
+    assert.deepEqual(await keysTyped(), sectorWords, 'the arrows and the keypad diagonals, counter-clockwise');
+    const pressed = (await controlKeys()).filter((k) => k.startsWith('+'));
+    assert.deepEqual(pressed, ['+ArrowRight', '+PageUp', '+ArrowUp', '+Home', '+ArrowLeft', '+End', '+ArrowDown',
+                               '+PageDown']);
+
+    // The dead zone holds nothing; a thumb slid from left to up lets go of left on the way.
+    await fingers.down(1, padPoint(pad, 4, 0.1));
+    await wait(100);
+    assert.deepEqual(await controlKeys(), [], 'nothing in the dead zone');
+    for (let step = 0; step <= 12; ++step) {
+      const angle = Math.PI - step * Math.PI / 24, radius = pad.width * 0.3, c = centre(pad);
+      await fingers.move(1, { x: c.x + radius * Math.cos(angle), y: c.y - radius * Math.sin(angle) });
+      await wait(20);
+    }
+    const slide = await controlKeys();
+    assert.equal(slide[0], '+ArrowLeft');
+    assert.equal(slide[1], '-ArrowLeft', `left is let go first: ${slide}`);
+    assert.equal(slide[slide.length - 1], '+ArrowUp', `up is held at the end: ${slide}`);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#pad .held')].length), 1);
+
+    // The held direction repeats as a held key does; Fire with the other thumb while steering.
+    await wait(1200);
+    let typed = await keysTyped();
+    assert.ok(typed.filter((word) => word === 0x4800).length >= 5, `up repeated while held: ${typed}`);
+    await fingers.down(2, centre(await rect(page, '#fire')));
+    await wait(100);
+    await fingers.up(2);
+    assert.deepEqual(await controlKeys(), ['+Space', '-Space']);
+    await wait(600);
+    await snap('touch_steer_and_fire.png');
+    await fingers.up(1);
+    await wait(100);
+    assert.deepEqual(await controlKeys(), ['-ArrowUp'], 'lifting the thumb lets go');
+    typed = await keysTyped();
+    assert.equal(typed.filter((word) => word === 0x3920).length, 1, `fired once while steering: ${typed}`);
+
+    // Esc abandons: back at the menu.
+    await wait(300);
+    await fingers.tap(centre(await button(page, 'Escape')));
+    await wait(4000);
+    await snap('touch_menu_again.png');
+
+    // The same keys at the same virtual times in the headless host give the same pictures.
+    const { record, snaps } = await page.evaluate(() => ({
+      record: vorthPage.keyRecord,
+      snaps: Object.entries(vorthPage.snaps).map(([name, s]) => ({ name, at: s.at, width: s.width, height: s.height,
+                                                                   data: Array.from(s.data) })),
+    }));
+    const lines = record.trim().split('\n');
+    const events = lines.slice(1).map((line) => ({ at: Number(line.split(' ')[0]), line }));
+    for (const s of snaps) events.push({ at: s.at, line: `${s.at.toFixed(9)} snap ${s.name}` });
+    events.sort((a, b) => a.at - b.at);
+    const script = [lines[0], ...events.map((e) => e.line)].join('\n') + '\n';
+    const game = path.join(workDir, 'touch-game'), out = path.join(workDir, 'touch-headless');
+    fs.mkdirSync(out, { recursive: true });
+    fs.cpSync(path.join(nativeDir, 'data'), game, { recursive: true });
+    fs.writeFileSync(path.join(out, 'touch.keys'), script);
+    const limit = Math.ceil(events[events.length - 1].at + 1);
+    try {
+      execFileSync(path.join(nativeDir, 'vorth'), ['--headless', '--batch', '--dir', game, '--keys', 'touch.keys',
+                                                   '--limit', String(limit)], { cwd: out, stdio: 'ignore' });
+    } catch (error) {
+      assert.equal(error.status, 124, 'the headless replay ran to its limit');
+    }
+    const mismatches = comparePictures(snaps, out, failureDir, 'touch');
+    assert.deepEqual(mismatches, [], `snapshots differ (both kept in ${failureDir}; the keys in ${out}/touch.keys)`);
+    await context.close();
+  });
+});
