@@ -125,6 +125,76 @@ describe('the page on a touch screen', () => {
     });
   }
 
+  it('plays from a gamepad plugged in while the page is open, with the touch controls put away while it is used', async () => {
+    const context = await browser.newContext({ viewport: landscape, hasTouch: true, isMobile: true });
+    // A scripted gamepad of the standard mapping in place of the browser's.
+    await context.addInitScript(() => {
+      window.testPads = [null, null, null, null];
+      navigator.getGamepads = () => window.testPads;
+      window.plugPad = () => {
+        testPads[0] = { index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+        dispatchEvent(new Event('gamepadconnected'));
+      };
+      window.unplugPad = () => {
+        const pad = testPads[0];
+        testPads[0] = null;
+        const event = new Event('gamepaddisconnected');
+        event.gamepad = pad;
+        dispatchEvent(event);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    const controlKeys = () => page.evaluate(() => vorthPage.controlKeys.splice(0));
+    const set = async (change, argument) => {
+      await page.evaluate(change, argument);
+      await page.waitForTimeout(100);  // a few display frames
+    };
+    const press = (index, pressed) => set(([i, p]) => { testPads[0].buttons[i].pressed = p; }, [index, pressed]);
+    const stick = (x, y) => set(([sx, sy]) => { testPads[0].axes[0] = sx; testPads[0].axes[1] = sy; }, [x, y]);
+    assert.ok(await touchShown(page), 'the touch controls at first');
+
+    // Any button starts the session, as a key does; the press that started it is not the program's.
+    await page.evaluate(() => plugPad());
+    await press(13, true);
+    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+    assert.equal(await touchShown(page), false, 'the gamepad in use puts the touch controls away');
+    await press(13, false);
+    await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
+    assert.deepEqual(await controlKeys(), ['+ArrowDown', '-ArrowDown']);
+
+    // The stick, with its diagonals; the buttons.
+    await stick(-0.8, -0.8);
+    await stick(-0.8, -0.45);  // still pushed up: the stick holds until it is well back
+    await stick(-0.8, -0.3);
+    await stick(0, 0);
+    for (const index of [0, 1, 9, 8, 3, 2]) {
+      await press(index, true);
+      await press(index, false);
+    }
+    assert.deepEqual(await controlKeys(), ['+Home', '-Home', '+ArrowLeft', '-ArrowLeft', '+Space', '-Space', '+Escape', '-Escape', '+Enter', '-Enter', '+KeyS', '-KeyS',
+                                           '+KeyY', '-KeyY', '+KeyN', '-KeyN']);
+    assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped.splice(0)), [0x4700, 0x4b00, 0x3920, 0x011b, 0x1c0d, 0x1f73, 0x1579, 0x316e]);
+
+    // A held d-pad repeats as a held key does (while the program's keyboard buffer has room); pulled out,
+    // the gamepad lets go of what it held.
+    await press(15, true);
+    await page.waitForTimeout(1000);
+    await page.evaluate(() => unplugPad());
+    await page.waitForTimeout(100);
+    assert.deepEqual(await controlKeys(), ['+ArrowRight', '-ArrowRight']);
+    const typed = await page.evaluate(() => vorthPage.keysTyped.splice(0));
+    assert.ok(typed.length >= 4 && typed.every((word) => word === 0x4d00), `right, repeated: ${typed}`);
+
+    // A touch brings the controls back.
+    const fingers = await Fingers.open(page);
+    await fingers.tap(centre(await rect(page, '#screen')));
+    assert.ok(await touchShown(page), 'the touch controls are back');
+    await context.close();
+  });
+
   it('plays the menu, the speed question and the mission by touch, as the headless host replays its keys', async () => {
     const { context, page, fingers } = await openPhone(landscape);
     const keysTyped = () => page.evaluate(() => vorthPage.keysTyped.splice(0));
