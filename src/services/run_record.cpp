@@ -8,10 +8,10 @@ namespace vorth {
 namespace {
 
 constexpr uint64_t kUnitsPerSecond = kUnitsPerCycle * kPitHz;
-// The grid of the rewind's screens: a quarter of a second, and sixteen of those.
+// The grids of the rewind's screens: a quarter of a second, 4 s and 64 s.
 constexpr uint64_t kGridUnits = kUnitsPerSecond / 4;
-constexpr uint64_t kCoarseGridUnits = kGridUnits * 16;
-constexpr size_t kFramesKept = 64;  // of each grid: 16 s and 256 s
+constexpr uint64_t kGrid[3] = {kGridUnits, kGridUnits * 16, kGridUnits * 256};
+constexpr size_t kFramesKept = 64;  // of each grid: 16 s, 256 s and 4096 s
 static_assert(kUnitsPerSecond % 4 == 0);
 
 uint64_t grid_floor(uint64_t units, uint64_t start, uint64_t grid) {
@@ -44,9 +44,9 @@ void RunRecord::begin(Machine& machine) {
     start_.files_before.clear();
     machine.set_files_before({});
     keys_.clear();
-    fine_.clear();
-    coarse_.clear();
-    next_frame_units_ = next_coarse_units_ = start_units();
+    for (auto& frames : frames_) frames.clear();
+    for (uint64_t& next : next_grid_units_) next = start_units();
+    next_frame_units_ = start_units();
     keep_from_units_ = 0;
 }
 
@@ -84,8 +84,7 @@ void RunRecord::replay_to(Machine& machine, const RunStart& start, std::vector<R
     replaying_ = false;
     start_ = start;
     keys_ = std::move(keys);
-    fine_.clear();
-    coarse_.clear();
+    for (auto& frames : frames_) frames.clear();
     replay_to(machine, moment);
 }
 
@@ -108,7 +107,8 @@ void RunRecord::prepare(Machine& machine, const RunStart& start, uint64_t moment
     settle_error_.clear();
     mismatched_ = false;
     forget_frames_after(moment);
-    next_frame_units_ = next_coarse_units_ = start.machine.clock_units;
+    for (uint64_t& next : next_grid_units_) next = start.machine.clock_units;
+    next_frame_units_ = start.machine.clock_units;
     MachineStart machine_start = start.machine;
     machine_start.keys_received = std::min(machine_start.keys_received, machine.received_keys().size());
     start_.machine.keys_received = machine_start.keys_received;
@@ -157,52 +157,126 @@ bool RunRecord::wait(Machine& machine) {
 void RunRecord::capture(const Machine& machine) {
     const uint64_t now = machine.now_units();
     const uint64_t start = start_units();
-    // A replay keeps the screens of the 16 s (256 s) before its moment; live play keeps the latest.
-    const uint64_t fine_from = keep_from_units_ > start + 16 * kUnitsPerSecond ? keep_from_units_ - 16 * kUnitsPerSecond : 0;
-    const uint64_t coarse_from =
-        keep_from_units_ > start + 256 * kUnitsPerSecond ? keep_from_units_ - 256 * kUnitsPerSecond : 0;
-    const auto keep = [&](std::deque<RunFrame>& frames, uint64_t& next, uint64_t grid, uint64_t from) {
-        if (now < next) return;
+    for (int grid = 0; grid < kGrids; ++grid) {
+        uint64_t& next = next_grid_units_[grid];
+        if (now < next) continue;
+        std::deque<RunFrame>& frames = frames_[grid];
         RunFrame frame;
         frame.first = next;
-        frame.last = grid_floor(now, start, grid);
-        next = frame.last + grid;
-        if (frame.last < from || (!frames.empty() && frame.first <= frames.back().last)) return;
-        frame.display = machine.display_state();
+        frame.last = grid_floor(now, start, kGrid[grid]);
+        next = frame.last + kGrid[grid];
+        // A replay keeps the screens of the span before its moment that each grid covers; live play
+        // keeps the latest. A screen the grid holds already is not taken again.
+        const uint64_t span = kGrid[grid] * kFramesKept;
+        const uint64_t from = keep_from_units_ > start + span ? keep_from_units_ - span : 0;
+        if (frame.last < from || (!frames.empty() && frame.first <= frames.back().last)) continue;
+        frame.pack(machine.display_state());
         frames.push_back(std::move(frame));
         if (frames.size() > kFramesKept) frames.pop_front();
-    };
-    keep(fine_, next_frame_units_, kGridUnits, fine_from);
-    keep(coarse_, next_coarse_units_, kCoarseGridUnits, coarse_from);
+    }
+    next_frame_units_ = std::min({next_grid_units_[0], next_grid_units_[1], next_grid_units_[2]});
     // Live again (or before any rewind): every screen is kept.
     if (!replaying_) keep_from_units_ = 0;
 }
 
 void RunRecord::forget_frames_after(uint64_t units) {
-    for (std::deque<RunFrame>* frames : {&fine_, &coarse_}) {
-        while (!frames->empty() && frames->back().first > units) frames->pop_back();
+    for (std::deque<RunFrame>& frames : frames_) {
+        while (!frames.empty() && frames.back().first > units) frames.pop_back();
         // A frame that stands for moments on both sides now stands for those up to `units` only.
-        if (!frames->empty() && frames->back().last > units) frames->back().last = units;
+        if (!frames.empty() && frames.back().last > units) frames.back().last = units;
     }
 }
 
 const RunFrame* RunRecord::frame_at(uint64_t units) const {
-    if (const RunFrame* frame = find_frame(fine_, units)) return frame;
-    return find_frame(coarse_, units);
+    for (const std::deque<RunFrame>& frames : frames_)
+        if (const RunFrame* frame = find_frame(frames, units)) return frame;
+    return nullptr;
+}
+
+size_t RunRecord::frame_bytes() const {
+    size_t bytes = 0;
+    for (const std::deque<RunFrame>& frames : frames_)
+        for (const RunFrame& frame : frames) bytes += sizeof frame + frame.packed.capacity();
+    return bytes;
+}
+
+// Screen memory in runs: a control byte n < 128 is followed by n + 1 bytes as they are; n >= 128 by one
+// byte that stands n - 125 times (3 to 130).
+void RunFrame::pack(const DisplayState& display) {
+    mode = display.mode;
+    colour_select = display.colour_select;
+    cursor_row = display.cursor_row;
+    cursor_column = display.cursor_column;
+    packed.clear();
+    const auto& screen = display.screen;
+    const size_t size = screen.size();
+    size_t at = 0;
+    while (at < size) {
+        size_t run = 1;
+        while (at + run < size && run < 130 && screen[at + run] == screen[at]) ++run;
+        if (run >= 3) {
+            packed.push_back(uint8_t(run + 125));
+            packed.push_back(screen[at]);
+            at += run;
+            continue;
+        }
+        // Bytes as they are, up to the next run of three.
+        size_t literal = 0;
+        while (at + literal < size && literal < 128) {
+            const size_t i = at + literal;
+            if (i + 2 < size && screen[i] == screen[i + 1] && screen[i] == screen[i + 2]) break;
+            ++literal;
+        }
+        packed.push_back(uint8_t(literal - 1));
+        packed.insert(packed.end(), screen.begin() + long(at), screen.begin() + long(at + literal));
+        at += literal;
+    }
+    packed.shrink_to_fit();
+}
+
+DisplayState RunFrame::unpack() const {
+    DisplayState display;
+    display.mode = mode;
+    display.colour_select = colour_select;
+    display.cursor_row = cursor_row;
+    display.cursor_column = cursor_column;
+    size_t out = 0;
+    for (size_t at = 0; at < packed.size() && out < display.screen.size();) {
+        const uint8_t control = packed[at++];
+        if (control >= 128) {
+            const size_t run = std::min<size_t>(control - 125, display.screen.size() - out);
+            std::fill_n(display.screen.begin() + long(out), run, at < packed.size() ? packed[at] : 0);
+            ++at;
+            out += run;
+        } else {
+            const size_t literal = std::min({size_t(control) + 1, packed.size() - at, display.screen.size() - out});
+            std::copy_n(packed.begin() + long(at), literal, display.screen.begin() + long(out));
+            at += control + 1;
+            out += literal;
+        }
+    }
+    return display;
+}
+
+size_t RunRecord::frames_kept() const {
+    size_t kept = 0;
+    for (const std::deque<RunFrame>& frames : frames_) kept += frames.size();
+    return kept;
 }
 
 RewindStep RunRecord::step_back(uint64_t from, double held_seconds) const {
     const int quadruplings = std::clamp(int(held_seconds / 2.0), 0, 3);
     const uint64_t step = kGridUnits << (2 * quadruplings);
     const uint64_t start = start_units();
+    const uint64_t target = from > start + step ? from - step : start;
     RewindStep result;
-    result.units = grid_floor(from > start + step ? from - step : start, start, kGridUnits);
-    result.frame = frame_at(result.units);
-    // Past the quarter-second screens a longer step goes to the nearest screen of the coarser grid.
-    if (!result.frame && step >= kUnitsPerSecond) {
-        const uint64_t coarse = grid_floor(result.units, start, kCoarseGridUnits);
-        if (const RunFrame* frame = find_frame(coarse_, coarse)) {
-            result.units = std::min(result.units, frame->last);
+    result.units = grid_floor(target, start, kGridUnits);
+    // Past one grid's screens the step goes on to the nearest screen of a coarser one, if that lies at
+    // most four steps back (a quarter-second step beyond its screens goes through the run instead).
+    for (int grid = 0; grid < kGrids && !result.frame && (grid == 0 || kGrid[grid] <= 4 * step); ++grid) {
+        const uint64_t moment = grid_floor(target, start, kGrid[grid]);
+        if (const RunFrame* frame = find_frame(frames_[grid], moment)) {
+            result.units = std::max(moment, std::min(grid_floor(target, start, kGridUnits), frame->last));
             result.frame = frame;
         }
     }

@@ -13,9 +13,10 @@
 // the run had written up to there (Machine::settle_files). A replay writes no file a second time, and a
 // rewind leaves nothing in the directory from the future it went back from.
 //
-// Screens: the record keeps the display of the run at the moments of a grid (every kRewindGridSeconds for
-// the last 16 s it went through, every 16 grid steps for the last 256 s), so that a rewind shows most of
-// its steps without going through the run at all. The memory is fixed; only the keys grow.
+// Screens: the record keeps the display of the run at the moments of three grids: every quarter of a
+// second for the last 16 s it went through, every 4 s for the last 256 s, every 64 s for the last 68
+// minutes (64 screens each, packed in runs of equal bytes: some 0.2 to 3 MiB in all), so that a rewind
+// shows its steps without going through the run. That memory is bounded; only the keys grow.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +50,16 @@ struct RunStart {
     bool operator==(const RunStart&) const = default;
 };
 
-// The display at the grid moments [first, last] of a run: the clock passed all of them at one step.
+// The display at the grid moments [first, last] of a run (the clock passed all of them at one step),
+// its screen memory packed in runs.
 struct RunFrame {
     uint64_t first = 0;
     uint64_t last = 0;
-    DisplayState display;
+    uint8_t mode = 0, colour_select = 0, cursor_row = 0, cursor_column = 0;
+    std::vector<uint8_t> packed;
+
+    void pack(const DisplayState& display);
+    DisplayState unpack() const;
 };
 
 // A step of a rewind: the moment it goes back to, and its screen when the record has it.
@@ -86,7 +92,7 @@ public:
     void replay_to(Machine& machine, const RunStart& start, std::vector<RecordedKey> keys, uint64_t moment);
     // As replay_to, but only to see the moment: the host stops the run when advance() or wait() says the
     // moment is reached, and the keys after it are kept for a later replay_to. The screens of the grid
-    // moments in the 16 s (and 256 s) before it are kept on the way.
+    // moments before it are kept on the way.
     void look_at(Machine& machine, uint64_t moment);
     // For a run kept elsewhere: the replay must come to this screen at its moment. When it does not
     // (another build or other data runs the keys differently), advance() still ends the replay, but the
@@ -112,9 +118,13 @@ public:
     }
     // The next step of a rewind going back from `from` once the key has been held `held_seconds`: a
     // quarter of a second, four times as far after each 2 s held, up to 16 s; never before the start.
+    // Past the screens of its grid a step goes on to a screen of a coarser grid at most four steps back.
     RewindStep step_back(uint64_t from, double held_seconds) const;
     // The screen at a grid moment, when the record has it.
     const RunFrame* frame_at(uint64_t units) const;
+    // How many screens the record keeps now (at most 192), and their bytes.
+    size_t frames_kept() const;
+    size_t frame_bytes() const;
 
 private:
     void prepare(Machine& machine, const RunStart& start, uint64_t moment);
@@ -137,10 +147,12 @@ private:
     std::optional<uint64_t> expected_display_;
     bool mismatched_ = false;
 
-    std::deque<RunFrame> fine_, coarse_;
-    uint64_t next_frame_units_ = 0;
-    uint64_t next_coarse_units_ = 0;
-    uint64_t keep_from_units_ = 0;  // a look_at keeps only the screens of its last 16 s (256 s)
+    // The screens of each grid, oldest first, and the next grid moment of each that the clock will pass.
+    static constexpr int kGrids = 3;
+    std::deque<RunFrame> frames_[kGrids];
+    uint64_t next_grid_units_[kGrids] = {};
+    uint64_t next_frame_units_ = 0;  // the soonest of next_grid_units_
+    uint64_t keep_from_units_ = 0;   // a replay keeps the screens of the grid moments before this one
 };
 
 }  // namespace vorth

@@ -221,7 +221,7 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
         ASSERT_LT(next.units, position);
         const std::string file = png("step" + std::to_string(shown.size())).string();
         if (next.frame) {
-            machine.restore_display(next.frame->display);
+            machine.restore_display(next.frame->unpack());
             std::string error;
             ASSERT_TRUE(write_display_png(machine, file, error)) << error;
         } else {
@@ -241,7 +241,7 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
     step(8);
 
     // Only the step past the screens kept while playing goes through the run; it keeps those before it.
-    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].from_frame, i != 64) << i;
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].from_frame, i != 63) << i;
     EXPECT_EQ(shown[63].units, units_from_seconds(44));
     EXPECT_EQ(shown[65].units, units_from_seconds(43.5));
     EXPECT_EQ(shown.back().units, units_from_seconds(0));
