@@ -19,18 +19,26 @@ int main_mission_notice() {
 }
 
 int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program) {
-    int status = run([&] { return program(0); });
-    // Whatever the title and introduction mode ends with, the menu comes next, unless a file was missing
-    // or the player closed the window.
-    if (status != 0 && status != kExitWindowClosed && status != kExitRunLimit) status = 3;
-    while (status == 3 || status == 4) status = run([&] { return program(1); });
+    return run_batch_loop([&](const std::function<int()>& one, BatchRun) { return run(one); }, program);
+}
+
+int run_batch_loop(const RunBatchOnMachine& run, const std::function<int(int argument_count)>& program,
+                   BatchRun first) {
+    int status = first == BatchRun::menu ? 3 : 2;
+    if (first == BatchRun::title) {
+        status = run([&] { return program(0); }, BatchRun::title);
+        // Whatever the title and introduction mode ends with, the menu comes next, unless a file was
+        // missing or the player closed the window.
+        if (status != 0 && status != kExitWindowClosed && status != kExitRunLimit) status = 3;
+    }
+    while (status == 3 || status == 4) status = run([&] { return program(1); }, BatchRun::menu);
     switch (status) {
         case 1:
             return 0;
         case 0:
             return 1;
         case 2: {
-            const int notice = run(main_mission_notice);
+            const int notice = run(main_mission_notice, BatchRun::notice);
             return notice == kExitRunLimit ? notice : 0;
         }
         case kExitWindowClosed:

@@ -10,6 +10,11 @@ namespace vorth {
 // status such as kExitWindowClosed or kExitRunLimit).
 using RunOnMachine = std::function<int(const std::function<int()>& program)>;
 
+// The runs of the batch loop: the title and introduction, the menu, the main mission's notice.
+enum class BatchRun { title = 0, menu = 1, notice = 2 };
+// As RunOnMachine, told which run of the loop it is (a host that keeps a closed run names it so).
+using RunBatchOnMachine = std::function<int(const std::function<int()>& program, BatchRun run)>;
+
 // The batch loop: the program with no argument (title and introduction), then with one argument (the
 // menu) again and again. Exit code 3 or 4 shows the menu again; 1 ends the session; 0 ends it (a file
 // error was reported); 2 goes on to the main mission, which is not part of this program: a text screen
@@ -18,6 +23,10 @@ using RunOnMachine = std::function<int(const std::function<int()>& program)>;
 // mission's notice, a closed window), 1 after a file error, the status itself otherwise.
 // `program` is the game's entry, given the argument count (vorth::main; tests give their own).
 int run_batch_loop(const RunOnMachine& run, const std::function<int(int argument_count)>& program);
+// The same loop entered at `first` (a session taken up again where a closed one was): at the menu it
+// goes on as after the menu's first run, at the notice as after the menu chose the main mission.
+int run_batch_loop(const RunBatchOnMachine& run, const std::function<int(int argument_count)>& program,
+                   BatchRun first = BatchRun::title);
 
 // The text screen shown when the menu goes on to the main mission: mode 3, a message, a key to end.
 int main_mission_notice();

@@ -125,6 +125,11 @@ int take_setting(void* user, const char* section, const char* name, const char* 
             s.sound = *flag;
         else
             bad("yes or no");
+    } else if (key == "window.resume") {
+        if ((flag = parse_flag(text)))
+            s.resume = *flag;
+        else
+            bad("yes or no");
     } else if (key == "window.look") {
         if (const std::optional<Look> look = parse_look(lower(text)))
             s.look = *look;
@@ -189,7 +194,9 @@ bool write_settings(const fs::path& file, const WindowSettings& settings, std::s
                "# 0..100 percent\n"
                "volume = " << settings.volume << "\n"
                "# sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)\n"
-               "look = " << look_name(settings.look) << "\n";
+               "look = " << look_name(settings.look) << "\n"
+               "# yes: a window closed in the middle of a run comes back to that moment at the next start\n"
+               "resume = " << (settings.resume ? "yes" : "no") << "\n";
         out.close();
         if (!out) {
             error = "cannot write " + temporary.string();

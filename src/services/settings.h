@@ -8,6 +8,7 @@
 //   sound = yes
 //   volume = 100       ; 0..100 percent
 //   look = sharp       ; sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)
+//   resume = yes       ; a window closed mid-run comes back to that moment at the next start
 //
 // Lines starting with # or ; are comments, as is ; after a value. The window writes the file when the
 // player switches fullscreen (Alt+Enter), sound (F11) or the look (F10); the command line overrides it for one run.
@@ -28,6 +29,7 @@ struct WindowSettings {
     bool sound = true;
     int volume = 100;
     Look look = Look::sharp;
+    bool resume = true;
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -39,7 +39,7 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_TRUE(warnings.empty());
 
     const WindowSettings got = read("\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
-                                    "sound = off\nvolume = 40\nlook = CRT\n",
+                                    "sound = off\nvolume = 40\nlook = CRT\nresume = no\n",
                                     warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(got.scale, 3);
@@ -47,6 +47,7 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_FALSE(got.sound);
     EXPECT_EQ(got.volume, 40);
     EXPECT_EQ(got.look, Look::crt);
+    EXPECT_FALSE(got.resume);
     EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (WindowSettings{0, false, true, 10}));
 }
 
@@ -62,6 +63,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
         {"fullscreen = maybe", "fullscreen needs yes or no, not 'maybe'"},
         {"sound = yes # a comment needs ;", "sound needs yes or no"},
         {"look = round", "look needs sharp or crt, not 'round'"},
+        {"resume = later", "resume needs yes or no, not 'later'"},
         {"colour = green", "unknown setting 'colour' in [window]"},
         {"just words", "not a setting (`name = value`): 'just words'"},
         {"[window", "not a setting"},
@@ -91,7 +93,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
 }
 
 TEST_F(SettingsTest, WrittenSettingsReadBackAndTheFolderIsMade) {
-    const WindowSettings settings{4, true, false, 25, Look::crt};
+    const WindowSettings settings{4, true, false, 25, Look::crt, false};
     const fs::path nested = dir / "config" / "vorth" / "vorth.conf";
     std::string error;
     ASSERT_TRUE(write_settings(nested, settings, error)) << error;
