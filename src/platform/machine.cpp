@@ -75,12 +75,7 @@ std::string format_clock(uint32_t hundredths) {
 
 Machine::Machine(MachineConfig config, MachineHost* host)
     : config_(std::move(config)), host_(host ? host : &default_host_), vector_(bios_tick_handler) {
-    // The BIOS counts ticks since midnight: the start clock gives the count, and the clock starts at the
-    // matching place within the current tick.
-    const uint64_t start_cycles = uint64_t(config_.start_hundredths) * kPitHz / 100;
-    ticks_ = uint32_t(start_cycles / kCyclesPerTick);
-    clock_units_ = 0;
-    start_offset_units_ = (start_cycles % kCyclesPerTick) * kUnitsPerCycle;
+    set_start_clock(config_.start_hundredths);
     // A limit shorter than one clock unit is still a limit: it stops the run at the first unit.
     const double limit_units = std::ceil(config_.limit_seconds * double(kPitHz * kUnitsPerCycle));
     limit_units_ = config_.limit_seconds > 0 ? std::max<uint64_t>(1, uint64_t(limit_units)) : 0;
@@ -95,6 +90,16 @@ Machine::~Machine() {
     // The host may be gone by now: what a file left open could not keep is not reported.
     host_ = &default_host_;
     reclaim();
+}
+
+void Machine::set_start_clock(uint32_t start_hundredths) {
+    // The BIOS counts ticks since midnight: the start clock gives the count, and the clock starts at the
+    // matching place within the current tick.
+    config_.start_hundredths = start_hundredths;
+    const uint64_t start_cycles = uint64_t(start_hundredths) * kPitHz / 100;
+    ticks_ = uint32_t(start_cycles / kCyclesPerTick);
+    clock_units_ = 0;
+    start_offset_units_ = (start_cycles % kCyclesPerTick) * kUnitsPerCycle;
 }
 
 int Machine::run(const std::function<int()>& program) {

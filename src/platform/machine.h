@@ -208,6 +208,9 @@ public:
     // Puts the machine back to a state that start_state gave (between runs only): the run that follows
     // starts exactly as the one that started there did. The display counts as changed.
     void restore_start(const MachineStart& start);
+    // Sets the time of day at the start of the machine (between runs only): the clock starts again at 0
+    // there. A run kept with another start clock is run again so.
+    void set_start_clock(uint32_t start_hundredths);
     DisplayState display_state() const;
     // Shows a display state that display_state gave (between runs only: a rewind shows its steps so).
     void restore_display(const DisplayState& display);

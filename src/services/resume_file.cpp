@@ -289,7 +289,8 @@ ResumeFound load_resume_file(const fs::path& directory, std::string_view build, 
         warning = set_resume_file_aside(directory, "is " + error);
         return ResumeFound::set_aside;
     }
-    if (found.command != command) return ResumeFound::none;
+    const bool prefix = !command.empty() && command.back() == ' ';
+    if (prefix ? found.command.rfind(command, 0) != 0 : found.command != command) return ResumeFound::none;
     if (found.build != build) {
         warning = set_resume_file_aside(directory, "was made by another build of vorth (" + found.build + ")");
         return ResumeFound::set_aside;

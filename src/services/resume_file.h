@@ -42,7 +42,8 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
 
 bool write_resume_file(const std::filesystem::path& directory, const ResumePoint& point, std::string& error);
 
-// What load_resume_file found.
+// What load_resume_file found. `command` is the command's name, or a prefix ending in a blank ("batch "
+// matches every run of the batch loop).
 enum class ResumeFound {
     none,       // no resume file, or one of another command (left alone)
     loaded,     // `point` is the run to go back to

@@ -109,6 +109,7 @@ void RunRecord::prepare(Machine& machine, const RunStart& start, uint64_t moment
     forget_frames_after(moment);
     for (uint64_t& next : next_grid_units_) next = start.machine.clock_units;
     next_frame_units_ = start.machine.clock_units;
+    if (machine.config().start_hundredths != start.start_hundredths) machine.set_start_clock(start.start_hundredths);
     MachineStart machine_start = start.machine;
     machine_start.keys_received = std::min(machine_start.keys_received, machine.received_keys().size());
     start_.machine.keys_received = machine_start.keys_received;

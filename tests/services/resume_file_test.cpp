@@ -76,6 +76,7 @@ TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {
     // Another command's file is left for it.
     EXPECT_EQ(load_resume_file(directory, "0.1.0", "batch 1", found, warning), ResumeFound::none);
     EXPECT_TRUE(fs::exists(directory / "vorth.resume"));
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "run ", found, warning), ResumeFound::loaded);
     EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::loaded);
     EXPECT_EQ(found, point);
 
