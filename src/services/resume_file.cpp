@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "services/file_writer.h"
 #include "services/game_directory.h"
 
 namespace vorth {
@@ -237,29 +238,9 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
 }
 
 bool write_resume_file(const fs::path& directory, const ResumePoint& point, std::string& error) {
-    // Written beside it and renamed over it, so that a resume file is always whole.
-    const fs::path path = resume_path(directory);
-    const fs::path temporary = directory / (std::string(kResumeFileName) + ".new");
-    const std::string bytes = encode_resume(point);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            error = "could not write " + path.string();
-            return false;
-        }
-    }
-    std::error_code failure;
-    fs::rename(temporary, path, failure);
-    if (failure) {
-        fs::remove(temporary, failure);
-        error = "could not write " + path.string();
-        return false;
-    }
-    return true;
+    // Written beside it and renamed over it, never through a link planted in its place: a resume file is
+    // always whole, and a full disk leaves the old one.
+    return replace_file(resume_path(directory), encode_resume(point), error);
 }
 
 std::string set_resume_file_aside(const fs::path& directory, const std::string& reason) {

@@ -1,15 +1,17 @@
-// settings.cpp: reading the settings file with inih, line by line so that each warning names its line,
-// and writing it back whole.
+// settings.cpp: reading the settings file with inih, line by line so that each warning names its line, and
+// writing a remembered setting back into the player's own lines.
 #include "services/settings.h"
 
 #include <ini.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <cctype>
 #include <fstream>
+#include <string_view>
 
+#include "services/file_writer.h"
 #include "services/key_script.h"
 
 namespace vorth {
@@ -17,20 +19,112 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A settings file is a few lines: anything far larger is not one.
-constexpr int kMaxLines = 1000;
+// ---- The settings ----
+
+// One setting: where it lives, what it needs, and how its value is read and written. Adding a setting is
+// a member of WindowSettings and a line of kFields.
+struct Field {
+    const char* section;
+    const char* name;
+    const char* needs;  // for the warning about a bad value
+    bool (*parse)(const std::string& value, WindowSettings& settings);
+    std::string (*format)(const WindowSettings& settings);
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+template <bool WindowSettings::*member>
+bool parse_flag(const std::string& value, WindowSettings& settings) {
+    const std::string v = lower(value);
+    if (v == "yes" || v == "true" || v == "on" || v == "1") settings.*member = true;
+    else if (v == "no" || v == "false" || v == "off" || v == "0") settings.*member = false;
+    else return false;
+    return true;
+}
+
+template <bool WindowSettings::*member>
+std::string format_flag(const WindowSettings& settings) {
+    return settings.*member ? "yes" : "no";
+}
+
+template <int WindowSettings::*member, int low, int high>
+bool parse_whole(const std::string& value, WindowSettings& settings) {
+    int n = 0;
+    const char* end = value.data() + value.size();
+    const auto [at, failure] = std::from_chars(value.data(), end, n);
+    if (failure != std::errc() || at != end || n < low || n > high) return false;
+    settings.*member = n;
+    return true;
+}
+
+template <int WindowSettings::*member>
+std::string format_whole(const WindowSettings& settings) {
+    return std::to_string(settings.*member);
+}
+
+bool parse_look_into(const std::string& value, WindowSettings& settings) {
+    const std::optional<Look> look = parse_look(lower(value));
+    if (look) settings.look = *look;
+    return look.has_value();
+}
+
+std::string format_look(const WindowSettings& settings) { return look_name(settings.look); }
+
+const Field kFields[] = {
+    {"window", "scale", "a whole number from 0 to 16", parse_whole<&WindowSettings::scale, 0, 16>,
+     format_whole<&WindowSettings::scale>},
+    {"window", "fullscreen", "yes or no", parse_flag<&WindowSettings::fullscreen>,
+     format_flag<&WindowSettings::fullscreen>},
+    {"window", "sound", "yes or no", parse_flag<&WindowSettings::sound>, format_flag<&WindowSettings::sound>},
+    {"window", "volume", "a whole number from 0 to 100", parse_whole<&WindowSettings::volume, 0, 100>,
+     format_whole<&WindowSettings::volume>},
+    {"window", "look", "sharp or crt", parse_look_into, format_look},
+    {"window", "resume", "yes or no", parse_flag<&WindowSettings::resume>, format_flag<&WindowSettings::resume>},
+};
+
+// ---- Reading ----
+
+// A settings file is a few lines: only this much of a larger one is read (and it is never written back).
+constexpr size_t kMostBytes = 64 * 1024;
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+// The file's first kMostBytes; `larger` says whether there was more. Nothing when it cannot be read.
+std::optional<std::string> read_bounded(const fs::path& file, bool& larger) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(kMostBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    if (in.bad()) return std::nullopt;
+    text.resize(size_t(in.gcount()));
+    larger = text.size() > kMostBytes;
+    if (larger) {
+        // Only whole lines of the part read.
+        text.resize(kMostBytes);
+        const auto last_line_end = text.rfind('\n');
+        text.resize(last_line_end == std::string::npos ? 0 : last_line_end + 1);
+    }
+    return text;
+}
 
 struct Reading {
-    std::ifstream in;
-    std::string name;  // the file as shown in warnings
-    int line = 0;      // the line inih is parsing now
+    std::string_view rest;  // what inih has not been given yet
+    std::string name;       // the file as shown in warnings
+    int line = 0;           // the line inih is parsing now
     bool line_used = false;
     std::string text;  // that line, trimmed
     WindowSettings settings;
     std::vector<std::string>* warnings = nullptr;
 
     void warn(int at, const std::string& message) {
-        warnings->push_back(name + ":" + std::to_string(at) + ": " + message);
+        if (warnings) warnings->push_back(name + ":" + std::to_string(at) + ": " + message);
     }
 
     // A line inih took nothing from: blank, a comment, a section header, or a mistake.
@@ -41,49 +135,22 @@ struct Reading {
     }
 };
 
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::optional<bool> parse_flag(const std::string& value) {
-    const std::string v = lower(value);
-    if (v == "yes" || v == "true" || v == "on" || v == "1") return true;
-    if (v == "no" || v == "false" || v == "off" || v == "0") return false;
-    return std::nullopt;
-}
-
-std::optional<int> parse_whole(const std::string& value, int low, int high) {
-    int n = 0;
-    const char* end = value.data() + value.size();
-    const auto [at, failure] = std::from_chars(value.data(), end, n);
-    if (failure != std::errc() || at != end || n < low || n > high) return std::nullopt;
-    return n;
-}
-
-// inih's line reader: one line of the file at a time, counted. A line too long for inih's buffer is
-// handed on blank and warned about, so that its rest is never read as a line of its own.
+// inih's line reader: one line of the text at a time, counted. A line is handed on without its indent, so
+// that an indented setting is a setting of its own and never a continuation of the line above. A line
+// too long for inih's buffer is handed on blank and warned about, so that its rest is never read as a line
+// of its own.
 char* read_line(char* buffer, int size, void* stream) {
     Reading& reading = *static_cast<Reading*>(stream);
     reading.check_unused_line();
-    std::string line;
-    if (reading.line >= kMaxLines) {
-        if (std::getline(reading.in, line))
-            reading.warn(reading.line + 1, "the rest is not read (a settings file has at most " +
-                                               std::to_string(kMaxLines) + " lines)");
-        return nullptr;
-    }
-    if (!std::getline(reading.in, line)) return nullptr;
+    if (reading.rest.empty()) return nullptr;
+    const size_t end = reading.rest.find('\n');
+    std::string line(reading.rest.substr(0, end));
+    reading.rest.remove_prefix(end == std::string_view::npos ? reading.rest.size() : end + 1);
     ++reading.line;
     reading.line_used = false;
     // inih skips a byte-order mark at the start; so do the checks of unused lines.
     if (reading.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    line.erase(0, line.find_first_not_of(" \t"));
     reading.text = trimmed(line);
     if (line.size() + 1 > size_t(size)) {
         reading.warn(reading.line, "line too long");
@@ -94,53 +161,98 @@ char* read_line(char* buffer, int size, void* stream) {
     return buffer;
 }
 
+const Field* find_field(const std::string& section, const std::string& name) {
+    for (const Field& field : kFields)
+        if (lower(section) == field.section && lower(name) == field.name) return &field;
+    return nullptr;
+}
+
 int take_setting(void* user, const char* section, const char* name, const char* value) {
     Reading& reading = *static_cast<Reading*>(user);
     reading.line_used = true;
-    const std::string key = lower(section) + "." + lower(name);
-    const std::string text = value;
-    auto bad = [&](const char* wanted) {
-        reading.warn(reading.line, printable(name) + " needs " + wanted + ", not '" + printable(text) + "'");
-    };
-    WindowSettings& s = reading.settings;
-    std::optional<int> number;
-    std::optional<bool> flag;
-    if (key == "window.scale") {
-        if ((number = parse_whole(text, 0, 16)))
-            s.scale = *number;
-        else
-            bad("a whole number from 0 to 16");
-    } else if (key == "window.volume") {
-        if ((number = parse_whole(text, 0, 100)))
-            s.volume = *number;
-        else
-            bad("a whole number from 0 to 100");
-    } else if (key == "window.fullscreen") {
-        if ((flag = parse_flag(text)))
-            s.fullscreen = *flag;
-        else
-            bad("yes or no");
-    } else if (key == "window.sound") {
-        if ((flag = parse_flag(text)))
-            s.sound = *flag;
-        else
-            bad("yes or no");
-    } else if (key == "window.resume") {
-        if ((flag = parse_flag(text)))
-            s.resume = *flag;
-        else
-            bad("yes or no");
-    } else if (key == "window.look") {
-        if (const std::optional<Look> look = parse_look(lower(text)))
-            s.look = *look;
-        else
-            bad("sharp or crt");
+    if (const Field* field = find_field(section, name)) {
+        if (!field->parse(value, reading.settings))
+            reading.warn(reading.line, printable(name) + " needs " + field->needs + ", not '" + printable(value) + "'");
     } else if (!*section) {
         reading.warn(reading.line, printable(name) + " belongs under a section, such as [window]");
     } else {
         reading.warn(reading.line, "unknown setting '" + printable(name) + "' in [" + printable(section) + "]");
     }
     return 1;
+}
+
+WindowSettings parse_settings(std::string_view text, const std::string& name, std::vector<std::string>* warnings) {
+    Reading reading;
+    reading.rest = text;
+    reading.name = name;
+    reading.warnings = warnings;
+    ini_parse_stream(read_line, &reading, take_setting, &reading);
+    return reading.settings;
+}
+
+// ---- Writing back ----
+
+// The section a line opens ("window" for "[Window]"), or nothing.
+std::optional<std::string> section_of(const std::string& text) {
+    if (text.size() < 2 || text.front() != '[') return std::nullopt;
+    const auto close = text.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    return lower(trimmed(std::string_view(text).substr(1, close - 1)));
+}
+
+// The setting's name on a line "name = value" (or "name: value", as inih reads it), lower case.
+std::optional<std::string> name_of(const std::string& text) {
+    if (text.empty() || text[0] == '#' || text[0] == ';' || text[0] == '[') return std::nullopt;
+    const auto separator = text.find_first_of("=:");
+    if (separator == std::string::npos) return std::nullopt;
+    return lower(trimmed(std::string_view(text).substr(0, separator)));
+}
+
+// Sets `field` to `value` in the lines: the line that sets it now (the last, which is the one that counts)
+// gets the new value and keeps its indent, spacing and inline comment; without one, a line is added to
+// the end of its section, or a section is added at the end of the file.
+void set_line(std::vector<std::string>& lines, const Field& field, const std::string& value) {
+    std::string section;
+    std::optional<size_t> setting_line, section_end;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string text = trimmed(lines[i]);
+        if (const auto opened = section_of(text)) {
+            section = *opened;
+            if (section == field.section) section_end = i + 1;
+            continue;
+        }
+        const auto name = name_of(text);
+        if (!name || section != field.section) continue;
+        section_end = i + 1;
+        if (*name == field.name) setting_line = i;
+    }
+    if (setting_line) {
+        std::string& line = lines[*setting_line];
+        const bool carriage_return = !line.empty() && line.back() == '\r';
+        if (carriage_return) line.pop_back();
+        size_t start = line.find_first_of("=:") + 1;
+        start = line.find_first_not_of(" \t", start) == std::string::npos ? line.size()
+                                                                           : line.find_first_not_of(" \t", start);
+        // An inline comment is a ; after white space, as inih reads it.
+        size_t comment = line.size();
+        for (size_t i = start; i + 1 < line.size(); ++i)
+            if ((line[i] == ' ' || line[i] == '\t') && line[i + 1] == ';') {
+                comment = line.find_last_not_of(" \t", i) + 1;
+                break;
+            }
+        line = line.substr(0, start) + value + line.substr(comment) + (carriage_return ? "\r" : "");
+        return;
+    }
+    const std::string added = std::string(field.name) + " = " + value;
+    if (section_end) {
+        lines.insert(lines.begin() + long(*section_end), added);
+        return;
+    }
+    if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
+    std::string header(1, '[');
+    header.append(field.section).append(1, ']');
+    lines.push_back(header);
+    lines.push_back(added);
 }
 
 }  // namespace
@@ -155,63 +267,69 @@ std::optional<fs::path> settings_file() {
 }
 
 WindowSettings read_settings(const fs::path& file, std::vector<std::string>& warnings) {
-    Reading reading;
     std::error_code probing;
-    if (!fs::exists(file, probing)) return reading.settings;
-    reading.name = file.string();
-    reading.warnings = &warnings;
+    if (!fs::exists(file, probing)) return WindowSettings{};
+    const std::string name = file.string();
     if (!fs::is_regular_file(file, probing)) {
-        warnings.push_back(reading.name + ": not a file; the settings are the defaults");
-        return reading.settings;
+        warnings.push_back(name + ": not a file; the settings are the defaults");
+        return WindowSettings{};
     }
-    reading.in.open(file);
-    if (!reading.in) {
-        warnings.push_back(reading.name + ": cannot be read; the settings are the defaults");
-        return reading.settings;
+    bool larger = false;
+    const auto text = read_bounded(file, larger);
+    if (!text) {
+        warnings.push_back(name + ": cannot be read; the settings are the defaults");
+        return WindowSettings{};
     }
-    ini_parse_stream(read_line, &reading, take_setting, &reading);
-    return reading.settings;
+    const WindowSettings settings = parse_settings(*text, name, &warnings);
+    if (larger)
+        warnings.push_back(name + ": only its first " + std::to_string(kMostBytes / 1024) +
+                           " KiB are read (a settings file is a few lines)");
+    return settings;
 }
 
 bool write_settings(const fs::path& file, const WindowSettings& settings, std::string& error) {
+    // A settings file linked from elsewhere (dotfiles) stays a link: its target is what is written.
+    const fs::path target = link_target(file);
     std::error_code failure;
-    if (file.has_parent_path()) fs::create_directories(file.parent_path(), failure);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), failure);
     if (failure) {
-        error = "cannot create " + file.parent_path().string() + ": " + failure.message();
+        error = "cannot create " + target.parent_path().string() + ": " + failure.message();
         return false;
     }
-    const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << "# vorth's window settings, written by vorth when fullscreen (Alt+Enter), sound (F11) or the\n"
-               "# look (F10) is switched. The command line overrides them for one run.\n"
-               "[window]\n"
-               "# 0 fills the window at 4:3; 1..16 keeps to whole multiples of 320 x 240\n"
-               "scale = " << settings.scale << "\n"
-               "# yes or no\n"
-               "fullscreen = " << (settings.fullscreen ? "yes" : "no") << "\n"
-               "sound = " << (settings.sound ? "yes" : "no") << "\n"
-               "# 0..100 percent\n"
-               "volume = " << settings.volume << "\n"
-               "# sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)\n"
-               "look = " << look_name(settings.look) << "\n"
-               "# yes: a window closed in the middle of a run comes back to that moment at the next start\n"
-               "resume = " << (settings.resume ? "yes" : "no") << "\n";
-        out.close();
-        if (!out) {
-            error = "cannot write " + temporary.string();
-            fs::remove(temporary, failure);
+    std::string text;
+    const bool exists = fs::exists(fs::symlink_status(target, failure));
+    if (exists) {
+        bool larger = false;
+        const auto read = fs::is_regular_file(target, failure) ? read_bounded(target, larger) : std::nullopt;
+        if (!read || larger) {
+            error = target.string() + (read ? " is larger than 64 KiB" : " is not a file that can be read") +
+                    ": it is left as it is";
             return false;
         }
+        text = *read;
+    } else {
+        text = "# vorth's settings. Alt+Enter (fullscreen), F11 (sound) and F10 (the look) are remembered here;\n"
+               "# the command line overrides them for one run.\n";
     }
-    // Replaced at once, so that a session ending mid-write never leaves half a file.
-    fs::rename(temporary, file, failure);
-    if (failure) {
-        error = "cannot write " + file.string() + ": " + failure.message();
-        fs::remove(temporary, failure);
-        return false;
+    // Only what differs from the file changes: every other line stays as the player wrote it.
+    const WindowSettings in_file = parse_settings(text, target.string(), nullptr);
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
     }
-    return true;
+    bool changed = !exists;
+    for (const Field& field : kFields) {
+        const std::string value = field.format(settings);
+        if (value == field.format(in_file)) continue;
+        set_line(lines, field, value);
+        changed = true;
+    }
+    if (!changed) return true;
+    std::string written;
+    for (const std::string& line : lines) written += line + "\n";
+    return replace_file(target, written, error);
 }
 
 }  // namespace vorth

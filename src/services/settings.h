@@ -10,8 +10,9 @@
 //   look = sharp       ; sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)
 //   resume = yes       ; a window closed mid-run comes back to that moment at the next start
 //
-// Lines starting with # or ; are comments, as is ; after a value. The window writes the file when the
-// player switches fullscreen (Alt+Enter), sound (F11) or the look (F10); the command line overrides it for one run.
+// Lines starting with # or ; are comments, as is ; after a value; a line may be indented. The window writes
+// the file when the player switches fullscreen (Alt+Enter), sound (F11) or the look (F10), changing only the
+// line of that setting (or adding one to its section); the command line overrides it for one run.
 #pragma once
 
 #include <filesystem>
@@ -40,10 +41,15 @@ std::optional<std::filesystem::path> settings_file();
 
 // The settings in `file`; the defaults for what it does not set, or when it does not exist. Every line
 // that cannot be used (not a setting, an unknown name, a bad value) is one warning naming the file and the
-// line, and is otherwise ignored.
+// line, and is otherwise ignored. Only the first 64 KiB are read (one warning says so).
 WindowSettings read_settings(const std::filesystem::path& file, std::vector<std::string>& warnings);
 
-// Writes `settings` as a whole, commented file (creating its folder). False with a message on failure.
+// Writes back what of `settings` differs from the file: the line that sets it gets the new value (keeping its
+// indent and inline comment), or a line is added to its section; every other line, comment, unknown setting
+// and section stays as it is. A missing file is created (and its folder). A link there is written through
+// to its target; the file is replaced whole through a temporary file of its own, so a failed write leaves
+// the old one as it was. A file that is not a regular one, or larger than what read_settings reads, is left
+// alone. False with a message on failure.
 bool write_settings(const std::filesystem::path& file, const WindowSettings& settings, std::string& error);
 
 }  // namespace vorth

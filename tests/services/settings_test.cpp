@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "services/settings.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -105,6 +109,129 @@ TEST_F(SettingsTest, WrittenSettingsReadBackAndTheFolderIsMade) {
     std::ofstream(dir / "blocked") << "";
     EXPECT_FALSE(write_settings(dir / "blocked" / "vorth.conf", settings, error));
     EXPECT_NE(error.find("blocked"), std::string::npos) << error;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A remembered setting changes its own line, or adds one to its section: every other line stays as the
+// player wrote it.
+TEST_F(SettingsTest, WritingBackChangesOnlyTheRememberedSettingsLine) {
+    struct Case {
+        const char* what;
+        const char* before;
+        void (*change)(WindowSettings&);
+        const char* after;
+    };
+    const auto fullscreen = [](WindowSettings& s) { s.fullscreen = true; };
+    const auto silence = [](WindowSettings& s) { s.sound = false; };
+    const Case cases[] = {
+        {"its own line, indent and inline note kept",
+         "# mine\n[window]\n  fullscreen =   no   ; F11 too\nscale=2\n[keys]\nfire = space\n", fullscreen,
+         "# mine\n[window]\n  fullscreen =   yes   ; F11 too\nscale=2\n[keys]\nfire = space\n"},
+        {"the name's case and a colon",
+         "[Window]\nFullScreen: off\n", fullscreen, "[Window]\nFullScreen: yes\n"},
+        {"the last of two lines, the one that counts",
+         "[window]\nsound = yes\nsound = yes # not a comment\nsound = on\n", silence,
+         "[window]\nsound = yes\nsound = yes # not a comment\nsound = no\n"},
+        {"a line added after the section's last setting",
+         "[window]\nscale = 2\n\n# about other things\n[other]\nx = 1\n", silence,
+         "[window]\nscale = 2\nsound = no\n\n# about other things\n[other]\nx = 1\n"},
+        {"a section added at the end", "; only notes\n[other]\nx = 1", silence,
+         "; only notes\n[other]\nx = 1\n\n[window]\nsound = no\n"},
+        {"Windows line ends", "[window]\r\nsound = yes\r\nvolume = 5\r\n", silence,
+         "[window]\r\nsound = no\r\nvolume = 5\r\n"},
+        {"an unchanged value is not written", "[window]\nsound =   yes\n", [](WindowSettings&) {},
+         "[window]\nsound =   yes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary) << c.before;
+        std::vector<std::string> warnings;
+        WindowSettings settings = read_settings(file, warnings);
+        c.change(settings);
+        std::string error;
+        ASSERT_TRUE(write_settings(file, settings, error)) << error;
+        EXPECT_EQ(read_text(file), c.after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file";
+    }
+}
+
+// An indented line is a setting of its own, never a continuation of the line above.
+TEST_F(SettingsTest, IndentedLinesAreSettings) {
+    std::vector<std::string> warnings;
+    const WindowSettings got = read("[window]\n  sound = no\n\tvolume = 30\n", warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_FALSE(got.sound);
+    EXPECT_EQ(got.volume, 30);
+}
+
+// What may be planted at the settings file or beside it: the file is written through a link to its target,
+// a link at the old temporary name is never touched, and what is not a regular file is left alone.
+TEST_F(SettingsTest, WritingBackThroughLinksAndPastWhatIsPlanted) {
+    const WindowSettings silent{0, false, false, 100};
+    std::string error;
+    // vorth.conf kept with the player's dotfiles.
+    fs::create_directories(dir / "dotfiles");
+    std::ofstream(dir / "dotfiles" / "vorth.conf") << "[window] ; mine\n";
+    fs::create_symlink("dotfiles/vorth.conf", file);
+    ASSERT_TRUE(write_settings(file, silent, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(read_text(dir / "dotfiles" / "vorth.conf"), "[window] ; mine\nsound = no\n");
+    // A link planted as vorth.conf.new.
+    fs::remove(file);
+    std::ofstream(dir / "victim") << "precious";
+    fs::create_symlink(dir / "victim", dir / "vorth.conf.new");
+    ASSERT_TRUE(write_settings(file, silent, error)) << error;
+    EXPECT_EQ(read_text(dir / "victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / "vorth.conf.new"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    // A FIFO or a folder in its place: an error at once (no wait for a writer), nothing removed.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(write_settings(file, silent, error));
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+}
+
+// Only the first 64 KiB are read, with one warning; such a file is never written back.
+TEST_F(SettingsTest, AHugeFileIsReadInPartAndLeftAlone) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int volume;
+    };
+    const Case cases[] = {
+        {"one 500 KB line", std::string(500000, 'x'), 100},
+        {"settings, then 100 KB of comments", "[window]\nvolume = 7\n" + std::string(100000, '#') + "\n", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(read(c.text, warnings).volume, c.volume);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("only its first 64 KiB are read"), std::string::npos) << warnings[0];
+        std::string error;
+        EXPECT_FALSE(write_settings(file, WindowSettings{0, true, true, 100}, error));
+        EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
+        EXPECT_EQ(read_text(file), c.text);
+    }
+}
+
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
+    vorth::testing::SmallDisk disk(64);
+    VORTH_NEED_SMALL_DISK(disk);
+    const fs::path conf = disk.path() / "vorth.conf";
+    const std::string mine = "# mine\n[window]\nsound = yes\n" + std::string(3000, '#') + "\n";
+    std::ofstream(conf) << mine;
+    disk.fill();
+    std::string error;
+    EXPECT_FALSE(write_settings(conf, WindowSettings{0, false, false, 100}, error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(read_text(conf), mine);
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 2);
 }
 
 TEST(SettingsFile, FollowsXdgConfigHomeThenHome) {
