@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
 # compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; then the page
-# on a phone's touch screen.
+# on a phone's touch screen, and the page installed and played offline.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -12,8 +12,9 @@ native=$(cd "${1:-build}" && pwd)
 web=$(cd "${2:-build-web}" && pwd)
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "web test: no chromium on PATH" >&2; exit 2; }
-for file in vorth.html vorth.js vorth.wasm vorth.data; do
-    [ -f "$web/$file" ] || { echo "web test: $web/$file is missing (./web.sh builds it)" >&2; exit 2; }
+files="vorth.html vorth.js vorth.wasm vorth.data vorth.webmanifest vorth-sw.js icons"
+for file in $files; do
+    [ -e "$web/$file" ] || { echo "web test: $web/$file is missing (./web.sh builds it)" >&2; exit 2; }
 done
 if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/pngjs" ]; then
     (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || { echo "web test: npm ci failed" >&2; exit 2; }
@@ -42,7 +43,7 @@ headless "$work/game" menu_to_training.keys
 headless "$work/qualified" qualified.keys
 
 # The page, served from a folder of its own with the script beside it.
-for file in vorth.html vorth.js vorth.wasm vorth.data; do ln -s "$web/$file" "$work/site/$file"; done
+for file in $files; do ln -s "$web/$file" "$work/site/$file"; done
 cp "$here"/*.keys "$work/site/"
 source "$here/static_server.sh"
 started=0
@@ -57,4 +58,6 @@ CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "$url" "$here" "$
 # The phone: touch controls, their layout, and a session played by touch replayed in the headless host.
 CHROMIUM="$chromium" timeout 300 node "$here/touch_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
     status=1
+# The installable page: its manifest and icons, offline after one visit, a new build taken up.
+CHROMIUM="$chromium" timeout 300 node "$here/offline_test.mjs" "$web" "$work" || status=1
 exit "$status"

@@ -31,8 +31,8 @@ bool write_preview(const std::filesystem::path& path, const Canvas& canvas, std:
 // PNG whose every pixel is exactly one of the four palette colours. Empty with a message otherwise.
 std::optional<Canvas> read_picture_png(const std::filesystem::path& path, std::string& error);
 
-// The icon sizes of a desktop icon theme.
-inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// The icon sizes of a desktop icon theme; the web app manifest takes 192 and 512.
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 
 // The desktop icons, the academy crest from the opening card (`card`, the title sheet), written as an
 // icon theme's tree: DIR/hicolor/NxN/apps/vorth.png for each size.

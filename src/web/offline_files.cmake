@@ -1,0 +1,21 @@
+# offline_files.cmake: run after the browser build is linked (cmake -P): puts the web app manifest and its
+# icons beside the page and writes its service worker, whose version is a hash of every file it keeps, so
+# that a new build is a new worker.
+#   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the build folder -DICON_DIR=the native build's data/icons/hicolor
+file(COPY_FILE ${SOURCE_DIR}/vorth.webmanifest ${OUTPUT_DIR}/vorth.webmanifest ONLY_IF_DIFFERENT)
+file(MAKE_DIRECTORY ${OUTPUT_DIR}/icons)
+foreach(size 192 512)
+  file(COPY_FILE ${ICON_DIR}/${size}x${size}/apps/vorth.png ${OUTPUT_DIR}/icons/vorth-${size}.png ONLY_IF_DIFFERENT)
+endforeach()
+set(files vorth.html vorth.js vorth.wasm vorth.data vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
+set(hashes "")
+set(quoted "")
+foreach(file IN LISTS files)
+  file(SHA256 ${OUTPUT_DIR}/${file} hash)
+  string(APPEND hashes "${file} ${hash}\n")
+  list(APPEND quoted "'${file}'")
+endforeach()
+string(SHA256 VORTH_WEB_VERSION "${hashes}")
+string(SUBSTRING "${VORTH_WEB_VERSION}" 0 16 VORTH_WEB_VERSION)
+list(JOIN quoted ", " VORTH_WEB_FILES)
+configure_file(${SOURCE_DIR}/vorth-sw.js ${OUTPUT_DIR}/vorth-sw.js @ONLY)

@@ -1,0 +1,126 @@
+// offline_test.mjs: the page as an installable web app, served from a folder below a site's root: the
+// manifest's fields and icons; after one visit the page opens and plays with the server gone and the
+// browser offline; a new build served takes over.
+// Usage: node offline_test.mjs WEB_BUILD_DIR WORK_DIR
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import pngjs from 'pngjs';
+import { launchArgs } from './support.mjs';
+
+const [webDir, workDir] = process.argv.slice(2);
+const base = '/games/vorth/';
+const site = path.join(workDir, 'offline-site');
+const files = ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth.webmanifest', 'vorth-sw.js',
+               'icons/vorth-192.png', 'icons/vorth-512.png'];
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
+
+// A static site serving `site` under `base`; `online = false` drops every connection, as a lost network.
+const server = { online: true, requests: [] };
+server.http = http.createServer((request, response) => {
+  if (!server.online) { request.socket.destroy(); return; }
+  const name = decodeURIComponent(new URL(request.url, 'http://site').pathname);
+  server.requests.push(name);
+  const file = path.join(site, name.slice(base.length));
+  if (!name.startsWith(base) || !file.startsWith(site + path.sep) || !fs.existsSync(file)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                            'Cache-Control': 'no-cache' });
+  response.end(fs.readFileSync(file));
+});
+
+let browser, context, page, pageUrl;
+
+async function load() {
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+}
+
+describe('the page as an app', () => {
+  before(async () => {
+    fs.rmSync(site, { recursive: true, force: true });
+    for (const file of files) {
+      fs.mkdirSync(path.dirname(path.join(site, file)), { recursive: true });
+      fs.copyFileSync(path.join(webDir, file), path.join(site, file));
+    }
+    await new Promise((resolve) => server.http.listen(0, '127.0.0.1', resolve));
+    pageUrl = `http://127.0.0.1:${server.http.address().port}${base}vorth.html`;
+    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+    context = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true });
+    page = await context.newPage();
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+  });
+  after(async () => {
+    await browser?.close();
+    server.http.close();
+  });
+
+  it('has a manifest with its name, icons, standalone display and landscape, and installs', async () => {
+    await load();
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, [], 'the manifest parses');
+    assert.equal(manifest.url, new URL('vorth.webmanifest', pageUrl).href);
+    const data = JSON.parse(manifest.data);
+    assert.equal(data.name, 'vorth');
+    assert.equal(data.display, 'standalone');
+    assert.equal(data.orientation, 'landscape');
+    assert.match(data.theme_color, /^#[0-9a-f]{6}$/i);
+    assert.match(data.background_color, /^#[0-9a-f]{6}$/i);
+    assert.equal(new URL(data.start_url, manifest.url).href, pageUrl, 'it starts the page, in its own folder');
+    assert.equal(await page.$eval('meta[name="theme-color"]', (meta) => meta.content), data.theme_color);
+    // Each icon loads and is a PNG of the size it claims.
+    assert.deepEqual(data.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+    for (const icon of data.icons) {
+      const response = await page.request.get(new URL(icon.src, manifest.url).href);
+      assert.equal(response.status(), 200, icon.src);
+      const png = pngjs.PNG.sync.read(await response.body());
+      assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
+    }
+    // The test's browser context is a private one, where Chromium installs nothing; nothing else stops it.
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors.filter((error) => error.errorId !== 'in-incognito'), [],
+                     'Chromium would install it');
+  });
+
+  it('opens and plays after one visit with the server gone and the browser offline', async () => {
+    await load();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    server.online = false;
+    await context.setOffline(true);
+    server.requests.length = 0;
+    await load();
+    await page.touchscreen.tap(422, 195);
+    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 5, null, { timeout: 10000 });
+    await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => vorthPage.keysTyped.length > 0);
+    assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped), [0x5000], 'the game takes keys');
+    assert.deepEqual(server.requests, [], 'nothing reached the server');
+  });
+
+  it('takes a new build when one is served', async () => {
+    await context.setOffline(false);
+    server.online = true;
+    // The next build: another page and another worker.
+    const html = fs.readFileSync(path.join(site, 'vorth.html'), 'utf8');
+    fs.writeFileSync(path.join(site, 'vorth.html'), html.replace('<head>', '<head>\n<meta name="vorth-build" content="next">'));
+    const worker = fs.readFileSync(path.join(site, 'vorth-sw.js'), 'utf8');
+    fs.writeFileSync(path.join(site, 'vorth-sw.js'), worker.replace(/const version = '([^']*)'/, "const version = '$1-next'"));
+    // The page opened now is the build the worker kept; the new worker, found on the way, takes over
+    // and loads the page again, as no session has started.
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.querySelector('meta[name="vorth-build"]') !== null, null, { timeout: 30000 });
+    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    const caches = await page.evaluate(() => caches.keys());
+    assert.equal(caches.length, 1, `only the new build is kept: ${caches}`);
+    assert.match(caches[0], /-next$/);
+  });
+});
