@@ -306,7 +306,7 @@ TEST(GameData, SpriteSheetKeepsTheColumnsAfterItsSpritesNeutral) {
 // The desktop icons: every theme size, the crest on a transparent background (the sky around it clear,
 // the emblem's middle opaque, a soft edge in between), no speck of a star left floating in the clear.
 TEST(Icons, AreTheCrestOnATransparentBackgroundAtEverySize) {
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         SCOPED_TRACE(size);
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         vorth::RgbImage icon;
