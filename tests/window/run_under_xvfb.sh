@@ -178,7 +178,9 @@ done
 sleep 0.5
 xprop -id "$id" WM_CLASS
 xprop -id "$id" 32c _NET_WM_ICON | cut -d, -f1-3
+# The window ends before the display does, so that no vorth is left behind on a display that went away.
 kill "$pid"
+wait "$pid" 2>/dev/null || true
 CLASS
 chmod +x "$work/window_class.sh"
 for program in "$vorth" "$build/renamed-vorth"; do
