@@ -7,13 +7,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +18,9 @@
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
+#include "services/pacer.h"
 #include "services/pc_keyboard.h"
+#include "services/screen_tracker.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
 #include "platform/machine.h"
@@ -95,27 +94,16 @@ EM_JS(int, page_take_reset_request, (), { return vorthPage.takeResetRequest(); }
 namespace vorth {
 namespace {
 
-constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 constexpr const char* kGameDirectory = "/vorth";
 constexpr const char* kDataDirectory = "/data";
 
-// How often the fast path looks at wall time, in virtual time.
-const uint64_t kServiceUnits = units_from_seconds(0.0005);
-// The clock may run this far ahead of wall time before the host sleeps.
-const uint64_t kSleepLeadUnits = units_from_seconds(0.001);
-// When wall time runs this far ahead (the tab was held up or hidden), the clock is not raced to catch up.
-const uint64_t kStallUnits = units_from_seconds(0.1);
 // A program that computes without ever getting ahead of wall time still gives the tab back this often.
-constexpr double kLongestBusyMs = 50;
-// Sound is rendered in pieces of this much virtual time, and kept this far ahead of the output.
-const uint64_t kAudioUnits = units_from_seconds(0.005);
+constexpr double kLongestBusySeconds = 0.05;
+// Sound is fed at least this often while it plays, and kept this far ahead of the output.
 constexpr double kAudioFeedSeconds = 0.02;
 constexpr double kAudioLatencySeconds = 0.08;
-// Cursor and blinking characters of text mode: 16 display frames on, 16 off.
-const uint64_t kBlinkHalfUnits = units_from_seconds(16.0 / 60.0);
-// A display refresh; the longest sleep in a wait for a key.
-constexpr double kRefreshMs = 1000.0 / 60.0;
-constexpr int kLongestWaitMs = 500;
+// The page's refresh: the browser draws the canvas at most this often.
+constexpr double kRefreshSeconds = 1.0 / 60.0;
 
 struct KeyCode {
     const char* code;
@@ -156,140 +144,58 @@ constexpr KeyCode kKeyCodes[] = {
     {"NumpadDecimal", PcKey::KeypadPeriod},
 };
 
-// What the canvas shows now, to present only when the display changed.
-struct ShownDisplay {
-    bool valid = false;
-    std::array<uint8_t, kScreenBytes> screen{};
-    uint64_t generation = 0;
-    uint8_t mode = 0, colour_select = 0;
-    int cursor_row = 0, cursor_column = 0;
-    bool blink = false;
-
-    bool same(const Machine& machine, bool blink_on) const {
-        // Only text mode blinks.
-        const bool blinks = machine.video_mode() < 4;
-        return valid && generation == machine.display_generation() && mode == machine.video_mode() &&
-               colour_select == machine.colour_select() && cursor_row == machine.cursor_row() &&
-               cursor_column == machine.cursor_column() && (!blinks || blink == blink_on) &&
-               std::memcmp(screen.data(), machine.screen(), screen.size()) == 0;
-    }
-    void remember(const Machine& machine, bool blink_on) {
-        valid = true;
-        std::memcpy(screen.data(), machine.screen(), screen.size());
-        generation = machine.display_generation();
-        mode = machine.video_mode();
-        colour_select = machine.colour_select();
-        cursor_row = machine.cursor_row();
-        cursor_column = machine.cursor_column();
-        blink = blink_on;
-    }
-};
-
-class WebHost final : public MachineHost {
+class WebHost final : public MachineHost, PacedFrontEnd {
 public:
-    WebHost(const KeyScript& script, uint32_t start_hundredths) : script_(script), start_hundredths_(start_hundredths) {
+    WebHost(const KeyScript& script, uint32_t start_hundredths) : start_hundredths_(start_hundredths) {
         MachineConfig config;
         config.directory = kGameDirectory;
         config.start_hundredths = start_hundredths;
         machine_ = std::make_unique<Machine>(config, this);
-        bios_tick_vector_ = machine_->tick_vector();
-        next_script_units_ = script_.events.empty() ? kNever : script_.events.front().units;
+        PacerConfig pacing;
+        pacing.refresh_seconds = kRefreshSeconds;
+        pacing.longest_busy_seconds = kLongestBusySeconds;
+        pacing.audio_feed_seconds = kAudioFeedSeconds;
+        pacer_.emplace(*machine_, static_cast<PacedFrontEnd&>(*this), keyboard_, script, pacing);
         if (const int rate = page_audio_rate(); rate > 0) synth_.emplace(rate, machine_->now_cycles());
     }
 
     int run(const std::function<int()>& program) {
-        shown_.valid = false;
-        next_service_units_ = 0;
+        shown_.forget();
+        pacer_->start_run();
         const int code = machine_->run(program);
         // What the program left on the screen stays in view until the next program draws.
-        present(true);
+        pacer_->present_now();
         return code;
     }
 
-    void clock_advanced(Machine& machine) override {
-        // Called after every charged step: keep the common case to two comparisons.
-        const uint64_t now = machine.now_units();
-        if (now >= next_script_units_) deliver_script();
-        if (now < next_service_units_) return;
-        service();
-    }
-
-    void wait_for_input(Machine& machine) override {
-        if (next_script_units_ <= machine.now_units()) {
-            deliver_script();
-            if (machine.buffered_keys() > 0) return;
-        }
-        wait(machine);
-    }
+    void clock_advanced(Machine&) override { pacer_->clock_advanced(); }
+    void wait_for_input(Machine&) override { pacer_->wait_for_input(); }
 
 private:
-    // ---- Wall time ----
+    // ---- What the pacer has the page do ----
 
-    void anchor(uint64_t units, double wall_ms) {
-        anchor_units_ = units;
-        anchor_ms_ = wall_ms;
-        anchored_ = true;
-    }
-
-    uint64_t units_at(double wall_ms) const {
-        return wall_ms <= anchor_ms_ ? anchor_units_ : anchor_units_ + units_from_seconds((wall_ms - anchor_ms_) / 1000.0);
-    }
-
-    double wall_at(uint64_t units) const {
-        return anchor_ms_ + (units >= anchor_units_ ? seconds_from_units(units - anchor_units_) * 1000.0 : 0.0);
-    }
-
-    // The clock unit that wall time has reached; after a hold-up the anchor moves instead of letting the
-    // program race.
-    uint64_t wall_units(double wall_ms) {
-        const uint64_t now = machine_->now_units();
-        if (!anchored_) anchor(now, wall_ms);
-        const uint64_t target = units_at(wall_ms);
-        if (target > now + kStallUnits) {
-            anchor(now, wall_ms);
-            return now;
-        }
-        return target;
-    }
-
-    bool blink_on() const { return machine_->now_units() / kBlinkHalfUnits % 2 == 0; }
-
+    double wall_seconds() override { return emscripten_get_now() / 1000.0; }
     // Gives the tab back to the browser; true when a key event woke it.
-    bool sleep(int ms) {
-        const bool woken = page_sleep(ms) != 0;
-        last_yield_ms_ = emscripten_get_now();
-        return woken;
+    bool sleep(int ms) override { return page_sleep(ms) != 0; }
+    void take_events() override;
+    void type(uint16_t word) override {
+        if (machine_->push_key(word)) page_key_typed(word);
+    }
+    void feed_audio(uint64_t ahead_units) override;
+    bool audio_busy() override { return synth_ && (machine_->speaker_on() || page_audio_ahead() > 0); }
+    // Shows the display when it changed.
+    bool show(bool blink) override {
+        if (shown_.unchanged(*machine_, blink)) return false;
+        draw(blink);
+        return true;
+    }
+    void snapshot(const KeyScriptEvent& event) override {
+        // Snapshots show the display as the headless host's do: text mode with its cursor on.
+        draw(true);
+        page_snapshot(event.file.c_str(), seconds_from_units(machine_->now_units()));
     }
 
-    // ---- Keys ----
-
-    void poll_events() {
-        for (int event = page_take_event(); event != -1; event = page_take_event()) {
-            if (event == -2) {
-                keyboard_.release_all();
-                continue;
-            }
-            if (event == -3) {
-                snapshot_on_request();
-                continue;
-            }
-            const auto key = PcKey(event & 0xFF);
-            const bool down = event & 0x100;
-            std::optional<uint16_t> word;
-            if (down) {
-                // The lock states follow the host's, which its keyboard lights show.
-                if (key != PcKey::NumLock && key != PcKey::CapsLock) {
-                    keyboard_.set_num_lock(event & 0x200);
-                    keyboard_.set_caps_lock(event & 0x400);
-                }
-                word = keyboard_.press(key, machine_->now_cycles());
-            } else {
-                word = keyboard_.release(key);
-            }
-            if (word) type(*word);
-        }
-    }
-
+    void draw(bool blink);
     // A snapshot a test asked for, with the record of the keys that led to it.
     void snapshot_on_request() {
         char* name = page_take_snapshot_request();
@@ -299,187 +205,14 @@ private:
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
     }
 
-    void type(uint16_t word) {
-        if (machine_->push_key(word)) page_key_typed(word);
-    }
-
-    void deliver_script() {
-        const uint64_t now = machine_->now_units();
-        const auto& events = script_.events;
-        while (next_event_ < events.size() && events[next_event_].units <= now) {
-            const KeyScriptEvent& event = events[next_event_++];
-            if (event.kind == KeyScriptEvent::Kind::key) {
-                machine_->push_key(event.word);
-            } else {
-                // Snapshots show the display as the headless host's do: text mode with its cursor on.
-                draw(true);
-                page_snapshot(event.file.c_str(), seconds_from_units(now));
-            }
-        }
-        next_script_units_ = next_event_ < events.size() ? events[next_event_].units : kNever;
-    }
-
-    // ---- Picture and sound ----
-
-    void draw(bool blink) {
-        render_display(*machine_, blink, indices_, picture_);
-        const int width = picture_.width, height = picture_.height;
-        // Only the rows that changed go to the canvas (all of them after a change of size).
-        const bool resized = width != shown_width_ || height != shown_height_;
-        rgba_.resize(picture_.pixels.size());
-        int first = resized ? 0 : height, end = resized ? height : 0;
-        for (int y = 0; y < height; ++y) {
-            bool changed = false;
-            for (size_t i = size_t(y) * size_t(width), last = i + size_t(width); i < last; ++i) {
-                const uint32_t rgb = picture_.pixels[i];
-                const uint32_t pixel = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-                changed = changed || rgba_[i] != pixel;
-                rgba_[i] = pixel;
-            }
-            if (changed) {
-                first = std::min(first, y);
-                end = y + 1;
-            }
-        }
-        shown_width_ = width;
-        shown_height_ = height;
-        if (first < end)
-            page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first, end);
-        shown_.remember(*machine_, blink);
-    }
-
-    // Shows the display when it changed, at most once a refresh (a change within the refresh waits for
-    // it: present_pending_).
-    void present(bool now = false) {
-        const double wall = emscripten_get_now();
-        if (!now && wall < next_present_ms_) {
-            present_pending_ = true;
-            return;
-        }
-        present_pending_ = false;
-        const bool blink = blink_on();
-        if (shown_.same(*machine_, blink)) return;
-        draw(blink);
-        next_present_ms_ = wall + kRefreshMs;
-    }
-
-    bool audio_busy() const {
-        return synth_ && (machine_->speaker_on() || page_audio_ahead() > 0);
-    }
-
-    void feed_audio() {
-        if (!synth_) {
-            machine_->forget_speaker_before(machine_->now_cycles());
-            return;
-        }
-        samples_.clear();
-        synth_->render(machine_->speaker_changes(), machine_->now_cycles(), samples_);
-        machine_->forget_speaker_before(synth_->rendered_cycle());
-        if (samples_.empty()) return;
-        const double ahead = page_audio_ahead();
-        const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
-        // Nothing to hear and nothing playing: the output plays its own silence.
-        if (silent && ahead <= 0) return;
-        // The output has fallen far behind the clock: let it catch up.
-        if (ahead > 4 * kAudioLatencySeconds) return;
-        // Starting, or the tab was held up and the sound ran low: lead with silence up to the latency.
-        const double rate = synth_->sample_rate_hz();
-        if (ahead < kAudioLatencySeconds / 4) {
-            const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds - ahead) * rate) );
-            if (lead > samples_.size()) samples_.insert(samples_.begin(), lead - samples_.size(), int16_t(0));
-        }
-        page_audio_queue(samples_.data(), int(samples_.size()));
-    }
-
-    // ---- Pacing ----
-
-    // Everything the host does while the program runs: keys, repeats, sound, the picture, and giving the
-    // tab back while the clock is ahead of wall time.
-    void service() {
-        const double wall = emscripten_get_now();
-        uint64_t reached = wall_units(wall);
-        repeats_.clear();
-        keyboard_.take_repeats(machine_->now_cycles(), repeats_);
-        for (uint16_t word : repeats_) type(word);
-        if (machine_->now_units() >= next_audio_units_) {
-            feed_audio();
-            next_audio_units_ = machine_->now_units() + kAudioUnits;
-        }
-        present();
-        if (machine_->now_units() > reached + kSleepLeadUnits) {
-            // More than a millisecond ahead: sleep until wall time has caught up with the clock.
-            while (machine_->now_units() > reached) {
-                const double ahead_ms = seconds_from_units(machine_->now_units() - reached) * 1000.0;
-                sleep(std::max(1, int(ahead_ms + 0.999)));
-                poll_events();
-                reached = wall_units(emscripten_get_now());
-            }
-        } else if (wall - last_yield_ms_ > kLongestBusyMs) {
-            // Behind wall time: the page still gets its turn (keys, drawing) now and then.
-            sleep(0);
-            poll_events();
-        }
-        next_service_units_ = machine_->now_units() + kServiceUnits;
-    }
-
-    // The program waits for a key: the clock follows wall time, the tab sleeps until something is due.
-    void wait(Machine& m) {
-        service();
-        if (m.buffered_keys() > 0) return;
-        double wall = emscripten_get_now();
-        uint64_t reached = wall_units(wall);
-        const uint64_t now = m.now_units();
-        uint64_t due = next_script_units_;
-        if (m.tick_vector() != bios_tick_vector_) due = std::min(due, m.next_tick_units());
-        if (const auto repeat = keyboard_.next_repeat_cycle()) due = std::min(due, *repeat * kUnitsPerCycle);
-        if (m.video_mode() < 4) due = std::min(due, (now / kBlinkHalfUnits + 1) * kBlinkHalfUnits);
-        if (audio_busy()) due = std::min(due, now + units_from_seconds(kAudioFeedSeconds));
-        if (present_pending_) due = std::min(due, units_at(next_present_ms_));
-        due = std::max(due, now + 1);
-        if (reached < due) {
-            const double sleep_ms = wall_at(due) - wall;
-            const int ms = std::clamp(int(sleep_ms + 0.999), 1, kLongestWaitMs);
-            const bool event = sleep(ms);
-            // The clock follows wall time through the sleep; only a hold-up beyond it (a hidden tab)
-            // moves the anchor.
-            wall = emscripten_get_now();
-            reached = units_at(wall);
-            if (reached > now + units_from_seconds(ms / 1000.0) + kStallUnits) {
-                anchor(now, wall);
-                reached = now;
-            }
-            if (present_pending_) present();
-            if (event) {
-                // A key: bring the clock up to now first, so that the key arrives in time.
-                if (reached > m.now_units()) m.advance_to_units(std::min(reached, next_script_units_));
-                poll_events();
-                return;
-            }
-        }
-        // Never past a scripted key: it arrives at exactly its time.
-        const uint64_t target = std::min(reached, next_script_units_);
-        if (target > m.now_units()) m.advance_to_units(target);
-    }
-
-    std::unique_ptr<Machine> machine_;
-    PcInterruptHandler bios_tick_vector_ = nullptr;
-    PcKeyboard keyboard_;
-    std::vector<uint16_t> repeats_;
-
-    const KeyScript& script_;
     const uint32_t start_hundredths_;
-    size_t next_event_ = 0;
-    uint64_t next_script_units_ = kNever;
+    std::unique_ptr<Machine> machine_;
+    PcKeyboard keyboard_;
+    // Made with the machine, which it paces.
+    std::optional<Pacer> pacer_;
 
-    bool anchored_ = false;
-    uint64_t anchor_units_ = 0;
-    double anchor_ms_ = 0;
-    uint64_t next_service_units_ = 0;
-    double last_yield_ms_ = 0;
-
-    ShownDisplay shown_;
-    bool present_pending_ = false;
-    double next_present_ms_ = 0;
+    // What the canvas shows.
+    ScreenTracker shown_;
     std::vector<uint8_t> indices_;
     DisplayPicture picture_;
     std::vector<uint32_t> rgba_;
@@ -487,8 +220,88 @@ private:
 
     std::optional<SpeakerSynth> synth_;
     std::vector<int16_t> samples_;
-    uint64_t next_audio_units_ = 0;
 };
+
+// ---- Keys ----
+
+void WebHost::take_events() {
+    for (int event = page_take_event(); event != -1; event = page_take_event()) {
+        if (event == -2) {
+            keyboard_.release_all();
+            continue;
+        }
+        if (event == -3) {
+            snapshot_on_request();
+            continue;
+        }
+        const auto key = PcKey(event & 0xFF);
+        const bool down = event & 0x100;
+        std::optional<uint16_t> word;
+        if (down) {
+            // The lock states follow the host's, which its keyboard lights show.
+            if (key != PcKey::NumLock && key != PcKey::CapsLock) {
+                keyboard_.set_num_lock(event & 0x200);
+                keyboard_.set_caps_lock(event & 0x400);
+            }
+            word = keyboard_.press(key, machine_->now_cycles());
+        } else {
+            word = keyboard_.release(key);
+        }
+        if (word) type(*word);
+    }
+}
+
+// ---- Picture and sound ----
+
+void WebHost::draw(bool blink) {
+    render_display(*machine_, blink, indices_, picture_);
+    const int width = picture_.width, height = picture_.height;
+    // Only the rows that changed go to the canvas (all of them after a change of size).
+    const bool resized = width != shown_width_ || height != shown_height_;
+    rgba_.resize(picture_.pixels.size());
+    int first = resized ? 0 : height, end = resized ? height : 0;
+    for (int y = 0; y < height; ++y) {
+        bool changed = false;
+        for (size_t i = size_t(y) * size_t(width), last = i + size_t(width); i < last; ++i) {
+            const uint32_t rgb = picture_.pixels[i];
+            const uint32_t pixel = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+            changed = changed || rgba_[i] != pixel;
+            rgba_[i] = pixel;
+        }
+        if (changed) {
+            first = std::min(first, y);
+            end = y + 1;
+        }
+    }
+    shown_width_ = width;
+    shown_height_ = height;
+    if (first < end) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first, end);
+    shown_.remember(*machine_, blink);
+}
+
+void WebHost::feed_audio(uint64_t) {
+    if (!synth_) {
+        machine_->forget_speaker_before(machine_->now_cycles());
+        return;
+    }
+    samples_.clear();
+    synth_->render(machine_->speaker_changes(), machine_->now_cycles(), samples_);
+    machine_->forget_speaker_before(synth_->rendered_cycle());
+    if (samples_.empty()) return;
+    const double ahead = page_audio_ahead();
+    const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
+    // Nothing to hear and nothing playing: the output plays its own silence.
+    if (silent && ahead <= 0) return;
+    // The output has fallen far behind the clock: let it catch up.
+    if (ahead > 4 * kAudioLatencySeconds) return;
+    // Starting, or the tab was held up and the sound ran low: lead with silence up to the latency.
+    const double rate = synth_->sample_rate_hz();
+    if (ahead < kAudioLatencySeconds / 4) {
+        const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds - ahead) * rate));
+        if (lead > samples_.size()) samples_.insert(samples_.begin(), lead - samples_.size(), int16_t(0));
+    }
+    page_audio_queue(samples_.data(), int(samples_.size()));
+}
 
 // Forgets everything the player's directory holds (the qualification file, the player's files); the data
 // files come back from the build.

@@ -1,6 +1,5 @@
 // window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
 #include <cstdlib>
-#include <cstring>
 
 #include "window/window_sdl.h"
 
@@ -120,13 +119,13 @@ SDL_Surface* Display::window_surface() const {
 void Display::toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    shown_ = false;
+    shown_.forget();
 }
 
 void Display::set_look(Look look) {
     look_ = look;
     crt_.reset();
-    shown_ = false;
+    shown_.forget();
 }
 
 ViewRect Display::picture_rect() const {
@@ -139,78 +138,26 @@ void Display::set_title(const char* title) { SDL_SetWindowTitle(window_.get(), t
 
 std::string Display::title() const { return SDL_GetWindowTitle(window_.get()); }
 
-bool Display::unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const {
-    if (fading()) return false;
-    if (!shown_ || rect != shown_rect_ || machine.video_mode() != shown_mode_ ||
-        machine.display_generation() != shown_generation_ || machine.colour_select() != shown_colour_select_)
-        return false;
-    const bool text = machine.video_mode() < 4;
-    if (text && (blink_on != shown_blink_ || machine.cursor_row() != shown_cursor_row_ ||
-                 machine.cursor_column() != shown_cursor_column_))
-        return false;
-    return std::memcmp(machine.screen(), shown_screen_.data(), kScreenBytes) == 0;
-}
-
-void Display::remember(const Machine& machine, bool blink_on, const ViewRect& rect) {
-    shown_ = true;
-    shown_rect_ = rect;
-    shown_mode_ = machine.video_mode();
-    shown_generation_ = machine.display_generation();
-    shown_colour_select_ = machine.colour_select();
-    shown_cursor_row_ = machine.cursor_row();
-    shown_cursor_column_ = machine.cursor_column();
-    shown_blink_ = blink_on;
-    std::memcpy(shown_screen_.data(), machine.screen(), kScreenBytes);
-}
-
-void Display::changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const {
-    first = 0;
-    end = 200;
-    first_column = 0;
-    end_column = 640;
-    if (machine.video_mode() < 4 || machine.video_mode() != shown_mode_ ||
-        machine.colour_select() != shown_colour_select_ || machine.display_generation() != shown_generation_)
-        return;
-    const uint8_t* screen = machine.screen();
-    auto same = [&](int y) {
-        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
-        return std::memcmp(screen + at, shown_screen_.data() + at, 80) == 0;
-    };
-    while (first < end && same(first)) ++first;
-    while (end > first && same(end - 1)) --end;
-    // And the byte columns within them (a blinking bar is a part of each of its rows).
-    int first_byte = 80, end_byte = 0;
-    for (int y = first; y < end; ++y) {
-        const size_t at = size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
-        for (int b = 0; b < 80; ++b)
-            if (screen[at + size_t(b)] != shown_screen_[at + size_t(b)]) {
-                first_byte = std::min(first_byte, b);
-                end_byte = std::max(end_byte, b + 1);
-            }
-    }
-    if (first_byte < end_byte) {
-        first_column = first_byte * 4;
-        end_column = end_byte * 4;
-    }
-}
-
 bool Display::show(const Machine& machine, bool blink_on, bool force) {
     int width = 0, height = 0;
     drawable_size(width, height);
     const ViewRect rect = fit_picture(width, height, scale_);
-    if (!force && unchanged(machine, blink_on, rect)) return false;
-    const bool whole = force || !shown_ || rect != shown_rect_;
-    int first = 0, end = 200, first_column = 0, end_column = 640;
-    if (!whole && !renderer_) changed_rows(machine, first, end, first_column, end_column);
+    // A fading glow is drawn again, changed or not.
+    if (!force && !fading() && rect == shown_rect_ && shown_.unchanged(machine, blink_on)) return false;
+    const bool whole = force || !shown_.shown() || rect != shown_rect_;
+    ScreenTracker::Area area;
+    if (!whole && !renderer_) area = shown_.changed_area(machine);
     remember(machine, blink_on, rect);
     if (!renderer_) {
-        if (!draw_to_surface(machine, blink_on, rect, whole, first, end, first_column, end_column)) return false;
-        ++presents_;
+        if (draw_to_surface(machine, blink_on, rect, whole, area.first_row, area.end_row, area.first_column,
+                            area.end_column))
+            ++presents_;
         return true;
     }
-    if (!draw(machine, blink_on, rect, whole)) return false;
-    SDL_RenderPresent(renderer_.get());
-    ++presents_;
+    if (draw(machine, blink_on, rect, whole)) {
+        SDL_RenderPresent(renderer_.get());
+        ++presents_;
+    }
     return true;
 }
 

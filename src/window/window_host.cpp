@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <optional>
 
 #include "services/key_script.h"
+#include "services/pacer.h"
 #include "services/pc_keyboard.h"
 #include "window/window_gamepad.h"
 #include "window/window_sdl.h"
@@ -15,24 +16,8 @@
 namespace vorth {
 namespace {
 
-using WallClock = std::chrono::steady_clock;
-
-constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
-
-// How often the fast path looks at wall time, in virtual time: often enough for a 1 ms pacing grain.
-const uint64_t kServiceUnits = units_from_seconds(0.0005);
-// The clock may run this far ahead of wall time before the host sleeps.
-const uint64_t kSleepLeadUnits = units_from_seconds(0.001);
-// When wall time runs this far ahead (the host was held up), the clock is not raced to catch up.
-const uint64_t kStallUnits = units_from_seconds(0.1);
 // Events are taken at least this often while the program computes.
-constexpr auto kPollInterval = std::chrono::milliseconds(4);
-// Sound is rendered in pieces of this much virtual time.
-const uint64_t kAudioUnits = units_from_seconds(0.005);
-// Cursor and blinking characters of text mode: 16 display frames on, 16 off.
-const uint64_t kBlinkHalfUnits = units_from_seconds(16.0 / 60.0);
-// The longest sleep in a wait for a key.
-constexpr int kLongestWaitMs = 500;
+constexpr double kPollSeconds = 0.004;
 
 PcKey pc_key_from_scancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
@@ -123,7 +108,7 @@ void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
 
 }  // namespace
 
-struct WindowHost::Impl {
+struct WindowHost::Impl final : PacedFrontEnd {
     WindowOptions options;
     window::SdlVideo video;
     window::Display display;
@@ -133,7 +118,8 @@ struct WindowHost::Impl {
     std::unique_ptr<Machine> machine;
     PcKeyboard keyboard;
     KeyScript script;
-    size_t next_event = 0;
+    // Made with the machine, which it paces.
+    std::optional<Pacer> pacer;
     uint32_t start_hundredths = 0;
     bool closed = false;
     bool muted = false;
@@ -142,57 +128,32 @@ struct WindowHost::Impl {
     bool fullscreen = false;
     bool audio_failed = false;     // the audio device could not be opened: warned once
     bool settings_failed = false;  // the settings file could not be written: warned once
-    // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
-    // has no effect the host must show on time.
-    PcInterruptHandler bios_tick_vector = nullptr;
-
-    // Wall time `anchor_wall` corresponds to clock unit `anchor_units`.
-    bool anchored = false;
-    WallClock::time_point anchor_wall;
-    uint64_t anchor_units = 0;
-
-    uint64_t next_service_units = 0;
-    uint64_t next_script_units = kNever;
-    uint64_t next_audio_units = 0;
-    WallClock::time_point next_poll_wall;
-    WallClock::time_point next_present_wall;
     bool force_present = true;
-    bool present_pending = false;
-    uint64_t sleeps = 0;
-    std::vector<uint16_t> repeats;
 
-    // ---- Time ----
+    // ---- What the pacer has the window do ----
 
-    void anchor(uint64_t units, WallClock::time_point wall) {
-        anchored = true;
-        anchor_units = units;
-        anchor_wall = wall;
+    double wall_seconds() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
-
-    uint64_t units_at(WallClock::time_point wall) const {
-        const double seconds = std::chrono::duration<double>(wall - anchor_wall).count();
-        return seconds <= 0 ? anchor_units : anchor_units + units_from_seconds(seconds);
+    bool sleep(int ms) override { return SDL_WaitEventTimeout(nullptr, ms) != 0; }
+    void take_events() override {
+        poll_events();
+        check_closed();
     }
-
-    // The clock unit that wall time has reached; a host that was held up moves the anchor instead of
-    // letting the program race.
-    uint64_t wall_units(WallClock::time_point wall) {
-        const uint64_t now = machine->now_units();
-        if (!anchored) anchor(now, wall);
-        const uint64_t target = units_at(wall);
-        if (target > now + kStallUnits) {
-            anchor(now, wall);
-            return now;
-        }
-        return target;
+    void type(uint16_t word) override { push(word); }
+    void feed_audio(uint64_t ahead_units) override { audio.feed(*machine, ahead_units / kUnitsPerCycle); }
+    bool audio_busy() override { return audio.busy(*machine); }
+    bool show(bool blink) override {
+        const bool shown = display.show(*machine, blink, force_present);
+        force_present = false;
+        return shown;
     }
-
-    WallClock::time_point wall_at(uint64_t units) const {
-        const double seconds = units >= anchor_units ? seconds_from_units(units - anchor_units) : 0.0;
-        return anchor_wall + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(seconds));
+    bool picture_fading() override { return display.fading(); }
+    void snapshot(const KeyScriptEvent& event) override {
+        std::string error;
+        if (!write_png(event.file, snapshot_image(*machine), &error))
+            std::fprintf(stderr, "vorth: %s:%d: %s\n", script.source.c_str(), event.line, error.c_str());
     }
-
-    bool blink_on() const { return machine->now_units() / kBlinkHalfUnits % 2 == 0; }
 
     // ---- Events and keys ----
 
@@ -260,7 +221,7 @@ struct WindowHost::Impl {
 
     std::filesystem::path screenshot() {
         std::string error;
-        const std::string png = encode_rgb_png(screenshot_image(*machine, blink_on()));
+        const std::string png = encode_rgb_png(screenshot_image(*machine, blink_on(*machine)));
         const std::filesystem::path path =
             png.empty() ? std::filesystem::path() : save_screenshot(machine->config().directory, png, error);
         if (path.empty()) {
@@ -275,7 +236,7 @@ struct WindowHost::Impl {
     std::filesystem::path window_picture() {
         RgbImage window;
         const ViewRect rect = display.picture_rect();
-        if (!display.capture(*machine, blink_on(), window) || rect.width <= 0 || rect.height <= 0 ||
+        if (!display.capture(*machine, blink_on(*machine), window) || rect.width <= 0 || rect.height <= 0 ||
             rect.x + rect.width > window.width || rect.y + rect.height > window.height) {
             std::fprintf(stderr, "vorth: no picture of the window: it could not be read\n");
             return {};
@@ -388,123 +349,6 @@ struct WindowHost::Impl {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         if (window::x11_window_lost()) closed = true;
-        next_poll_wall = WallClock::now() + kPollInterval;
-    }
-
-    void deliver_script() {
-        const uint64_t now = machine->now_units();
-        while (next_event < script.events.size() && script.events[next_event].units <= now) {
-            const KeyScriptEvent& event = script.events[next_event++];
-            if (event.kind == KeyScriptEvent::Kind::key) {
-                push(event.word);
-            } else {
-                std::string error;
-                if (!write_png(event.file, snapshot_image(*machine), &error))
-                    std::fprintf(stderr, "vorth: %s:%d: %s\n", script.source.c_str(), event.line, error.c_str());
-            }
-        }
-        next_script_units = next_event < script.events.size() ? script.events[next_event].units : kNever;
-    }
-
-    void present(WallClock::time_point wall) {
-        if (wall < next_present_wall) {
-            // Shown less than a refresh ago: look again when the refresh has passed.
-            present_pending = true;
-            return;
-        }
-        display.show(*machine, blink_on(), force_present);
-        force_present = false;
-        // A fading glow is shown again at the next refresh, changed or not.
-        present_pending = display.fading();
-        next_present_wall = wall + std::chrono::duration_cast<WallClock::duration>(
-                                       std::chrono::duration<double>(display.refresh_seconds()));
-    }
-
-    // Everything the host does while the program runs: events, repeats, sound, the picture, and sleeping
-    // while the clock is ahead of wall time.
-    void service() {
-        const WallClock::time_point wall = WallClock::now();
-        uint64_t reached = wall_units(wall);
-        if (wall >= next_poll_wall) poll_events();
-        check_closed();
-        repeats.clear();
-        keyboard.take_repeats(machine->now_cycles(), repeats);
-        for (uint16_t word : repeats) push(word);
-        if (machine->now_units() >= next_audio_units) {
-            const uint64_t ahead_units = machine->now_units() > reached ? machine->now_units() - reached : 0;
-            audio.feed(*machine, ahead_units / kUnitsPerCycle);
-            next_audio_units = machine->now_units() + kAudioUnits;
-        }
-        // The picture is shown once the clock has caught up with wall time, so that it shows the moment of
-        // its refresh; a clock held behind for longer than a refresh shows what it has. Caught up means
-        // within the sleep lead: a program waiting for a key follows wall time a few microseconds behind,
-        // and a picture held back for those would keep its wait from ever sleeping.
-        const uint64_t now = machine->now_units();
-        if (now + kSleepLeadUnits >= reached || reached - now > refresh_units())
-            present(wall);
-        else
-            present_pending = true;
-        // More than a millisecond ahead: sleep in event waits until wall time has caught up with the clock,
-        // and on to the next refresh when that is later: nothing the program does before then could be
-        // seen, and one sleep there replaces the many short ones of a program that computes in small steps
-        // (it catches up at once when it wakes). While sound plays the sleep ends at the clock, which the
-        // queued sound leads only by a few milliseconds.
-        if (now > reached + kSleepLeadUnits) {
-            uint64_t until = now;
-            if (!audio.busy(*machine)) until = std::clamp(units_at(next_present_wall), now, now + refresh_units());
-            while (until > reached) {
-                const double ahead = seconds_from_units(until - reached);
-                ++sleeps;
-                if (SDL_WaitEventTimeout(nullptr, std::max(1, int(ahead * 1000.0 + 0.999)))) poll_events();
-                check_closed();
-                reached = wall_units(WallClock::now());
-            }
-        }
-        next_service_units = machine->now_units() + kServiceUnits;
-    }
-
-    uint64_t refresh_units() const { return units_from_seconds(display.refresh_seconds()); }
-
-    // The program waits for a key: the clock follows wall time, the host sleeps until something is due.
-    void wait(Machine& m) {
-        service();
-        if (m.buffered_keys() > 0) return;
-        WallClock::time_point wall = WallClock::now();
-        uint64_t reached = wall_units(wall);
-        const uint64_t now = m.now_units();
-        uint64_t due = next_script_units;
-        if (m.tick_vector() != bios_tick_vector) due = std::min(due, m.next_tick_units());
-        if (const auto repeat = keyboard.next_repeat_cycle()) due = std::min(due, *repeat * kUnitsPerCycle);
-        if (m.video_mode() < 4) due = std::min(due, (now / kBlinkHalfUnits + 1) * kBlinkHalfUnits);
-        if (audio.busy(m)) due = std::min(due, now + units_from_seconds(window::Audio::feed_interval_seconds()));
-        if (present_pending) due = std::min(due, units_at(next_present_wall));
-        due = std::max(due, now + 1);
-        if (reached < due) {
-            const auto sleep = std::chrono::duration<double, std::milli>(wall_at(due) - wall).count();
-            const int ms = std::clamp(int(sleep + 0.999), 1, kLongestWaitMs);
-            ++sleeps;
-            const bool event = SDL_WaitEventTimeout(nullptr, ms);
-            // The clock follows wall time through the sleep; only a hold-up beyond it moves the anchor.
-            wall = WallClock::now();
-            reached = units_at(wall);
-            if (reached > now + units_from_seconds(ms / 1000.0) + kStallUnits) {
-                anchor(now, wall);
-                reached = now;
-            }
-            // A picture that was waiting for the refresh shows what the screen held when it was due,
-            // even when the sleep ran late: present it before the clock moves on.
-            if (present_pending) present(wall);
-            if (event) {
-                // A key (or another event): bring the clock up to now first, so the key arrives in time.
-                if (reached > m.now_units()) m.advance_to_units(std::min(reached, next_script_units));
-                poll_events();
-                check_closed();
-                return;
-            }
-        }
-        // Never past a scripted key: it arrives at exactly its time.
-        const uint64_t target = std::min(reached, next_script_units);
-        if (target > m.now_units()) m.advance_to_units(target);
     }
 };
 
@@ -530,8 +374,11 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     config.directory = options.directory;
     config.start_hundredths = self.start_hundredths;
     self.machine = std::make_unique<Machine>(config, host.get());
-    self.bios_tick_vector = self.machine->tick_vector();
-    self.next_script_units = self.script.events.empty() ? kNever : self.script.events.front().units;
+    PacerConfig pacing;
+    pacing.refresh_seconds = self.display.refresh_seconds();
+    pacing.event_poll_seconds = kPollSeconds;
+    pacing.audio_feed_seconds = window::Audio::feed_interval_seconds();
+    self.pacer.emplace(*self.machine, self, self.keyboard, self.script, pacing);
     self.fullscreen = options.fullscreen;
     if (options.sound)
         self.open_audio();
@@ -544,13 +391,10 @@ int WindowHost::run(const std::function<int()>& program) {
     Impl& self = *impl_;
     if (self.closed) return kExitWindowClosed;
     self.force_present = true;
-    self.next_service_units = 0;
+    self.pacer->start_run();
     const int code = self.machine->run(program);
-    if (!self.closed) {
-        // What the program left on the screen stays in view until the next program draws.
-        self.next_present_wall = {};
-        self.present(WallClock::now());
-    }
+    // What the program left on the screen stays in view until the next program draws.
+    if (!self.closed) self.pacer->present_now();
     if (!self.options.record_file.empty()) {
         std::string error;
         if (!write_key_record(self.options.record_file, self.start_hundredths, self.machine->received_keys(), error))
@@ -571,10 +415,10 @@ uint64_t WindowHost::presents() const { return impl_->display.presents(); }
 
 Look WindowHost::look() const { return impl_->display.look(); }
 
-uint64_t WindowHost::sleeps() const { return impl_->sleeps; }
+uint64_t WindowHost::sleeps() const { return impl_->pacer->sleeps(); }
 
 bool WindowHost::capture_window(RgbImage& image) {
-    return impl_->display.capture(*impl_->machine, impl_->blink_on(), image);
+    return impl_->display.capture(*impl_->machine, blink_on(*impl_->machine), image);
 }
 
 void WindowHost::resize_window(int width, int height) {
@@ -612,13 +456,7 @@ void WindowHost::post_close() {
     SDL_PushEvent(&event);
 }
 
-void WindowHost::clock_advanced(Machine& machine) {
-    // Called after every charged step: keep the common case to two comparisons.
-    const uint64_t now = machine.now_units();
-    if (now >= impl_->next_script_units) impl_->deliver_script();
-    if (now < impl_->next_service_units) return;
-    impl_->service();
-}
+void WindowHost::clock_advanced(Machine&) { impl_->pacer->clock_advanced(); }
 
 std::string WindowHost::title() const { return impl_->display.title(); }
 
@@ -628,13 +466,7 @@ void WindowHost::file_not_created(Machine& machine, std::string_view name, std::
     impl_->show_title();
 }
 
-void WindowHost::wait_for_input(Machine& machine) {
-    if (impl_->next_script_units <= machine.now_units()) {
-        impl_->deliver_script();
-        if (machine.buffered_keys() > 0) return;
-    }
-    impl_->wait(machine);
-}
+void WindowHost::wait_for_input(Machine&) { impl_->pacer->wait_for_input(); }
 
 }  // namespace vorth
 

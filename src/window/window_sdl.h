@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/crt_look.h"
+#include "services/screen_tracker.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
 #include "window/window_host.h"
@@ -59,7 +60,7 @@ class Display {
 public:
     bool open(const WindowOptions& options, std::string& error);
     // Shows the machine's display when it differs from what was shown last (or when `force`). True when
-    // it presented.
+    // it presented or tried to (false: nothing changed, or there is nowhere to draw).
     bool show(const Machine& machine, bool blink_on, bool force);
     // Shows the display now and reads back the whole window as the player sees it. Straight into the
     // window's image only what changed is drawn first, so the image read is the one built up frame by frame.
@@ -76,7 +77,7 @@ public:
     // The renderer lost its textures: make them anew at the next show.
     void lost() {
         texture_.reset();
-        shown_ = false;
+        shown_.forget();
     }
     void set_title(const char* title);
     std::string title() const;
@@ -87,8 +88,10 @@ public:
     uint64_t presents() const { return presents_; }
 
 private:
-    bool unchanged(const Machine& machine, bool blink_on, const ViewRect& rect) const;
-    void remember(const Machine& machine, bool blink_on, const ViewRect& rect);
+    void remember(const Machine& machine, bool blink_on, const ViewRect& rect) {
+        shown_.remember(machine, blink_on);
+        shown_rect_ = rect;
+    }
     // Draws the display letterboxed into the renderer's back buffer: all of it when `whole`, else (with the
     // software renderer, whose back buffer is the window's own image and keeps its contents) only the rows
     // that changed.
@@ -98,9 +101,6 @@ private:
     // that may have changed.
     bool draw_to_surface(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole, int first = 0,
                          int end = 200, int first_column = 0, int end_column = 640);
-    // The display rows [first, end), and the pixel columns [first_column, end_column) within them, that
-    // differ from what is shown (all of them when the mode, the palette or the text screen may have changed).
-    void changed_rows(const Machine& machine, int& first, int& end, int& first_column, int& end_column) const;
     // The window's own image when it takes 0xFFRRGGBB pixels as they are, else null.
     SDL_Surface* window_surface() const;
 
@@ -119,13 +119,8 @@ private:
     AreaScaler scaler_;
     CrtLook crt_;  // in place of the scaler in the CRT look
 
-    // What is on the window now.
-    bool shown_ = false;
-    std::array<uint8_t, kScreenBytes> shown_screen_{};
-    uint64_t shown_generation_ = 0;
-    uint8_t shown_mode_ = 0, shown_colour_select_ = 0;
-    int shown_cursor_row_ = 0, shown_cursor_column_ = 0;
-    bool shown_blink_ = false;
+    // What is on the window now, and where.
+    ScreenTracker shown_;
     ViewRect shown_rect_;
 
     std::vector<uint8_t> indices_;

@@ -1,0 +1,273 @@
+// pacer_test.cpp: the interactive hosts' pacing against a virtual wall clock: following wall time,
+// sleeping on to the next refresh, pictures only when caught up, hold-ups that do not make the program
+// race, and the waits for a key.
+#include "services/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "platform/pc.h"
+#include "services/screen_tracker.h"
+#include "support/test_machine.h"
+
+namespace vorth {
+namespace {
+
+constexpr double kStart = 1000.0;  // the virtual wall clock's reading at the start
+constexpr double kRefresh = 1.0 / 60.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A front-end on a virtual wall clock, which only its sleeps (and the program's own costs) move on. Keys
+// arrive at given wall times and wake a sleep; one sleep can be held up (a hidden tab, a stopped process).
+class VirtualFrontEnd final : public MachineHost, public PacedFrontEnd {
+public:
+    explicit VirtualFrontEnd(double limit_seconds, const PacerConfig& config = {}, KeyScript key_script = {})
+        : directory_(testing::fresh_directory()),
+          script_(std::move(key_script)),
+          machine(testing::test_machine_config(directory_, limit_seconds, 0), this),
+          pacer(machine, *this, keyboard_, script_, config) {}
+    ~VirtualFrontEnd() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    int run(const std::function<void()>& body) {
+        pacer.start_run();
+        return machine.run([&] {
+            body();
+            return 0;
+        });
+    }
+    // Virtual seconds of the clock, and wall seconds since the start.
+    double clock() const { return machine.now_seconds(); }
+    double elapsed() const { return wall - kStart; }
+
+    double wall_seconds() override { return wall; }
+    bool sleep(int ms) override {
+        sleeps.push_back({wall, ms});
+        const double until = wall + ms / 1000.0;
+        if (!keys.empty() && keys.front().first < until) {
+            wall = std::max(wall, keys.front().first);
+            return true;
+        }
+        wall = until;
+        if (wall >= hold_up_after) {
+            wall += hold_up_seconds;
+            hold_up_after = kInfinity;
+        }
+        return false;
+    }
+    void take_events() override {
+        polls.push_back(wall);
+        while (!keys.empty() && keys.front().first <= wall) {
+            machine.push_key(keys.front().second);
+            keys.pop_front();
+        }
+    }
+    void type(uint16_t word) override { machine.push_key(word); }
+    void feed_audio(uint64_t) override { machine.forget_speaker_before(machine.now_cycles()); }
+    bool audio_busy() override { return false; }
+    bool show(bool blink) override {
+        if (shown_.unchanged(machine, blink)) return false;
+        shown_.remember(machine, blink);
+        shows.push_back({wall, clock()});
+        return true;
+    }
+    void snapshot(const KeyScriptEvent&) override {}
+    void clock_advanced(Machine&) override { pacer.clock_advanced(); }
+    void wait_for_input(Machine&) override { pacer.wait_for_input(); }
+
+    struct Sleep {
+        double wall;
+        int ms;
+    };
+    struct Shown {
+        double wall, clock;
+    };
+    double wall = kStart;
+    std::vector<Sleep> sleeps;
+    std::vector<double> polls;
+    std::vector<Shown> shows;
+    std::deque<std::pair<double, uint16_t>> keys;  // at wall times, in order
+    double hold_up_after = kInfinity;              // the first sleep that ends after this...
+    double hold_up_seconds = 0;                    // ...lasts this much longer
+
+private:
+    std::filesystem::path directory_;
+    KeyScript script_;
+    PcKeyboard keyboard_;
+    ScreenTracker shown_;
+
+public:
+    Machine machine;
+    Pacer pacer;
+};
+
+// A program that computes for `seconds` of virtual time in steps of a millisecond, each costing
+// `wall_per_step` of wall time, and changes the screen at every step.
+void compute(VirtualFrontEnd& front, double seconds, double wall_per_step = 0) {
+    const uint64_t step = units_from_seconds(0.001);
+    for (int i = 0; i < int(seconds * 1000 + 0.5); ++i) {
+        pc_screen_memory()[i % 8000] ^= 0xFF;
+        front.wall += wall_per_step;
+        front.machine.advance_units(step);
+    }
+}
+
+TEST(Pacer, AProgramAheadFollowsWallTimeSleepingOnToTheNextRefresh) {
+    VirtualFrontEnd front(600);
+    double most_ahead = 0;
+    front.run([&] {
+        pc_set_video_mode(4);
+        const uint64_t step = units_from_seconds(0.001);
+        for (int i = 0; i < 1000; ++i) {
+            pc_screen_memory()[i] ^= 0xFF;
+            front.machine.advance_units(step);
+            most_ahead = std::max(most_ahead, front.clock() - front.elapsed());
+        }
+    });
+    // A second of the program's time takes a second of wall time, the clock never far ahead of it...
+    EXPECT_NEAR(front.elapsed(), 1.0, kRefresh);
+    EXPECT_LT(most_ahead, 0.003);
+    // ...in one sleep a refresh, not one for each millisecond the program gets ahead.
+    EXPECT_LE(front.sleeps.size(), 65u);
+    EXPECT_GE(front.sleeps.size(), 55u);
+    // A picture each refresh, never two within one.
+    EXPECT_GE(front.shows.size(), 55u);
+    for (size_t i = 1; i < front.shows.size(); ++i)
+        EXPECT_GE(front.shows[i].wall - front.shows[i - 1].wall, kRefresh - 1e-9) << "picture " << i;
+}
+
+TEST(Pacer, APictureGoesOutOnlyOnceTheClockHasCaughtUp) {
+    // A program slower than the PC: each millisecond of its time takes 1.5 ms of wall time, so its clock
+    // falls behind (not as far as a hold-up, which moves the anchor).
+    VirtualFrontEnd front(600);
+    front.run([&] {
+        pc_set_video_mode(4);
+        compute(front, 0.15, 0.0015);
+    });
+    ASSERT_GE(front.shows.size(), 3u);
+    for (const auto& shown : front.shows) {
+        const double behind = shown.wall - kStart - shown.clock;
+        // Caught up (within the millisecond of the sleep lead), or held back for longer than a refresh.
+        EXPECT_TRUE(behind <= 0.001 + 1e-9 || behind > kRefresh) << "shown " << behind << " s behind";
+    }
+}
+
+TEST(Pacer, AHoldUpIsNotRacedAfter) {
+    struct Case {
+        const char* what;
+        bool waiting;  // waits for a key, or computes
+    };
+    for (const Case c : {Case{"waiting for a key", true}, Case{"computing", false}}) {
+        SCOPED_TRACE(c.what);
+        VirtualFrontEnd front(600);
+        front.hold_up_after = kStart + 1.0;
+        front.hold_up_seconds = 10;
+        front.keys.push_back({kStart + 12.0, 0x011B});
+        front.run([&] {
+            pc_set_video_mode(4);
+            if (c.waiting)
+                pc_read_key();
+            else
+                compute(front, 3.0);
+        });
+        if (c.waiting) {
+            // The key came 12 s after the start, 10 s of which the host was held up (in a sleep of at
+            // most half a second, which goes with it).
+            ASSERT_EQ(front.machine.received_keys().size(), 1u);
+            const double key = seconds_from_units(front.machine.received_keys()[0].units);
+            EXPECT_GE(key, 1.4);
+            EXPECT_LE(key, 2.0);
+        } else {
+            // The 3 s the program computes still take 3 s of wall time besides the hold-up.
+            EXPECT_GE(front.elapsed(), 12.9);
+            EXPECT_NEAR(front.clock(), 3.0, 0.001);
+        }
+    }
+}
+
+void install_tick_handler() {
+    pc_set_tick_vector([] {});
+}
+
+TEST(Pacer, AWaitForAKeySleepsUntilSomethingIsDue) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        bool tick_handler;
+        int fewest_sleeps, most_sleeps;  // over 3 s of waiting
+        int longest_sleep_ms;
+    };
+    const Case cases[] = {
+        // The cursor blinks every 16 frames: a sleep to each change, and one to the refresh after it.
+        {"text mode", 3, false, 22, 26, 267},
+        // Nothing is due: the longest sleep.
+        {"graphics mode", 4, false, 6, 8, 500},
+        // Every tick runs on time.
+        {"a tick handler", 4, true, 53, 58, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualFrontEnd front(3.0);
+        EXPECT_EQ(front.run([&] {
+            pc_set_video_mode(c.mode);
+            if (c.tick_handler) install_tick_handler();
+            pc_read_key();
+        }),
+                  kExitRunLimit);
+        // The clock followed wall time to the limit (which the last sleep may have passed).
+        EXPECT_NEAR(front.elapsed(), 3.0, c.longest_sleep_ms / 1000.0);
+        EXPECT_GE(int(front.sleeps.size()), c.fewest_sleeps);
+        EXPECT_LE(int(front.sleeps.size()), c.most_sleeps);
+        for (const auto& sleep : front.sleeps) EXPECT_LE(sleep.ms, c.longest_sleep_ms);
+    }
+}
+
+TEST(Pacer, KeysArriveAtTheirTimes) {
+    // A key of the player's wakes the wait and arrives at the wall time it came; a scripted key arrives
+    // at exactly its clock unit, however the sleeps fall.
+    KeyScript script;
+    script.events.push_back({KeyScriptEvent::Kind::key, units_from_seconds(0.7777), 0x1C0D, "", 1});
+    VirtualFrontEnd front(600, {}, script);
+    front.keys.push_back({kStart + 0.3, 0x011B});
+    front.run([&] {
+        pc_set_video_mode(4);
+        pc_read_key();
+        pc_read_key();
+    });
+    const auto& received = front.machine.received_keys();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].word, 0x011B);
+    EXPECT_NEAR(seconds_from_units(received[0].units), 0.3, 0.0005);
+    EXPECT_EQ(received[1].word, 0x1C0D);
+    EXPECT_EQ(received[1].units, units_from_seconds(0.7777));
+}
+
+TEST(Pacer, AProgramBehindWallTimeStillLetsTheHostBeHeard) {
+    // Each millisecond of the program's time takes a millisecond and a half: it never gets ahead, and
+    // never sleeps for it.
+    PacerConfig config;
+    config.event_poll_seconds = 0.004;
+    config.longest_busy_seconds = 0.05;
+    VirtualFrontEnd front(600, config);
+    front.run([&] { compute(front, 0.4, 0.0015); });
+    // Events are taken every 4 ms of wall time, and the rest of the system has its turn every 50 ms.
+    ASSERT_GE(front.polls.size(), 2u);
+    for (size_t i = 1; i < front.polls.size(); ++i)
+        EXPECT_LE(front.polls[i] - front.polls[i - 1], 0.004 + 0.0015 + 1e-9);
+    ASSERT_GE(front.sleeps.size(), 10u);
+    for (size_t i = 0; i < front.sleeps.size(); ++i) {
+        EXPECT_EQ(front.sleeps[i].ms, 0);
+        if (i > 0) {
+            EXPECT_LE(front.sleeps[i].wall - front.sleeps[i - 1].wall, 0.05 + 0.0015 + 1e-9);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vorth
