@@ -1,8 +1,10 @@
 // headless_host.cpp: the headless host: scripted keys, free-running virtual time, snapshots and traces.
 #include "headless/headless_host.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "services/png_io.h"
@@ -44,7 +46,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& option
     const auto open_output = [&](const std::filesystem::path& path, std::FILE*& file) {
         if (path.empty()) return true;
         file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-        if (!file) error = "cannot create " + path.string();
+        if (!file) error = "cannot create " + path.string() + ": " + std::strerror(errno);
         return file != nullptr;
     };
     if (!open_output(options.trace_file, host->trace_) || !open_output(options.console_file, host->console_))

@@ -1,10 +1,12 @@
 // key_script.cpp: parsing key scripts and writing the record of received keys.
 #include "services/key_script.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "services/key_names.h"
@@ -203,9 +205,11 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
         error = path.string() + " is a directory, not a key script";
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot read key script " + path.string();
+        // The reason from the system (no such file, no permission), as a player needs it.
+        error = "cannot read key script " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
         return false;
     }
     // Read in pieces up to the bound, so that an endless input (a device, a pipe) is refused, not swallowed.
@@ -220,7 +224,7 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
         }
     }
     if (in.bad()) {
-        error = "cannot read key script " + path.string();
+        error = "cannot read key script " + path.string() + ": a read error";
         return false;
     }
     return parse_key_script(text, path.string(), script, error);

@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "services/file_writer.h"
@@ -209,7 +211,7 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
 bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        set_error(error, "cannot open " + path.string());
+        set_error(error, "cannot open " + path.string() + ": " + std::strerror(errno));
         return false;
     }
     uint8_t signature[8];

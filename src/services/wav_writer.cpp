@@ -2,6 +2,7 @@
 #include "services/wav_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vorth {
@@ -27,7 +28,7 @@ bool WavWriter::open(const std::filesystem::path& path, std::string& error) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
-        error = "cannot create " + path.string();
+        error = "cannot create " + path.string() + ": " + std::strerror(errno);
         return false;
     }
     write_header(0);

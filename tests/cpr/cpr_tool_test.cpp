@@ -112,9 +112,11 @@ TEST_F(CprTool, EncodeAndDecodeRoundTripInPngAndRawForm) {
     const Bytes image = bank_layout(pixels);
     write_paletted(path("in.png"), pixels);
     ASSERT_EQ(run("encode in.png pic.cpr"), 0) << err_;
+    EXPECT_EQ(out_, "");  // statistics only when asked
+    EXPECT_EQ(dir_.read_file("pic.cpr"), game_compress(image, 15));
+    ASSERT_EQ(run("encode --stats in.png pic.cpr"), 0) << err_;
     EXPECT_NE(out_.find("Total["), std::string::npos);  // the statistics as the encoder left them on the screen
     EXPECT_NE(out_.find("in.png -> pic.cpr: "), std::string::npos);
-    EXPECT_EQ(dir_.read_file("pic.cpr"), game_compress(image, 15));
 
     ASSERT_EQ(run("decode pic.cpr back.png"), 0) << err_;
     vorth::RgbImage back;
@@ -131,7 +133,7 @@ TEST_F(CprTool, EncodeAndDecodeRoundTripInPngAndRawForm) {
 
     // Raw images: the decode writes the 16384 bytes of a zero-filled image with the picture in its rows.
     dir_.write_file("image.raw", image);
-    ASSERT_EQ(run("encode --raw --max-block 4 image.raw raw.cpr"), 0) << err_;
+    ASSERT_EQ(run("encode --raw --max-block=4 image.raw raw.cpr"), 0) << err_;
     EXPECT_EQ(dir_.read_file("raw.cpr"), game_compress(image, 4));
     ASSERT_EQ(run("decode raw.cpr --raw out.raw"), 0) << err_;
     EXPECT_EQ(dir_.read_file("out.raw"), image);
@@ -160,10 +162,12 @@ TEST_F(CprTool, RefusesPicturesItCannotEncode) {
         {"encode small.png x.cpr", "is 100 x 100 pixels; a picture is 320 x 200"},
         {"encode --raw short.raw x.cpr", "is 16383 bytes; a raw CGA image is 16384 bytes"},
         {"encode text.png x.cpr", "is not a PNG file"},
-        {"encode missing.png x.cpr", "cannot open missing.png"},
-        {"encode --raw folder x.cpr", "cannot read folder"},
-        {"decode folder x.cpr", "cannot read folder"},
-        {"info folder", "cannot read folder"},
+        {"encode missing.png x.cpr", "cannot open missing.png: No such file or directory"},
+        {"decode missing.cpr x.png", "cannot open missing.cpr: No such file or directory"},
+        {"encode --raw folder x.cpr", "cannot read folder: Is a directory"},
+        {"decode folder x.cpr", "cannot read folder: Is a directory"},
+        {"info folder", "cannot read folder: Is a directory"},
+        {"encode - x.cpr < text.png", "standard input is not a PNG file"},
         // Endless inputs are read no further than their bound.
         {"encode --raw /dev/zero x.cpr", "/dev/zero is longer than 16384 bytes"},
         {"decode /dev/zero x.cpr", "/dev/zero is longer than 65535 bytes"},
@@ -225,12 +229,20 @@ TEST_F(CprTool, DamagedPngAndOutputsThatCannotBeWrittenAreExitOne) {
 
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_EQ(run("encode good.png good.cpr"), 0) << err_;
-    for (const std::string arguments :
-         {"decode good.cpr /dev/full", "decode --raw good.cpr /dev/full", "encode good.png /dev/full"}) {
+    // A PNG replaces its file whole, so a device is no place for one; the raw and compressed forms are
+    // written straight and fail where the device does.
+    for (const auto& [arguments, reason] :
+         {std::pair{"decode good.cpr /dev/full", "not a regular file"},
+          std::pair{"decode --raw good.cpr /dev/full", "No space left on device"},
+          std::pair{"encode good.png /dev/full", "No space left on device"}}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(run(arguments), 1);
-        EXPECT_NE(err_.find("cannot write /dev/full"), std::string::npos) << err_;
+        EXPECT_NE(err_.find(std::string("cannot write /dev/full: ") + reason), std::string::npos) << err_;
     }
+    // Standard output that is full is named as such.
+    EXPECT_EQ(run("decode good.cpr - 2> full.txt > /dev/full; exit $?"), 1);
+    EXPECT_NE(text("full.txt").find("cannot write to standard output: No space left on device"), std::string::npos)
+        << text("full.txt");
 }
 
 // A PNG chunk: length, type, data and CRC.
@@ -291,14 +303,69 @@ TEST_F(CprTool, PngBombsAreRefusedAtOnceInEveryTool) {
     }
 }
 
-TEST_F(CprTool, UsageErrorsAndHelp) {
-    EXPECT_EQ(run("--help"), 0);
-    EXPECT_NE(out_.find("usage: vorth-cpr"), std::string::npos);
-    for (const std::string arguments : {"", "frobnicate a b", "decode only_one.cpr", "info a b", "--bogus info a",
-                                        "encode a.png b.cpr --max-block", "encode --max-block ten a.png b.cpr"}) {
-        SCOPED_TRACE(arguments);
-        EXPECT_EQ(run(arguments), 2);
-        EXPECT_NE(err_.find("vorth-cpr: "), std::string::npos);
+// `-` is standard input or output for every file; the PNG, raw and compressed forms through it are those of
+// files, and what the tool tells goes to standard error then, away from the data.
+TEST_F(CprTool, DashIsStandardInputOrOutput) {
+    const auto pixels = test_pixels();
+    write_paletted(path("in.png"), pixels);
+    ASSERT_EQ(run("encode in.png pic.cpr"), 0) << err_;
+    ASSERT_EQ(run("decode pic.cpr file.png"), 0) << err_;
+    ASSERT_EQ(run("decode pic.cpr --raw file.raw"), 0) << err_;
+    const struct {
+        std::string arguments;
+        std::string file;  // what standard output must equal
+    } cases[] = {
+        {"decode pic.cpr -", "file.png"},
+        {"decode --raw - - < pic.cpr", "file.raw"},
+        {"encode - - < in.png", "pic.cpr"},
+        {"encode --raw - - < file.raw", "pic.cpr"},
+        {"--stats encode in.png -", "pic.cpr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ASSERT_EQ(run(c.arguments), 0) << err_;
+        EXPECT_EQ(dir_.read_file("out.txt"), dir_.read_file(c.file));
+    }
+    EXPECT_NE(err_.find("in.png -> -: "), std::string::npos) << err_;  // --stats, on standard error
+    ASSERT_EQ(run("info - < pic.cpr"), 0) << err_;
+    EXPECT_NE(out_.find("well-formed"), std::string::npos);
+    // A terminal is no place for a picture: refused, with the reason.
+    if (std::system("command -v script > /dev/null") == 0) {
+        EXPECT_EQ(run("decode pic.cpr - > /dev/null; script -qec \"'" + tool_.string() +
+                      "' decode pic.cpr -\" /dev/null"),
+                  1);
+        EXPECT_NE(out_.find("standard output is a terminal"), std::string::npos) << out_;
+    }
+    // After --, a file name may begin with a dash.
+    ASSERT_EQ(run("encode -- in.png -odd.cpr"), 0) << err_;
+    EXPECT_EQ(dir_.read_file("-odd.cpr"), dir_.read_file("pic.cpr"));
+}
+
+TEST_F(CprTool, UsageErrorsHelpAndVersion) {
+    for (const std::string arguments : {"--help", "decode --help"}) {
+        EXPECT_EQ(run(arguments), 0);
+        EXPECT_NE(out_.find("usage: vorth-cpr"), std::string::npos);
+    }
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(out_, "vorth-cpr " VORTH_VERSION_TEXT "\n");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"", "no command given"},
+        {"frobnicate a b", "unknown command frobnicate"},
+        {"decode only_one.cpr", "decode takes two files"},
+        {"info a b", "info takes one file"},
+        {"--bogus info a", "unknown option or argument: --bogus"},
+        {"encode a.png b.cpr --max-block", "--max-block needs a value"},
+        {"encode --max-block ten a.png b.cpr", "--max-block: needs a whole number, not 'ten'"},
+        {"decode --max-block=3 a.cpr b.png", "--max-block is an option of encode"},
+        {"info --raw a.cpr", "--raw is an option of decode and encode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), 2);
+        EXPECT_NE(err_.find("vorth-cpr: " + c.message), std::string::npos) << err_;
     }
 }
 

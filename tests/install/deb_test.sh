@@ -45,6 +45,7 @@ dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depen
 # The unpacked package is a prefix moved away from /usr: vorth finds its data from its own folder.
 vorth="$root/usr/games/vorth"
 "$vorth" --version | grep -q '^vorth [0-9]' || fail "vorth --version: $("$vorth" --version 2>&1)"
+"$root/usr/games/vorth-cpr" --version | grep -q "^vorth-cpr [0-9]" || fail "vorth-cpr --version"
 mkdir -p "$work/run"
 (cd "$work/run" && "$vorth" --headless --dir "$root/usr/share/games/vorth" \
     --keys "$source_dir/tests/golden/menu_walk.keys" --trace trace.txt -- menu > /dev/null 2>&1)

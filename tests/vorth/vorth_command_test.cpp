@@ -112,7 +112,7 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--headless --look crt --", "--look is a window option"},
         {"--sound --no-sound -- a", "--sound and --no-sound contradict each other"},
         {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr' (names: Esc Enter Space"},
-        {"--headless --keys missing.txt --", "cannot read key script missing.txt"},
+        {"--headless --keys missing.txt --", "cannot read key script missing.txt: No such file or directory"},
         {"--headless stray --", "unexpected argument 'stray'"},
         {"--headless --batch -- a", "--batch plays the whole session"},
         {"--headless --trace no/such/dir/t.txt --", "cannot create no/such/dir/t.txt"},

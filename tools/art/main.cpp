@@ -1,7 +1,8 @@
 // main.cpp: vorth-art, the data generator: draws the game's pictures and writes its eighteen data files.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,17 +15,25 @@ using namespace vorth::art;
 
 namespace {
 
-void usage(std::FILE* to) {
-    std::fputs(
-        "usage: vorth-art OUTDIR [--overrides DIR] [--compose] [--zoom N] [--previews-only]\n"
-        "Draws the game's pictures and writes the sixteen .cpr files, rnd.dat and rnd2.dat into OUTDIR,\n"
-        "with a PNG preview of every picture in OUTDIR/preview/ and the desktop icons in OUTDIR/icons/.\n"
-        "  --overrides DIR   a 320 x 200 PNG named like a picture (menu2.png) in DIR replaces that picture\n"
-        "  --compose         also writes screens composed the way the program shows them (preview/compose/)\n"
-        "  --previews-only   writes the previews and nothing else\n"
-        "  --zoom N          also writes every preview N times larger (preview/zoom/)\n",
-        to);
-}
+#ifndef VORTH_VERSION
+#define VORTH_VERSION "unknown"
+#endif
+
+constexpr const char* kUsage =
+    "usage: vorth-art [options] OUTDIR\n"
+    "       vorth-art --help | --version\n"
+    "Draws the game's pictures and writes the sixteen .cpr files, rnd.dat and rnd2.dat into OUTDIR,\n"
+    "with a PNG preview of every picture in OUTDIR/preview/ and the desktop icons in OUTDIR/icons/.\n"
+    "Options come before or after OUTDIR; a value as --option VALUE or --option=VALUE; -- ends them.\n"
+    "  --overrides DIR   a 320 x 200 PNG named like a picture (menu2.png) in DIR replaces that picture\n"
+    "  --compose         also writes screens composed the way the program shows them (preview/compose/)\n"
+    "  --previews-only   writes the previews and nothing else\n"
+    "  --zoom N          also writes every preview N times larger (preview/zoom/; 1 to 8)\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "exit status: 0 success, 1 a file could not be read or written, 2 bad usage\n";
+
+constexpr int kExitBadUsage = 2;
 
 struct Options {
     fs::path out;
@@ -34,29 +43,55 @@ struct Options {
     int zoom = 0;
 };
 
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            std::exit(0);
-        } else if (arg == "--overrides" && i + 1 < argc) {
-            options.overrides = argv[++i];
-        } else if (arg == "--compose") {
-            options.compose = true;
-        } else if (arg == "--previews-only") {
-            options.previews_only = true;
-        } else if (arg == "--zoom" && i + 1 < argc) {
-            options.zoom = std::atoi(argv[++i]);
-            if (options.zoom < 1 || options.zoom > 8) return false;
-        } else if (!arg.empty() && arg[0] != '-' && options.out.empty()) {
-            options.out = arg;
-        } else {
-            std::fprintf(stderr, "vorth-art: unexpected argument '%s'\n", arg.c_str());
-            return false;
-        }
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "vorth-art: %s (vorth-art --help tells how to use it)\n", message.c_str());
+    return kExitBadUsage;
+}
+
+// Parses the command line; a status to exit with at once, or -1 to go on.
+int parse(int argc, char** argv, Options& options) {
+    CLI::App app("", "vorth-art");
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("vorth-art ") + VORTH_VERSION);
+    std::string out, overrides;
+    app.add_option("outdir", out);
+    app.add_option("--overrides", overrides);
+    app.add_flag("--compose", options.compose);
+    app.add_flag("--previews-only", options.previews_only);
+    app.add_option("--zoom")->check(CLI::Validator(
+        [&options](std::string& text) {
+            int n = 0;
+            const char* end = text.data() + text.size();
+            const auto [at, failure] = std::from_chars(text.data(), end, n);
+            if (text.empty() || failure != std::errc() || at != end || n < 1 || n > 8)
+                return "needs a whole number from 1 to 8, not '" + text + "'";
+            options.zoom = n;
+            return std::string();
+        },
+        ""));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("vorth-art %s\n", VORTH_VERSION);
+        return 0;
+    } catch (const CLI::ArgumentMismatch& error) {
+        const std::string what = error.what();
+        return usage_error(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ExtrasError& error) {
+        const std::string what = error.what();
+        return usage_error("unknown option or argument" + what.substr(what.find(':')));
+    } catch (const CLI::ParseError& error) {
+        return usage_error(error.what());
     }
-    return !options.out.empty();
+    if (out.empty()) return usage_error("no OUTDIR given: the folder to draw the data files into");
+    if (out == "-") return usage_error("OUTDIR is a folder of many files: - (standard output) cannot hold them");
+    if (app.count("--overrides") && overrides.empty()) return usage_error("--overrides needs a folder");
+    options.out = out;
+    options.overrides = overrides;
+    return -1;
 }
 
 bool fail(const std::string& message) {
@@ -113,9 +148,6 @@ bool generate(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
-        usage(stderr);
-        return 2;
-    }
+    if (const int status = parse(argc, argv, options); status >= 0) return status;
     return generate(options) ? 0 : 1;
 }

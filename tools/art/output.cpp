@@ -1,7 +1,9 @@
 // output.cpp: encoding pictures with the game's codec, dissolve orders, previews and hand-made PNG input.
 #include "output.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 
 #include "services/png_io.h"
@@ -107,11 +109,17 @@ std::optional<Canvas> read_picture_png(const std::filesystem::path& path, std::s
 }
 
 bool write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
+    errno = 0;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) {
-        error = "cannot write " + path.string();
+        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const int reason = errno;
+    // What is still buffered goes out at the close: a full disk shows there.
+    if (std::fclose(out) != 0 || !written) {
+        error = "cannot write " + path.string() + ": " + std::strerror(written ? errno : reason);
         return false;
     }
     return true;

@@ -28,7 +28,9 @@ void set_pixel(std::vector<uint8_t>& image, int x, int y, uint8_t colour) {
     byte = uint8_t((byte & ~(3 << shift_of(x))) | (colour & 3) << shift_of(x));
 }
 
-bool write_picture_png(const std::filesystem::path& path, const std::vector<uint8_t>& image, std::string& error) {
+namespace {
+
+IndexedImage picture_png(const std::vector<uint8_t>& image) {
     IndexedImage png;
     png.width = kWidthPixels;
     png.height = kHeightPixels;
@@ -36,8 +38,16 @@ bool write_picture_png(const std::filesystem::path& path, const std::vector<uint
     png.pixels.resize(size_t(kWidthPixels) * kHeightPixels);
     for (int y = 0; y < kHeightPixels; ++y)
         for (int x = 0; x < kWidthPixels; ++x) png.pixels[size_t(y * kWidthPixels + x)] = pixel_of(image, x, y);
-    return write_png(path, png, &error);
+    return png;
 }
+
+}  // namespace
+
+bool write_picture_png(const std::filesystem::path& path, const std::vector<uint8_t>& image, std::string& error) {
+    return write_png(path, picture_png(image), &error);
+}
+
+std::string encode_picture_png(const std::vector<uint8_t>& image) { return encode_png(picture_png(image)); }
 
 bool read_picture_png(const std::filesystem::path& path, std::vector<uint8_t>& image, std::string& error) {
     RgbImage png;

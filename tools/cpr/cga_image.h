@@ -21,6 +21,8 @@ void set_pixel(std::vector<uint8_t>& image, int x, int y, uint8_t colour);
 
 // Writes the image as an 8-bit paletted PNG, index = colour number. False with a message on failure.
 bool write_picture_png(const std::filesystem::path& path, const std::vector<uint8_t>& image, std::string& error);
+// The same PNG as the bytes of its file (empty when out of memory).
+std::string encode_picture_png(const std::vector<uint8_t>& image);
 // Reads a 320 x 200 PNG of at most four colours into a zero-filled image: a paletted file's indices are the
 // colour numbers (0..3 only); other files must use exactly the four colours of palette 1. False with a
 // message naming the first offending pixel otherwise.

@@ -1,9 +1,14 @@
 // main.cpp: vorth-cpr, the picture tool: decodes, encodes and describes compressed picture files with the
 // game's own codec, run on an emulated PC.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -24,10 +29,15 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 1;
 constexpr int kExitBadUsage = 2;
 
+#ifndef VORTH_VERSION
+#define VORTH_VERSION "unknown"
+#endif
+
 constexpr const char* kUsage =
     "usage: vorth-cpr [options] decode IN.cpr OUT.png\n"
     "       vorth-cpr [options] encode IN.png OUT.cpr\n"
-    "       vorth-cpr info IN.cpr\n"
+    "       vorth-cpr [options] info IN.cpr\n"
+    "       vorth-cpr --help | --version\n"
     "\n"
     "  decode   writes the picture of IN.cpr, decoded into a zero-filled image, as a paletted PNG\n"
     "           (index = colour number; black, light cyan, light magenta, white)\n"
@@ -35,13 +45,17 @@ constexpr const char* kUsage =
     "           colour numbers 0..3, any other file must use exactly the four colours above\n"
     "  info     lists the operations of IN.cpr by kind with the positions they describe, and says where\n"
     "           a damaged stream goes wrong\n"
+    "A file named - is standard input or output (not a terminal); -- ends the options, so that a file\n"
+    "name after it may begin with -.\n"
     "\n"
-    "options:\n"
+    "options (before or after the command; a value as --option N or --option=N):\n"
     "  --raw            read (encode) or write (decode) the 16384-byte CGA image itself instead of a PNG\n"
     "  --max-block N    longest repeated block for encode (default 15; above 15 acts as 15, 0 or less\n"
     "                   gives literals only)\n"
-    "  --quiet          print nothing but errors\n"
+    "  --stats          print what was done: the encoder's statistics, the sizes read and written\n"
+    "  --quiet          print nothing but errors (info only checks the stream)\n"
     "  --help           this text\n"
+    "  --version        the version\n"
     "\n"
     "exit status: 0 success, 1 bad input (unreadable, damaged or unsuitable file), 2 bad usage\n";
 
@@ -50,6 +64,7 @@ struct Options {
     std::vector<std::string> files;
     bool raw = false;
     bool quiet = false;
+    bool stats = false;
     int16_t max_block = 15;
 };
 
@@ -63,45 +78,124 @@ int input_error(const std::string& message) {
     return kExitBadInput;
 }
 
-// Reads a file of at most `most` bytes. A longer one (or an endless device) is read no further than one
-// byte past the bound and refused with a message that ends with `why`.
+std::string reason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// Reads a file of at most `most` bytes (`-`: standard input). A longer one (or an endless device) is read
+// no further than one byte past the bound and refused with a message that ends with `why`.
 std::optional<std::vector<uint8_t>> read_bounded_file(const std::string& path, size_t most, const std::string& why,
                                                       std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    errno = 0;
+    std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (!in) {
-        error = "cannot open " + path;
+        error = "cannot open " + path + reason();
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(most + 1);
-    size_t got = 0;
-    try {
-        // A read error (a directory opens but cannot be read) throws out of the stream buffer.
-        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-        got = size_t(in.gcount());
-    } catch (const std::ios_base::failure&) {
-        in.setstate(std::ios::badbit);
-    }
-    if (in.bad()) {
-        error = "cannot read " + path;
+    errno = 0;
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    const bool failed = std::ferror(in);
+    const std::string failure = reason();
+    if (in != stdin) std::fclose(in);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (failed) {
+        error = "cannot read " + name + failure;
         return std::nullopt;
     }
     if (got > most) {
-        error = path + " is longer than " + std::to_string(most) + " bytes" + why;
+        error = name + " is longer than " + std::to_string(most) + " bytes" + why;
         return std::nullopt;
     }
     bytes.resize(got);
     return bytes;
 }
 
+// Writes the whole file (`-`: standard output, refused when that is a terminal).
 bool write_whole_file(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
-    out.close();
+    if (path == "-") {
+        if (isatty(STDOUT_FILENO)) {
+            error = "standard output is a terminal: redirect it to a file or a pipe to write there";
+            return false;
+        }
+        errno = 0;
+        if (std::fwrite(bytes, 1, size, stdout) != size || std::fflush(stdout) != 0) {
+            error = "cannot write to standard output" + reason();
+            return false;
+        }
+        return true;
+    }
+    errno = 0;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) {
-        error = "cannot write " + path;
+        error = "cannot write " + path + reason();
+        return false;
+    }
+    const bool written = std::fwrite(bytes, 1, size, out) == size;
+    const std::string failure = reason();
+    // What is still buffered goes out at the close: a full disk shows there.
+    if (std::fclose(out) != 0 || !written) {
+        error = "cannot write " + path + (written ? reason() : failure);
         return false;
     }
     return true;
+}
+
+// A PNG read from standard input goes through a temporary file of its own: the reader works on files.
+class TemporaryFile {
+public:
+    TemporaryFile() {
+        std::error_code ignored;
+        std::string name = (std::filesystem::temp_directory_path(ignored) / "vorth-cpr-XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            close(fd);
+            path_ = name;
+        }
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The longest PNG taken from standard input: far more than a 320 x 200 picture needs.
+constexpr size_t kLongestPngBytes = size_t(16) << 20;
+
+bool write_picture(const std::string& path, const std::vector<uint8_t>& image, std::string& error) {
+    if (path != "-") return vorth::cpr::write_picture_png(path, image, error);
+    const std::string bytes = vorth::cpr::encode_picture_png(image);
+    if (bytes.empty()) {
+        error = "out of memory making the PNG for standard output";
+        return false;
+    }
+    return write_whole_file("-", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+}
+
+bool read_picture(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
+    if (path != "-") return vorth::cpr::read_picture_png(path, image, error);
+    const auto bytes = read_bounded_file(path, kLongestPngBytes, ": not a picture", error);
+    if (!bytes) return false;
+    TemporaryFile temporary;
+    if (temporary.path().empty() ||
+        !write_whole_file(temporary.path().string(), bytes->data(), bytes->size(), error)) {
+        if (error.empty()) error = "cannot make a temporary file for standard input" + reason();
+        return false;
+    }
+    if (vorth::cpr::read_picture_png(temporary.path(), image, error)) return true;
+    // The message names the file read, not the temporary one.
+    for (size_t at; (at = error.find(temporary.path().string())) != std::string::npos;)
+        error.replace(at, temporary.path().string().size(), "standard input");
+    return false;
+}
+
+// Where what was done is told: standard output, or standard error when the file goes there.
+std::FILE* report_stream(const Options& options) {
+    return std::find(options.files.begin(), options.files.end(), "-") != options.files.end() ? stderr : stdout;
 }
 
 // Runs game code on a fresh emulated PC (its screen tables built), as the game runs it.
@@ -131,12 +225,13 @@ int decode(const Options& options) {
     run_on_machine(machine, [&] { uncompress(stream->data(), stream->size(), image.data()); });
     image.resize(kCgaImageBytes);
     const bool written = options.raw ? write_whole_file(out, image.data(), image.size(), error)
-                                     : vorth::cpr::write_picture_png(out, image, error);
+                                     : write_picture(out, image, error);
     if (!written) return input_error(error);
     const auto analysis = vorth::cpr::analyse_stream(*stream);
     if (analysis.damage) return input_error(in + " is damaged: " + analysis.damage.value() + "; " + out +
                                             " shows what the game would decode");
-    if (!options.quiet) std::printf("%s: %zu bytes -> %s\n", in.c_str(), stream->size(), out.c_str());
+    if (options.stats)
+        std::fprintf(report_stream(options), "%s: %zu bytes -> %s\n", in.c_str(), stream->size(), out.c_str());
     return kExitOk;
 }
 
@@ -158,7 +253,7 @@ int encode(const Options& options) {
             return input_error(in + " is " + std::to_string(bytes->size()) +
                                " bytes; a raw CGA image is 16384 bytes");
         image = std::move(*bytes);
-    } else if (!vorth::cpr::read_picture_png(in, image, error)) {
+    } else if (!read_picture(in, image, error)) {
         return input_error(error);
     }
     image.resize(kPictureBufferBytes, 0);
@@ -168,12 +263,13 @@ int encode(const Options& options) {
     vorth::Machine machine(vorth::MachineConfig{});
     run_on_machine(machine, [&] { length = compress(image.data(), stream.data(), options.max_block); });
     if (!write_whole_file(out, stream.data(), size_t(length), error)) return input_error(error);
-    if (!options.quiet) {
+    if (options.stats) {
+        std::FILE* report = report_stream(options);
         for (int row = 0; row < 25; ++row) {
             const std::string text = text_row(machine, row);
-            if (!text.empty()) std::printf("%s\n", text.c_str());
+            if (!text.empty()) std::fprintf(report, "%s\n", text.c_str());
         }
-        std::printf("%s -> %s: %d bytes\n", in.c_str(), out.c_str(), int(length));
+        std::fprintf(report, "%s -> %s: %d bytes\n", in.c_str(), out.c_str(), int(length));
     }
     return kExitOk;
 }
@@ -232,46 +328,66 @@ int info(const Options& options) {
     return kExitOk;
 }
 
-std::optional<int16_t> parse_block_length(const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno || value < INT16_MIN || value > INT16_MAX) return std::nullopt;
-    return int16_t(value);
+CLI::Validator block_length(int16_t& out) {
+    return CLI::Validator(
+        [&out](std::string& text) {
+            int value = 0;
+            const char* end = text.data() + text.size();
+            const auto [at, failure] = std::from_chars(text.data(), end, value);
+            if (text.empty() || failure != std::errc() || at != end || value < INT16_MIN || value > INT16_MAX)
+                return "needs a whole number, not '" + text + "'";
+            out = int16_t(value);
+            return std::string();
+        },
+        "");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (argument == "--raw") {
-            options.raw = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--max-block") {
-            if (i + 1 >= argc) return usage_error("--max-block needs a number");
-            const auto value = parse_block_length(argv[++i]);
-            if (!value) return usage_error(std::string("--max-block: not a number: ") + argv[i]);
-            options.max_block = *value;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error("unknown option " + argument);
-        } else if (options.command.empty()) {
-            options.command = argument;
-        } else {
-            options.files.push_back(argument);
-        }
+    CLI::App app("", "vorth-cpr");
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", std::string("vorth-cpr ") + VORTH_VERSION);
+    app.require_subcommand(1, 1);
+    app.fallthrough();
+    app.add_flag("--raw", options.raw);
+    app.add_flag("--quiet", options.quiet);
+    app.add_flag("--stats", options.stats);
+    CLI::Option* max_block = app.add_option("--max-block")->check(block_length(options.max_block));
+    for (const char* command : {"decode", "encode", "info"}) {
+        CLI::App* sub = app.add_subcommand(command);
+        sub->set_help_flag("-h,--help");
+        sub->add_option("files", options.files);
+        sub->callback([&options, command] { options.command = command; });
     }
-    if (options.command.empty()) return usage_error("no command given");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("vorth-cpr %s\n", VORTH_VERSION);
+        return kExitOk;
+    } catch (const CLI::RequiredError&) {
+        // No command: the first word that is not an option is an unknown one.
+        for (int i = 1; i < argc; ++i)
+            if (argv[i][0] != '-') return usage_error(std::string("unknown command ") + argv[i] + " (decode, encode or info)");
+        return usage_error("no command given (decode, encode or info)");
+    } catch (const CLI::ArgumentMismatch& error) {
+        return usage_error(std::string(error.what()).substr(0, std::string(error.what()).find(':')) + " needs a value");
+    } catch (const CLI::ExtrasError& error) {
+        const std::string what = error.what();
+        return usage_error("unknown option or argument" + what.substr(what.find(':')));
+    } catch (const CLI::ParseError& error) {
+        return usage_error(error.what());
+    }
     const size_t wanted = options.command == "info" ? 1 : 2;
-    if (options.command != "decode" && options.command != "encode" && options.command != "info")
-        return usage_error("unknown command " + options.command);
     if (options.files.size() != wanted)
         return usage_error(options.command + " takes " + (wanted == 1 ? "one file" : "two files"));
+    if (max_block->count() && options.command != "encode")
+        return usage_error("--max-block is an option of encode");
+    if (options.raw && options.command == "info") return usage_error("--raw is an option of decode and encode");
     if (options.command == "decode") return decode(options);
     if (options.command == "encode") return encode(options);
     return info(options);
