@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # window_idle.sh: CPU use and resident memory of the window host while the program waits at a prompt,
-# on a virtual X display. Targets: the blinking menu at most 0.5 % of one core and 16 MiB resident, the
-# waits at a prompt under 2 % and 20 MiB.
+# on a virtual X display. Targets: the blinking menu at most 0.5 % of one core (1 % in the CRT look) and
+# 16 MiB resident, the waits at a prompt under 2 % and 20 MiB.
 # Usage: bench/window_idle.sh [BUILD_DIR] [SECONDS]   (defaults: build, 10)
 # It measures `vorth -- a b c` waiting at the training mission's speed question, when that run mode waits
 # there, `vorth -- a` blinking in the main menu, and the window test program waiting at a prompt twice: with the BIOS's tick vector, and with a
@@ -19,12 +19,16 @@ measure "vorth -- a b c at the speed question" "$build/vorth" -- a b c
 # The main menu never blocks: it blinks its highlight and polls the keyboard between busy waits, so the
 # host sleeps in every wait that runs ahead of wall time.
 cpu_target=0.5 rss_target=16
-measure "vorth -- a in the main menu, blinking" "$build/vorth" -- a
+measure "vorth -- a in the main menu, blinking" "$build/vorth" --look sharp -- a
+# In the CRT look the bar's rows are shown again at each refresh while they fade; its tables and the
+# glowing picture take some 2 MiB more.
+cpu_target=1 rss_target=18
+measure "vorth --look crt -- a in the main menu, blinking" "$build/vorth" --look crt -- a
 cpu_target=2 rss_target=20
 idle=$((settle + seconds + 5))
 for test in IdleAtPrompt IdleAtPromptWithTickHandler; do
     VORTH_IDLE_SECONDS=$idle measure "test_window $test" "$build/tests/test_window" \
         --gtest_also_run_disabled_tests --gtest_filter="*DISABLED_$test"
 done
-echo "window_idle: targets: the menu at most 0.5 % of one core and 16 MiB, the prompts under 2 % and 20 MiB"
+echo "window_idle: targets: the menu at most 0.5 % of one core (1 % in the CRT look) and 16 MiB, the prompts under 2 % and 20 MiB"
 exit $outside

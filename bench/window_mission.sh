@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # window_mission.sh: CPU use and resident memory of the window host while the training mission is played
 # in standard speed, on a virtual X display: the golden mission's keys (three targets shot, the grid
-# landed) replayed in the window, measured over the combat from the first frame to the last target.
-# Targets: at most 3 % of one core, under 20 MiB resident. Also prints the frame rates of both speeds.
+# landed) replayed in the window, sharp and in the CRT look, measured over the combat from the first frame to the last target.
+# Targets: at most 3 % of one core (4 % in the CRT look), under 20 MiB resident. Also prints the frame rates of both speeds.
 # Usage: bench/window_mission.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -15,24 +15,32 @@ seconds=$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')
 source "$source_dir/bench/window_measure.sh"
 cp "$source_dir/tests/golden/mission_pass.keys" keys.txt
 
-"$build/vorth" --keys keys.txt -- a b c >/dev/null 2>"$work/stderr" &
-program_pid=$!
-sleep "$from"
-before=$(cpu_ticks "$program_pid")
-sleep "$seconds"
-after=$(cpu_ticks "$program_pid")
-rss=$(status_kib "$program_pid" VmRSS)
-peak=$(status_kib "$program_pid" VmHWM)
-wait "$program_pid"
-status=$?
-program_pid=
-cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
-rss_mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
-peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
-verdict="within the targets"
-awk -v c="$cpu" -v r="$rss_mib" 'BEGIN { exit !(c <= 3 && r < 20) }' || { verdict="OUTSIDE the targets"; outside=1; }
-echo "window_mission: combat in standard speed, ${from}..${to} s: CPU ${cpu} % of one core, resident ${rss_mib} MiB (peak ${peak_mib}): $verdict"
-[ "$status" = 1 ] || { echo "window_mission: the mission ended with status $status, not the pass (1)"; outside=1; }
+# combat LOOK TARGET: plays the mission in a window in that look and measures its combat.
+combat() {
+    local look=$1 target=$2
+    "$build/vorth" --look "$look" --keys keys.txt -- a b c >/dev/null 2>"$work/stderr" &
+    program_pid=$!
+    sleep "$from"
+    local before after rss peak status cpu rss_mib peak_mib verdict
+    before=$(cpu_ticks "$program_pid")
+    sleep "$seconds"
+    after=$(cpu_ticks "$program_pid")
+    rss=$(status_kib "$program_pid" VmRSS)
+    peak=$(status_kib "$program_pid" VmHWM)
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    rm -f RUZ.001
+    cpu=$(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
+    rss_mib=$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }')
+    peak_mib=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')
+    verdict="within the targets"
+    awk -v c="$cpu" -v t="$target" -v r="$rss_mib" 'BEGIN { exit !(c <= t && r < 20) }' || { verdict="OUTSIDE the targets"; outside=1; }
+    echo "window_mission: combat in standard speed, look $look, ${from}..${to} s: CPU ${cpu} % of one core (target $target), resident ${rss_mib} MiB (peak ${peak_mib}): $verdict"
+    [ "$status" = 1 ] || { echo "window_mission: the mission ended with status $status, not the pass (1)"; outside=1; }
+}
+combat sharp 3
+combat crt 4
 
 # The frame rates, counted in virtual time by the mission's tests.
 "$build/tests/test_mission" --gtest_filter='Pace.*' 2>/dev/null | grep 'frames a second' | sed 's/^/window_mission: /'

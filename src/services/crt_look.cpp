@@ -5,6 +5,10 @@
 #include <cmath>
 #include <map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "services/key_script.h"
 
 namespace vorth {
@@ -135,15 +139,27 @@ void CrtLook::build_row_tables(int source_height, int height) {
         }
         gain[size_t(v)] = low;
     }
+    // Each table fitted as a*v + b*v*v/256 by least squares, channel values counted as they come in
+    // pictures (all of them alike).
+    auto fit = [](const double* values, const std::vector<double>& gains, int16_t& a, int16_t& b) {
+        double xx = 0, xy = 0, yy = 0, xt = 0, yt = 0;
+        for (int v = 0; v < 256; ++v) {
+            const double x = v, y = double(v * v >> 8), t = values[v] * gains[size_t(v)];
+            xx += x * x;
+            xy += x * y;
+            yy += y * y;
+            xt += x * t;
+            yt += y * t;
+        }
+        const double det = xx * yy - xy * xy;
+        a = int16_t(std::lround(std::clamp((xt * yy - yt * xy) / det * 512, -32000.0, 32000.0)));
+        b = int16_t(std::lround(std::clamp((yt * xx - xt * xy) / det * 512, -32000.0, 32000.0)));
+    };
     shapes_.resize(shares.size());
     for (size_t k = 0; k < shares.size(); ++k) {
         RowShape& shape = shapes_[k];
-        shape.neighbour_dark = true;
-        for (int v = 0; v < 256; ++v) {
-            shape.own[v] = uint8_t(std::clamp(std::lround(shares[k].own[v] * gain[size_t(v)]), 0L, 255L));
-            shape.neighbour[v] = uint8_t(std::clamp(std::lround(shares[k].neighbour[v] * gain[size_t(v)]), 0L, 255L));
-            if (shape.neighbour[v]) shape.neighbour_dark = false;
-        }
+        fit(shares[k].own, gain, shape.own, shape.own_squared);
+        fit(shares[k].neighbour, gain, shape.neighbour, shape.neighbour_squared);
     }
 }
 
@@ -181,10 +197,14 @@ void CrtLook::make_beam_row(int y, int first, int end) {
     uint32_t* beam = &beams_[size_t(y) * size_t(width_)];
     for (int x = first; x < end; ++x) {
         const Column& column = across_[size_t(x)];
-        uint32_t own = glow[column.pixel];
+        const uint32_t pixel = glow[column.pixel];
+        uint32_t own = pixel;
         if (column.next_256) own = mixed(own, glow[column.pixel + 1], column.next_256);
-        if (column.left_256) own = brighter(own, dimmed(glow[column.pixel - 1], column.left_256));
-        if (column.right_256) own = brighter(own, dimmed(glow[column.pixel + 1], column.right_256));
+        // A neighbour of the pixel's own colour adds nothing to it (the usual case).
+        if (column.left_256 && (column.next_256 || glow[column.pixel - 1] != pixel))
+            own = brighter(own, dimmed(glow[column.pixel - 1], column.left_256));
+        if (column.right_256 && (column.next_256 || glow[column.pixel + 1] != pixel))
+            own = brighter(own, dimmed(glow[column.pixel + 1], column.right_256));
         beam[x] = own;
     }
 }
@@ -297,28 +317,54 @@ std::vector<CrtLook::Rows> CrtLook::changed_bands(Rows rows) const {
     return bands;
 }
 
+namespace {
+
+// One channel of an output row: a * v + b * (v * v >> 8), a and b in 1/512, as the SIMD lanes reckon it.
+inline int share(int v, int a, int b) { return ((v << 7) * a >> 16) + (((v * v >> 8) << 7) * b >> 16); }
+
+}  // namespace
+
 void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) const {
     const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
+    if (begin >= end) return;
     for (int y = rows.first; y < rows.end; ++y) {
         const Row& row = down_[size_t(y)];
         const RowShape& shape = shapes_[size_t(row.shape)];
+        const bool alone = row.neighbour < 0 || (shape.neighbour == 0 && shape.neighbour_squared == 0);
         const uint32_t* own = &beams_[size_t(row.line) * size_t(width_)];
+        const uint32_t* other = alone ? own : &beams_[size_t(row.neighbour) * size_t(width_)];
+        const int a = shape.own, b = shape.own_squared, c = alone ? 0 : shape.neighbour,
+                  d = alone ? 0 : shape.neighbour_squared;
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
-        if (row.neighbour < 0 || shape.neighbour_dark) {
-            for (int x = begin; x < end; ++x) {
-                const uint32_t c = own[x];
-                target[x] = 0xFF000000u | uint32_t(shape.own[channel(c, 16)]) << 16 |
-                            uint32_t(shape.own[channel(c, 8)]) << 8 | shape.own[channel(c, 0)];
-            }
-            continue;
+        int x = begin;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
+        const __m128i vc = _mm_set1_epi16(int16_t(c)), vd = _mm_set1_epi16(int16_t(d));
+        // Eight channels (two pixels) in 16-bit lanes: v << 7 times a coefficient, the high half kept.
+        auto lanes = [&](__m128i v, __m128i w) {
+            const __m128i v2 = _mm_srli_epi16(_mm_mullo_epi16(v, v), 8), w2 = _mm_srli_epi16(_mm_mullo_epi16(w, w), 8);
+            __m128i sum = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(v, 7), va),
+                                        _mm_mulhi_epi16(_mm_slli_epi16(v2, 7), vb));
+            sum = _mm_add_epi16(sum, _mm_mulhi_epi16(_mm_slli_epi16(w, 7), vc));
+            return _mm_add_epi16(sum, _mm_mulhi_epi16(_mm_slli_epi16(w2, 7), vd));
+        };
+        for (; x + 4 <= end; x += 4) {
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
+            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + x));
+            const __m128i low = lanes(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
+            const __m128i high = lanes(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
         }
-        const uint32_t* other = &beams_[size_t(row.neighbour) * size_t(width_)];
-        for (int x = begin; x < end; ++x) {
-            const uint32_t c = own[x], n = other[x];
-            const uint32_t r = std::min(255u, uint32_t(shape.own[channel(c, 16)]) + shape.neighbour[channel(n, 16)]);
-            const uint32_t g = std::min(255u, uint32_t(shape.own[channel(c, 8)]) + shape.neighbour[channel(n, 8)]);
-            const uint32_t b = std::min(255u, uint32_t(shape.own[channel(c, 0)]) + shape.neighbour[channel(n, 0)]);
-            target[x] = 0xFF000000u | r << 16 | g << 8 | b;
+#endif
+        for (; x < end; ++x) {
+            const uint32_t o = own[x], n = other[x];
+            uint32_t pixel = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int v = int(channel(o, shift)), w = int(channel(n, shift));
+                pixel |= uint32_t(std::clamp(share(v, a, b) + share(w, c, d), 0, 255)) << shift;
+            }
+            target[x] = pixel;
         }
     }
 }

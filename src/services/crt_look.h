@@ -63,11 +63,11 @@ private:
     };
     std::vector<Column> across_;
     // Down: each output row shows its own display line and the nearer neighbour (-1: none), through one
-    // of a few shapes of the beam, each a pair of tables from a channel's value to the row's share of it.
+    // of a few shapes of the beam. A shape gives each channel value v of the two lines the row's share of
+    // it as a*v + b*v*v/256, a and b in 1/512 (fitted to the beam's profile, whose height grows with v):
+    // four multiplications a channel, done sixteen channels at a time.
     struct RowShape {
-        uint8_t own[256];
-        uint8_t neighbour[256];
-        bool neighbour_dark = true;  // the neighbour's table is all zero
+        int16_t own = 0, own_squared = 0, neighbour = 0, neighbour_squared = 0;
     };
     struct Row {
         int line = 0, neighbour = -1, shape = 0;
