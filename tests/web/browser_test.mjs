@@ -1,6 +1,7 @@
 // browser_test.mjs: the web host's page driven in headless Chromium: the key script's snapshots against
 // the headless host's, pixel for pixel; the page's keyboard (key words, typematic repeat, the browser's
-// own keys); a hidden tab; the storage kept over a reload and its reset.
+// own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back, the 2-D
+// fallback); the storage kept over a reload and its reset.
 // Usage: node browser_test.mjs PAGE_URL SCRIPT_DIR HEADLESS_SNAPSHOT_DIR FAILURE_DIR
 // The page's site serves the key scripts of SCRIPT_DIR beside it; the headless host has played them.
 import { after, before, describe, it } from 'node:test';
@@ -56,6 +57,42 @@ async function playAndCompare(scriptName) {
     shots.push({ name: snap.name, at: snap.at, ...shot });
   }
   return comparePictures(shots, headlessDir, failureDir, 'keys');
+}
+
+// The mean brightness of a snapshot's columns [left, right) and rows [top, bottom).
+function meanOf(shot, left, top, right, bottom) {
+  let sum = 0;
+  for (let y = top; y < bottom; ++y)
+    for (let x = left; x < right; ++x) {
+      const i = (y * shot.width + x) * 4;
+      sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
+    }
+  return sum / 3 / ((right - left) * (bottom - top));
+}
+
+// A snapshot of the page's sharp canvas or of its CRT picture taken now, or one the page took, as arrays.
+async function grab(crt) {
+  await page.evaluate((look) => { if (look) vorthPage.crtSnapshot('look'); else vorthPage.snapshot('look'); }, crt);
+  return taken('look');
+}
+async function taken(name) {
+  return page.evaluate((n) => {
+    const s = vorthPage.snaps[n];
+    return { width: s.width, height: s.height, data: Array.from(s.data) };
+  }, name);
+}
+
+// The rows through the middle of display lines 20..189 of a CRT picture `rows` high, and the rows over
+// the gaps between them: their mean brightness over the width, summed.
+function scanlineContrast(shot) {
+  const perLine = shot.height / 200;
+  let middle = 0, gap = 0;
+  for (let line = 20; line < 190; ++line) {
+    const m = Math.floor((line + 0.5) * perLine), g = Math.floor((line + 1) * perLine);
+    middle += meanOf(shot, 20, m, shot.width - 20, m + 1);
+    gap += meanOf(shot, 20, g, shot.width - 20, g + 1);
+  }
+  return gap / middle;
 }
 
 describe('the web host in a browser', () => {
@@ -118,6 +155,133 @@ describe('the web host in a browser', () => {
     before = await presents();
     await page.waitForTimeout(1000);
     assert.ok((await presents()) - before >= 4, 'the menu blinks again when shown');
+  });
+
+  it('shows the CRT look with F10 or its button: scanlines, the brightness kept, a fade, sharp again', async () => {
+    // The session is in the menu, whose highlight bar blinks.
+    await page.setViewportSize({ width: 960, height: 720 });
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp', 'sharp is the default');
+    await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
+    await page.keyboard.press('F10');
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
+    assert.equal(await page.evaluate(() => vorthPage.crtKind()), 'webgl');
+    assert.ok(await page.isHidden('#screen') && await page.isVisible('#crt'));
+    // Its fade from here on in steps the test makes.
+    await page.evaluate(() => vorthPage.crtManualClock());
+    // The bar: where the sharp canvas changes; lit when the brighter of its two states.
+    const box = await page.evaluate(async () => {
+      const context = document.getElementById('screen').getContext('2d');
+      // Drawn a few rows a frame: all that changes over a second and a half.
+      const first = context.getImageData(0, 0, 320, 200).data;
+      const found = { left: 320, top: 200, right: 0, bottom: 0 };
+      for (let frame = 0; frame < 90; ++frame) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        const now = context.getImageData(0, 0, 320, 200).data;
+        for (let i = 0; i < now.length; i += 4)
+          if (now[i] !== first[i] || now[i + 1] !== first[i + 1]) {
+            const x = (i / 4) % 320, y = Math.floor(i / 4 / 320);
+            found.left = Math.min(found.left, x);
+            found.top = Math.min(found.top, y);
+            found.right = Math.max(found.right, x + 1);
+            found.bottom = Math.max(found.bottom, y + 1);
+          }
+      }
+      return found;
+    });
+    assert.ok(box && box.right - box.left > 40 && box.bottom - box.top > 8, `the bar blinks: ${JSON.stringify(box)}`);
+    // In the page, within one task (no frame of the program comes between): wait for the bar to be lit
+    // (or dark), then step the fade and take the snapshots.
+    const whenBar = (lit, steps) => page.evaluate(async ([b, wanted, list]) => {
+      const context = document.getElementById('screen').getContext('2d');
+      const level = () => {
+        const d = context.getImageData(b.left, b.top, b.right - b.left, b.bottom - b.top).data;
+        let sum = 0;
+        for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+        return sum / (d.length / 4);
+      };
+      const states = [level()];
+      for (let frame = 0; frame < 1200; ++frame) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        states.push(level());
+        const low = Math.min(...states), high = Math.max(...states);
+        if (high - low < 100) continue;  // both states seen first
+        const now = states[states.length - 1], before = states[states.length - 2];
+        // Turned lit (or dark) and drawn whole: on the wanted side, the same as a frame before, and on the
+        // other side a few frames before that.
+        const side = (value) => (value > (low + high) / 2) === wanted;
+        const recent = states.slice(-8, -1);
+        if (side(now) && now === before && recent.some((value) => !side(value))) {
+          for (const [ms, name] of list) {
+            if (ms === 'fresh') vorthPage.setLook('crt'); else vorthPage.crtAdvance(ms);
+            if (name === 'sharp') vorthPage.snapshot(name); else vorthPage.crtSnapshot(name);
+          }
+          return true;
+        }
+      }
+      return false;
+    }, [box, lit, steps]);
+    assert.ok(await whenBar(true, [[100, 'lit'], [0, 'sharp']]), 'the bar turned lit');
+    const lit = await taken('lit'), sharp = await taken('sharp');
+    assert.equal(lit.width, 960);
+    assert.equal(lit.height, 720);
+    assert.equal((await page.evaluate(() => vorthPage.keysTyped)).length, 0, 'F10 gave the program nothing');
+    // Darker rows between the lines, about the brightness of the sharp picture.
+    const contrast = scanlineContrast(lit);
+    assert.ok(contrast < 0.92, `the gaps between lines are darker (${contrast.toFixed(3)} of the middles)`);
+    const ratio = meanOf(lit, 0, 0, 960, 720) / meanOf(sharp, 0, 0, 320, 200);
+    assert.ok(Math.abs(ratio - 1) < 0.07, `the CRT picture is ${ratio.toFixed(3)} as bright as the sharp one`);
+
+    // The bar goes dark: 4 ms later it still glows, 6 ms after that less, and after 200 ms it is gone.
+    // What fades is the bar's background: the pixels of its region that are dark once it is off (its
+    // letters turn bright at once).
+    const region = [box.left * 3 + 6, Math.ceil(box.top * 3.6) + 4, box.right * 3 - 6, Math.floor(box.bottom * 3.6) - 4];
+    let background = null;
+    const bar = (shot) => {
+      let sum = 0, count = 0;
+      for (let y = region[1]; y < region[3]; ++y)
+        for (let x = region[0]; x < region[2]; ++x) {
+          const i = (y * shot.width + x) * 4;
+          if (!background[i]) continue;
+          sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
+          ++count;
+        }
+      return sum / 3 / count;
+    };
+    assert.ok(await whenBar(false, [[4, 'soon'], [6, 'later'], [200, 'gone'], ['fresh', 'dark']]), 'the bar went dark');
+    const soon = await taken('soon'), later = await taken('later'), gone = await taken('gone');
+    const dark = await taken('dark');
+    background = dark.data.map((value, i) => (i % 4 === 0 && dark.data[i] + dark.data[i + 1] + dark.data[i + 2] < 30 ? 1 : 0));
+    assert.ok(bar(lit) > bar(soon) && bar(soon) > bar(later) && bar(later) > bar(gone) + 10,
+              `the bar fades: ${[lit, soon, later, gone].map((shot) => bar(shot).toFixed(1))}`);
+    assert.ok(Math.abs(bar(gone) - bar(dark)) < 1, `and ends as the dark bar: ${bar(gone)} against ${bar(dark)}`);
+
+    // F10 again (or the button): the sharp canvas, which the CRT look never touched.
+    await page.click('#look', { force: true });
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
+    assert.ok(await page.isVisible('#screen') && await page.isHidden('#crt'));
+    await page.keyboard.press('F10');
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
+
+    // Remembered over a reload; where WebGL is missing, the 2-D canvas draws a gentler look of its own.
+    await openPage('?crt=2d');
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'crt', 'the look is remembered');
+    assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
+    await startSession();
+    await page.waitForTimeout(1500);  // the title
+    // Its glow settled on the picture of the moment, and that picture.
+    await page.evaluate(() => {
+      vorthPage.crtManualClock();
+      vorthPage.crtAdvance(300);
+      vorthPage.crtSnapshot('flat');
+      vorthPage.snapshot('flat_sharp');
+    });
+    const flat = await taken('flat'), flatSharp = await taken('flat_sharp');
+    assert.ok(scanlineContrast(flat) < 0.95, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);
+    const flatRatio = meanOf(flat, 0, 0, 960, 720) / meanOf(flatSharp, 0, 0, 320, 200);
+    assert.ok(Math.abs(flatRatio - 1) < 0.2, `2-D: ${flatRatio.toFixed(3)} as bright as the sharp picture`);
+    await page.keyboard.press('F10');
+    assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
+    await page.setViewportSize({ width: 800, height: 500 });
   });
 
   it('keeps a passed training mission over a reload, and forgets it on reset', async () => {
