@@ -80,6 +80,14 @@ public:
 
     // Called by the host before each run of a program: the first service comes at once.
     void start_run() { next_service_units_ = 0; }
+    // Called by a host whose machine's clock was put elsewhere (a run gone through again to a moment):
+    // wall time now is that clock's moment, and the picture goes out at the first service.
+    void clock_moved() {
+        anchored_ = false;
+        next_service_units_ = 0;
+        next_audio_units_ = 0;
+        next_present_wall_ = std::numeric_limits<double>::lowest();
+    }
     // Called from MachineHost::clock_advanced, after every charged step: the common case is two comparisons.
     void clock_advanced() {
         const uint64_t now = machine_.now_units();

@@ -1,6 +1,7 @@
 // resume_file.cpp: encoding, checking, writing and loading the resume file.
 #include "services/resume_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,10 @@ bool bare_name(const std::string& name) {
 fs::path resume_path(const fs::path& directory) { return directory / std::string(kResumeFileName); }
 
 }  // namespace
+
+std::string batch_run_name(int run) { return "batch " + std::to_string(run); }
+
+std::string single_run_name(int argument_count) { return "run " + std::to_string(std::min(argument_count, 3)); }
 
 uint64_t data_fingerprint(const fs::path& directory) {
     uint64_t hash = kFnvOffset;

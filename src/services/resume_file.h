@@ -42,6 +42,11 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
 
 bool write_resume_file(const std::filesystem::path& directory, const ResumePoint& point, std::string& error);
 
+// The names of the runs: "batch 0" to "batch 2" for the runs of the batch loop, "run 0" to "run 3" for
+// `vorth -- ARG...` (its run mode: three or more arguments are all the training mission).
+std::string batch_run_name(int run);
+std::string single_run_name(int argument_count);
+
 // What load_resume_file found. `command` is the command's name, or a prefix ending in a blank ("batch "
 // matches every run of the batch loop).
 enum class ResumeFound {

@@ -15,6 +15,7 @@
 
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
+#include "services/resume_file.h"
 #include "headless/headless_host.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
@@ -50,8 +51,12 @@ constexpr const char* kFooter =
     "Scale, fullscreen, sound, volume and look start from the settings file\n"
     "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F10 and F11\n"
     "are remembered; the window options override it for one run.\n"
+    "A window closed in the middle of a run (Ctrl+F12 too) keeps that run in vorth.resume in the program's\n"
+    "directory; the next start of the same command goes back to that moment, paused until a key, unless\n"
+    "--fresh is given or the settings file says `resume = no`.\n"
     "Keys of the window: Alt+Enter fullscreen, F10 sharp/CRT look, F11 sound on/off, F12 screenshot into\n"
-    "the game directory (Shift+F12: the window's picture as shown), Ctrl+F12 quit (as closing the window).\n"
+    "the game directory (Shift+F12: the window's picture as shown), Ctrl+F12 quit (as closing the window);\n"
+    "Backspace held runs the current run back (releasing plays on from there).\n"
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
@@ -228,6 +233,9 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         ->type_name("PERCENT")->check(whole_number(0, 100, volume))->group(kWindowOnly);
     app.add_option("--look", "sharp (square pixels, the default) or crt (scanlines, glow); F10 switches")
         ->type_name("sharp|crt")->check(look_word(look))->group(kWindowOnly);
+    app.add_flag_callback("--fresh", [&window] { window.resume = false; },
+                          "start afresh, not at the moment a closed window left (vorth.resume)")
+        ->group(kWindowOnly);
     app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")
         ->group(kWindowOnly);
 #endif
@@ -368,10 +376,21 @@ vorth::WindowSessionEntry load_window_module() {
     return nullptr;
 }
 
+
 int run_window_session(CommandLine& line) {
     for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
     auto& options = line.window_options;
     options.directory = line.directory;
+    options.build = VORTH_VERSION;
+    // The run a closed window left, when it belongs to this command and fits this build and data.
+    if (options.resume && options.settings.resume) {
+        vorth::ResumePoint point;
+        std::string warning;
+        const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);
+        const auto found = vorth::load_resume_file(options.directory, options.build, name, point, warning);
+        if (found == vorth::ResumeFound::set_aside) std::fprintf(stderr, "vorth: warning: %s\n", warning.c_str());
+        if (found == vorth::ResumeFound::loaded) options.resume_point = std::move(point);
+    }
     options.icon_file = vorth::find_window_icon(vorth::running_executable());
     const vorth::WindowSessionEntry session = load_window_module();
     if (!session) return vorth::kExitHostError;

@@ -80,7 +80,16 @@ bool Audio::open(uint64_t start_cycle, std::string& error) {
 }
 
 void Audio::set_muted(bool muted) {
+    muted_ = muted;
     if (synth_) synth_->set_muted(muted);
+}
+
+void Audio::restart(uint64_t cycle) {
+    if (!open_) return;
+    if (device_) SDL_ClearQueuedAudio(device_);
+    synth_.emplace(rate_hz_, cycle);
+    synth_->set_muted(muted_);
+    quiet_ = false;
 }
 
 bool Audio::busy(const Machine& machine) const {

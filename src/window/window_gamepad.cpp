@@ -17,6 +17,8 @@ PcKey button_key(uint8_t button) {
         case SDL_CONTROLLER_BUTTON_BACK: return PcKey::S;
         case SDL_CONTROLLER_BUTTON_Y: return PcKey::Y;
         case SDL_CONTROLLER_BUTTON_X: return PcKey::N;
+        // Taken by the window for rewinding, as the keyboard's Backspace.
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PcKey::Backspace;
         default: return PcKey::None;
     }
 }

@@ -9,6 +9,8 @@
 
 #include "services/key_script.h"
 #include "services/pacer.h"
+#include "services/resume_file.h"
+#include "services/run_record.h"
 #include "services/pc_keyboard.h"
 #include "window/window_gamepad.h"
 #include "window/window_sdl.h"
@@ -18,6 +20,13 @@ namespace {
 
 // Events are taken at least this often while the program computes.
 constexpr double kPollSeconds = 0.004;
+// A rewind shows a step this often while Backspace is held.
+constexpr double kRewindStepSeconds = 0.05;
+// The statuses of a run the window stopped: to rewind it, to show a rewind's step, and one taken up from
+// a resume file whose replay did not come to the kept screen.
+constexpr int kStoppedToRewind = -1;
+constexpr int kStoppedAtStep = -2;
+constexpr int kResumeUnfit = -3;
 
 PcKey pc_key_from_scancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
@@ -130,6 +139,23 @@ struct WindowHost::Impl final : PacedFrontEnd {
     bool settings_failed = false;  // the settings file could not be written: warned once
     bool force_present = true;
 
+    // ---- Rewind and resume ----
+    RunRecord record;
+    MachineStart fresh_start;        // the machine as it was opened, for a run taken up that does not fit
+    uint32_t fresh_start_clock = 0;
+    std::string run_name;            // the running run's name in the resume file (empty: not kept)
+    bool in_run = false;             // a run is going on live (Backspace rewinds it)
+    bool rewind_held = false;        // Backspace (or the gamepad's button) is down
+    bool rewind_wanted = false;      // pressed during the run: it stops at the next service to rewind
+    bool rewinding = false;          // the steps are shown
+    uint64_t rewind_position = 0;    // the moment the rewind shows
+    bool stop_at_moment = false;     // a step that goes through the run stops at its moment
+    bool pause_at_moment = false;    // a run taken up from the resume file waits at its moment for a key
+    bool paused = false;
+    bool resume_failed = false;      // the resume file could not be written: warned once
+    std::vector<WindowHost::Rewind> rewinds;
+    std::optional<DisplayState> resumed_screen;
+
     // ---- What the pacer has the window do ----
 
     double wall_seconds() override {
@@ -139,6 +165,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     void take_events() override {
         poll_events();
         check_closed();
+        check_rewind();
     }
     void type(uint16_t word) override { push(word); }
     void feed_audio(uint64_t ahead_units) override { audio.feed(*machine, ahead_units / kUnitsPerCycle); }
@@ -161,6 +188,122 @@ struct WindowHost::Impl final : PacedFrontEnd {
         if (closed) throw ProcessEnded{kExitWindowClosed};
     }
 
+    // ---- Rewind and resume ----
+
+    void check_rewind() {
+        if (!rewind_wanted) return;
+        rewind_wanted = false;
+        throw ProcessEnded{kStoppedToRewind};
+    }
+
+    // Backspace (or the gamepad's button) down or up. Pressed while a run goes on, the run stops at the
+    // next service to be rewound; a run that has ended is not reopened.
+    void rewind_key(bool down) {
+        rewind_held = down;
+        if (down && in_run && !rewinding && !record.replaying()) {
+            rewind_wanted = true;
+            paused = false;
+        }
+    }
+
+    // A run gone through again has come to its moment: it stops there (a rewind's step, or a resume file
+    // that does not fit), or plays on from it with the clock following wall time again.
+    void reached_moment() {
+        if (!record.settle_error().empty())
+            std::fprintf(stderr, "vorth: warning: %s\n", record.settle_error().c_str());
+        if (record.mismatched()) throw ProcessEnded{kResumeUnfit};
+        if (stop_at_moment) throw ProcessEnded{kStoppedAtStep};
+        audio.restart(machine->now_cycles());
+        pacer->clock_moved();
+        force_present = true;
+        if (pause_at_moment) {
+            pause_at_moment = false;
+            resumed_screen = machine->display_state();
+            pause();
+        }
+    }
+
+    // A run taken up from the resume file shows its moment and waits for a key, which it swallows.
+    void pause() {
+        paused = true;
+        show_title();
+        force_present = true;
+        show(true);
+        while (paused) {
+            SDL_WaitEventTimeout(nullptr, 500);
+            poll_events();
+            check_closed();
+            check_rewind();
+            if (force_present) show(true);
+        }
+        show_title();
+        pacer->clock_moved();
+    }
+
+    // Backspace is held: the run goes back a step at a time until it is let go (or the window closes).
+    // Returns the moment to play on from.
+    uint64_t hold_rewind(const std::function<int()>& program) {
+        rewinding = true;
+        rewind_position = machine->now_units();
+        const uint64_t from = rewind_position;
+        keyboard.release_all();
+        audio.restart(machine->now_cycles());
+        show_title();
+        const double began = wall_seconds();
+        double next_step = began;
+        while (rewind_held && !closed) {
+            if (wall_seconds() >= next_step) {
+                step_back(program, wall_seconds() - began);
+                next_step = std::max(next_step + kRewindStepSeconds, wall_seconds());
+            } else if (force_present) {
+                show(true);
+            }
+            const int ms = std::max(1, int((next_step - wall_seconds()) * 1000.0 + 0.999));
+            SDL_WaitEventTimeout(nullptr, ms);
+            poll_events();
+        }
+        rewinding = false;
+        show_title();
+        rewinds.push_back({from, rewind_position, machine->display_state()});
+        return rewind_position;
+    }
+
+    void step_back(const std::function<int()>& program, double held_seconds) {
+        const RewindStep step = record.step_back(rewind_position, held_seconds);
+        if (step.units >= rewind_position) return;
+        if (step.frame) {
+            machine->restore_display(step.frame->unpack());
+        } else {
+            // Past the kept screens: the run is gone through up to the step's moment, to see it.
+            record.look_at(*machine, step.units);
+            stop_at_moment = true;
+            machine->run(program);
+            stop_at_moment = false;
+        }
+        rewind_position = step.units;
+        force_present = true;
+        show(true);
+    }
+
+    // The window closed in the middle of a run: the run up to `moment` goes into the resume file.
+    void keep_run(uint64_t moment) {
+        if (run_name.empty()) return;
+        ResumePoint point;
+        point.build = options.build;
+        point.command = run_name;
+        point.data_fingerprint = data_fingerprint(machine->config().directory);
+        point.start = record.start(*machine);
+        point.keys = record.keys(*machine);
+        std::erase_if(point.keys, [&](const RecordedKey& key) { return key.units >= moment; });
+        point.moment = moment;
+        point.display_fingerprint = display_fingerprint(machine->display_state());
+        std::string error;
+        if (!write_resume_file(machine->config().directory, point, error) && !resume_failed) {
+            std::fprintf(stderr, "vorth: warning: the game is not kept for the next start: %s\n", error.c_str());
+            resume_failed = true;
+        }
+    }
+
     void push(uint16_t word) { machine->push_key(word); }
 
     void mute(bool on) {
@@ -171,6 +314,8 @@ struct WindowHost::Impl final : PacedFrontEnd {
 
     void show_title() {
         std::string title = muted ? "vorth (sound off: F11)" : "vorth";
+        if (rewinding) title += " - << rewinding (let go of Backspace to play on)";
+        if (paused) title += " - paused where it was left: press a key";
         if (!lost_file.empty()) title += " - warning: " + lost_file + " could not be saved";
         display.set_title(title.c_str());
     }
@@ -293,6 +438,16 @@ struct WindowHost::Impl final : PacedFrontEnd {
     }
 
     void key_change(PcKey key, bool down) {
+        // Backspace is the window's: the program does not read it.
+        if (key == PcKey::Backspace) {
+            rewind_key(down);
+            return;
+        }
+        // The key that ends a pause goes no further.
+        if (paused && down) {
+            paused = false;
+            return;
+        }
         const std::optional<uint16_t> word = down ? keyboard.press(key, machine->now_cycles()) : keyboard.release(key);
         if (word) push(*word);
     }
@@ -379,6 +534,8 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     pacing.event_poll_seconds = kPollSeconds;
     pacing.audio_feed_seconds = window::Audio::feed_interval_seconds();
     self.pacer.emplace(*self.machine, self, self.keyboard, self.script, pacing);
+    self.fresh_start = self.machine->start_state();
+    self.fresh_start_clock = self.start_hundredths;
     self.fullscreen = options.fullscreen;
     if (options.sound)
         self.open_audio();
@@ -387,12 +544,55 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     return host;
 }
 
-int WindowHost::run(const std::function<int()>& program) {
+int WindowHost::run(const std::function<int()>& program, const std::string& name) {
     Impl& self = *impl_;
     if (self.closed) return kExitWindowClosed;
-    self.force_present = true;
-    self.pacer->start_run();
-    const int code = self.machine->run(program);
+    const std::filesystem::path& directory = self.machine->config().directory;
+    self.run_name = self.options.settings.resume ? name : std::string();
+    // The first run goes back to the moment a closed window left, when it is that run.
+    std::optional<ResumePoint> point = std::move(self.options.resume_point);
+    self.options.resume_point.reset();
+    if (point && !name.empty() && point->command == name) {
+        self.record.replay_to(*self.machine, point->start, std::move(point->keys), point->moment);
+        self.record.expect_display(point->display_fingerprint);
+        self.pause_at_moment = true;
+    } else {
+        self.record.begin(*self.machine);
+    }
+    int code = 0;
+    for (;;) {
+        self.force_present = true;
+        self.pacer->start_run();
+        self.in_run = true;
+        code = self.machine->run(program);
+        self.in_run = false;
+        if (code == kResumeUnfit || (self.record.replaying() && !self.closed)) {
+            // Another build or other data: the keys did not bring the run back to its screen (or its
+            // program ended before its moment). The run starts afresh.
+            std::fprintf(stderr, "vorth: warning: %s\n",
+                         set_resume_file_aside(directory, "does not bring the game back to the screen it kept").c_str());
+            self.pause_at_moment = false;
+            self.machine->set_start_clock(self.fresh_start_clock);
+            self.machine->restore_start(self.fresh_start);
+            self.record.begin(*self.machine);
+            self.pacer->clock_moved();
+            continue;
+        }
+        if (code == kStoppedToRewind && !self.closed) {
+            const uint64_t moment = self.hold_rewind(program);
+            if (self.closed) {
+                self.keep_run(moment);
+                break;
+            }
+            self.record.replay_to(*self.machine, moment);
+            continue;
+        }
+        if (self.closed)
+            self.keep_run(self.machine->now_units());
+        else if (!self.run_name.empty())
+            remove_resume_file(directory);
+        break;
+    }
     // What the program left on the screen stays in view until the next program draws.
     if (!self.closed) self.pacer->present_now();
     if (!self.options.record_file.empty()) {
@@ -404,6 +604,10 @@ int WindowHost::run(const std::function<int()>& program) {
 }
 
 bool WindowHost::closed() const { return impl_->closed; }
+
+const std::vector<WindowHost::Rewind>& WindowHost::rewinds() const { return impl_->rewinds; }
+
+const std::optional<DisplayState>& WindowHost::resumed_screen() const { return impl_->resumed_screen; }
 
 Machine& WindowHost::machine() { return *impl_->machine; }
 
@@ -456,7 +660,15 @@ void WindowHost::post_close() {
     SDL_PushEvent(&event);
 }
 
-void WindowHost::clock_advanced(Machine&) { impl_->pacer->clock_advanced(); }
+void WindowHost::clock_advanced(Machine& machine) {
+    Impl& self = *impl_;
+    self.record.observe(machine);
+    if (self.record.replaying()) {
+        if (self.record.advance(machine)) self.reached_moment();
+        return;
+    }
+    self.pacer->clock_advanced();
+}
 
 std::string WindowHost::title() const { return impl_->display.title(); }
 
@@ -466,7 +678,14 @@ void WindowHost::file_not_created(Machine& machine, std::string_view name, std::
     impl_->show_title();
 }
 
-void WindowHost::wait_for_input(Machine&) { impl_->pacer->wait_for_input(); }
+void WindowHost::wait_for_input(Machine& machine) {
+    Impl& self = *impl_;
+    if (self.record.replaying()) {
+        if (self.record.wait(machine)) self.reached_moment();
+        return;
+    }
+    self.pacer->wait_for_input();
+}
 
 }  // namespace vorth
 

@@ -9,6 +9,8 @@
 //   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png), sharp
 //   Shift+F12  the same of what the window shows, in the look it has (windowNNNN.png)
 //   Ctrl+F12   quit, as closing the window does
+//   Backspace  held: the current run runs back in steps; released: it plays on from there (also a
+//              gamepad's left shoulder button)
 // This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW), as a
 // static library and as the module the vorth command loads.
 #pragma once
@@ -24,6 +26,7 @@
 
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
+#include "services/resume_file.h"
 #include "services/settings.h"
 #include "platform/machine.h"
 
@@ -58,6 +61,12 @@ struct WindowOptions {
     // switch writes them back with just that setting changed.
     std::filesystem::path settings_file;
     WindowSettings settings;
+    // --fresh: the run a closed window left is not gone back to (settings.resume = no: nor kept).
+    bool resume = true;
+    // The program's version, kept in a resume file.
+    std::string build;
+    // The run the first run() goes back to, paused at its moment until a key.
+    std::optional<ResumePoint> resume_point;
 };
 
 // The options a window session starts from: the settings file's values (the command line then overrides
@@ -92,7 +101,9 @@ public:
 
     // Runs one program on the session's machine and returns its exit code, or kExitWindowClosed when the
     // player closed the window (at once, for every run after that). The record file is written after it.
-    int run(const std::function<int()>& program);
+    // A run with a name ("batch 1", "run 3") that the window closes is kept in the directory's resume
+    // file under that name; one that ends removes the resume file. While it runs, Backspace rewinds it.
+    int run(const std::function<int()>& program, const std::string& name = {});
     bool closed() const;
     Machine& machine();
 
@@ -112,6 +123,16 @@ public:
     // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
     void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false, bool shift = false);
     bool capture_window(RgbImage& image);
+    // For tests: each rewind of the session, from the moment Backspace stopped the run to the moment it
+    // played on from, with the screen it showed there.
+    struct Rewind {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        DisplayState screen;
+    };
+    const std::vector<Rewind>& rewinds() const;
+    // For tests: the screen a run taken up from the resume file came back to (none before one has).
+    const std::optional<DisplayState>& resumed_screen() const;
     std::string title() const;
     void resize_window(int width, int height);
 

@@ -13,7 +13,18 @@ extern "C" __attribute__((visibility("default"))) int vorth_window_session(vorth
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return -1;
     }
-    if (batch)
-        return vorth::run_batch_loop([&](const std::function<int()>& run) { return host->run(run); }, program);
-    return host->run([program, argument_count] { return program(argument_count); });
+    if (batch) {
+        // A batch loop taken up from the resume file enters at the run it names.
+        vorth::BatchRun first = vorth::BatchRun::title;
+        if (options.resume_point)
+            for (const vorth::BatchRun run : {vorth::BatchRun::menu, vorth::BatchRun::notice})
+                if (options.resume_point->command == vorth::batch_run_name(int(run))) first = run;
+        return vorth::run_batch_loop(
+            [&](const std::function<int()>& run, vorth::BatchRun which) {
+                return host->run(run, vorth::batch_run_name(int(which)));
+            },
+            program, first);
+    }
+    return host->run([program, argument_count] { return program(argument_count); },
+                     vorth::single_run_name(argument_count));
 }

@@ -146,6 +146,9 @@ public:
     bool busy(const Machine& machine) const;
     static constexpr double feed_interval_seconds() { return 0.005; }
     void set_muted(bool muted);
+    // The machine's clock was put elsewhere (a rewind): what is queued is dropped at once, and sound goes
+    // on from `cycle`.
+    void restart(uint64_t cycle);
     // The loudness, 0..100 percent of the full level.
     void set_volume(int percent) { volume_ = percent; }
     // What the latency benchmark reads: the samples waiting in the queue, the device's own buffer, the rate.
@@ -164,6 +167,7 @@ private:
     int buffer_samples_ = 0;
     int volume_ = 100;
     bool subsystem_ = false;
+    bool muted_ = false;
     bool quiet_ = false;  // nothing sounded or was queued since quiet_since_cycle_
     uint64_t quiet_since_cycle_ = 0;
 };

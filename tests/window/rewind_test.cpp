@@ -1,0 +1,255 @@
+// rewind_test.cpp: the mission in a window under Xvfb, played with real key events: Backspace held runs it
+// back, and what it plays on from there is what a headless run of the keys it kept gives; a window closed
+// mid-mission comes back at the next start to the screen of its close, paused until a key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifdef VORTH_HAVE_WINDOW
+#include "headless/headless_host.h"
+#include "services/key_script.h"
+#include "services/resume_file.h"
+#include "shell/shell.h"
+#include "support/test_machine.h"
+#include "window/window_host.h"
+#endif
+
+namespace {
+
+#ifdef VORTH_HAVE_WINDOW
+
+namespace fs = std::filesystem;
+using namespace vorth;
+using Clock = std::chrono::steady_clock;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowRewindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        directory_ = vorth::testing::fresh_directory("vorth-window-rewind");
+        play_ = directory_ / "play";
+        fs::create_directories(play_);
+        vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", play_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        // The pictures compared, kept where VORTH_TEST_ARTIFACTS points, to look at.
+        if (const char* where = std::getenv("VORTH_TEST_ARTIFACTS"); where && !directory_.empty()) {
+            fs::create_directories(where, ignored);
+            for (const auto& entry : fs::directory_iterator(directory_, ignored))
+                if (entry.path().extension() == ".png")
+                    fs::copy_file(entry.path(), fs::path(where) / ("rewind-" + entry.path().filename().string()),
+                                  fs::copy_options::overwrite_existing, ignored);
+        }
+        if (!directory_.empty()) fs::remove_all(directory_, ignored);
+    }
+
+    std::unique_ptr<WindowHost> open(WindowOptions options) {
+        options.directory = play_;
+        options.sound = false;
+        options.build = "test";
+        std::string error;
+        auto host = WindowHost::open(options, error);
+        EXPECT_TRUE(host) << error;
+        return host;
+    }
+
+    // A headless run of the mission with `script` in a fresh copy of the data: its status; the script's
+    // snaps and the screenshot at its end are written.
+    int headless(const std::string& script, const fs::path& screenshot) {
+        const fs::path here = directory_ / ("headless" + std::to_string(++runs_));
+        fs::create_directories(here);
+        vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", here);
+        std::ofstream(directory_ / "script.keys") << script;
+        HeadlessOptions options;
+        options.directory = here;
+        options.keys_file = directory_ / "script.keys";
+        options.screenshot_file = screenshot;
+        options.limit_seconds = 120;
+        std::string error;
+        auto host = HeadlessHost::create(options, error);
+        EXPECT_TRUE(host) << error;
+        if (!host) return -1;
+        const int status = host->run([] { return vorth::main(3); });
+        EXPECT_TRUE(host->finish(error)) << error;
+        return status;
+    }
+
+    fs::path directory_, play_;
+    int runs_ = 0;
+};
+
+// Key presses and releases typed into the window from another thread at wall times.
+class Typist {
+public:
+    Typist(WindowHost& host, Clock::time_point start) : host_(host), start_(start) {}
+    void press(double at, PcKey key, double hold = 0.08) {
+        events_.push_back({at, key, true});
+        events_.push_back({at + hold, key, false});
+    }
+    void close_at(double at) { close_at_ = at; }
+    void start() {
+        std::sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+        thread_ = std::thread([this] {
+            for (const Event& event : events_) {
+                std::this_thread::sleep_until(start_ + std::chrono::duration<double>(event.at));
+                host_.post_key(event.key, event.down);
+            }
+            if (close_at_ > 0) {
+                std::this_thread::sleep_until(start_ + std::chrono::duration<double>(close_at_));
+                host_.post_close();
+            }
+        });
+    }
+    ~Typist() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Event {
+        double at;
+        PcKey key;
+        bool down;
+    };
+    WindowHost& host_;
+    Clock::time_point start_;
+    std::vector<Event> events_;
+    double close_at_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(WindowRewindTest, HeldBackspaceRunsTheMissionBackAndItPlaysOnAsTheKeysItKept) {
+    WindowOptions options;
+    options.record_file = directory_ / "record.keys";
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    int code = 0;
+    {
+        Typist typist(*host, Clock::now());
+        typist.press(0.5, PcKey::S);
+        typist.press(5.0, PcKey::Left);
+        typist.press(6.0, PcKey::Up);
+        typist.press(7.0, PcKey::Right);
+        typist.press(8.0, PcKey::Space);
+        // Held 1.5 s from 10 s: some thirty quarter-second steps back.
+        typist.press(10.0, PcKey::Backspace, 1.5);
+        typist.press(12.5, PcKey::Down);
+        typist.press(13.5, PcKey::Left);
+        typist.press(15.0, PcKey::Escape);
+        typist.start();
+        code = host->run([] { return vorth::main(3); });
+    }
+    EXPECT_EQ(code, 2);
+    ASSERT_EQ(host->rewinds().size(), 1u);
+    const WindowHost::Rewind& rewind = host->rewinds()[0];
+    EXPECT_NEAR(seconds_from_units(rewind.from), 10.0, 0.5);
+    EXPECT_NEAR(seconds_from_units(rewind.from - rewind.to), 7.5, 2.0);
+
+    // The keys kept: those before the moment it went back to, then those after it; none from between.
+    KeyScript record;
+    std::string error;
+    ASSERT_TRUE(load_key_script(options.record_file, record, error)) << error;
+    ASSERT_GE(record.events.size(), 4u);
+    size_t before = 0;
+    for (const KeyScriptEvent& event : record.events) before += event.units < rewind.to ? 1 : 0;
+    EXPECT_EQ(record.events.size() - before, 3u) << "Down, Left and Esc after the rewind";
+
+    // A headless run of those keys: the screen at the moment gone back to, and the end, are the window's.
+    char snap[128];
+    std::snprintf(snap, sizeof snap, "%.9f snap %s\n", seconds_from_units(rewind.to),
+                  (directory_ / "at-rewind.png").c_str());
+    std::string script = read_text(options.record_file);
+    KeyScript with_snap;
+    std::string combined;
+    std::istringstream lines(script);
+    bool snapped = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (!snapped && !line.empty() && line[0] != 'c' && line[0] != '#' && std::stod(line) > seconds_from_units(rewind.to)) {
+            combined += snap;
+            snapped = true;
+        }
+        combined += line + "\n";
+    }
+    ASSERT_TRUE(snapped);
+    EXPECT_EQ(headless(combined, directory_ / "end-headless.png"), code);
+    Machine shown(vorth::testing::test_machine_config(directory_, 1, 0));
+    shown.restore_display(rewind.screen);
+    ASSERT_TRUE(write_display_png(shown, directory_ / "at-rewind-window.png", error)) << error;
+    EXPECT_EQ(read_text(directory_ / "at-rewind-window.png"), read_text(directory_ / "at-rewind.png"));
+    ASSERT_TRUE(write_display_png(host->machine(), directory_ / "end-window.png", error)) << error;
+    EXPECT_EQ(read_text(directory_ / "end-window.png"), read_text(directory_ / "end-headless.png"));
+}
+
+TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilAKey) {
+    WindowOptions options;
+    {
+        auto host = open(options);
+        ASSERT_TRUE(host);
+        Typist typist(*host, Clock::now());
+        typist.press(0.5, PcKey::S);
+        typist.press(4.0, PcKey::Left);
+        typist.press(5.0, PcKey::Space);
+        typist.close_at(6.5);
+        typist.start();
+        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+        std::string error;
+        ASSERT_TRUE(write_display_png(host->machine(), directory_ / "closed.png", error)) << error;
+    }
+    ASSERT_TRUE(fs::exists(play_ / "vorth.resume"));
+    ResumePoint point;
+    std::string warning;
+    ASSERT_EQ(load_resume_file(play_, "test", "run 3", point, warning), ResumeFound::loaded) << warning;
+    EXPECT_NEAR(seconds_from_units(point.moment), 6.5, 0.5);
+    EXPECT_GE(point.keys.size(), 3u);
+
+    // The next start: the run comes back to its moment and waits; a key goes on (and is not the
+    // program's); Esc then abandons the mission.
+    options.resume_point = point;
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    const auto start = Clock::now();
+    int code = 0;
+    {
+        Typist typist(*host, start);
+        typist.press(2.0, PcKey::A);
+        typist.press(3.0, PcKey::Escape);
+        typist.start();
+        code = host->run(
+            [&] {
+                return vorth::main(3);
+            },
+            "run 3");
+    }
+    EXPECT_EQ(code, 2);
+    ASSERT_TRUE(host->resumed_screen());
+    Machine shown(vorth::testing::test_machine_config(directory_, 1, 0));
+    shown.restore_display(*host->resumed_screen());
+    std::string error;
+    ASSERT_TRUE(write_display_png(shown, directory_ / "resumed.png", error)) << error;
+    EXPECT_EQ(read_text(directory_ / "resumed.png"), read_text(directory_ / "closed.png"));
+    // The received keys: the kept ones, then Esc only (the key that ended the pause is the window's).
+    const auto& received = host->machine().received_keys();
+    ASSERT_EQ(received.size(), point.keys.size() + 1);
+    EXPECT_EQ(received.back().word, 0x011B);
+    // Paused for about 2 s of wall time, not of virtual time.
+    EXPECT_NEAR(seconds_from_units(received.back().units - point.moment), 1.0, 0.5);
+    // The run ended: the resume file is gone.
+    EXPECT_FALSE(fs::exists(play_ / "vorth.resume"));
+}
+
+#endif
+
+}  // namespace
