@@ -20,6 +20,8 @@
 #include "services/key_script.h"
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
+#include "services/resume_file.h"
+#include "services/run_record.h"
 #include "services/screen_tracker.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
@@ -60,6 +62,11 @@ EM_JS(void, page_key_record, (const char* text), { vorthPage.keyRecord = UTF8ToS
 EM_JS(void, page_key_typed, (int word), { vorthPage.keyTyped(word); });
 EM_JS(void, page_session_ended, (int status), { vorthPage.sessionEnded(status); });
 EM_JS(void, page_message, (const char* text), { vorthPage.message(UTF8ToString(text)); });
+// The mark outside the picture while a rewind shows its steps (1), while a run taken up waits for a key
+// (2), or neither (0).
+EM_JS(void, page_mark, (int what), { vorthPage.mark(what); });
+// 1 when the address asks for a fresh start (?fresh): the run a closed tab left is not gone back to.
+EM_JS(int, page_fresh, (), { return new URLSearchParams(location.search).has('fresh') ? 1 : 0; });
 // Web Audio: the output's sample rate (0: no sound), the seconds of sound scheduled ahead, and more of it.
 EM_JS(int, page_audio_rate, (), { return vorthPage.audioRate(); });
 EM_JS(double, page_audio_ahead, (), { return vorthPage.audioAhead(); });
@@ -104,6 +111,17 @@ constexpr double kAudioFeedSeconds = 0.02;
 constexpr double kAudioLatencySeconds = 0.08;
 // The page's refresh: the browser draws the canvas at most this often.
 constexpr double kRefreshSeconds = 1.0 / 60.0;
+// A rewind shows a step this often while Backspace is held.
+constexpr double kRewindStepSeconds = 0.05;
+// The statuses of a run the host stopped: to rewind it, to show a rewind's step, and one taken up from a
+// resume file whose replay did not come to the kept screen.
+constexpr int kStoppedToRewind = -1;
+constexpr int kStoppedAtStep = -2;
+constexpr int kResumeUnfit = -3;
+// The page's events besides keys: the tab lost the focus, a test asks for a snapshot, the tab was hidden.
+constexpr int kEventBlur = -2;
+constexpr int kEventSnapshot = -3;
+constexpr int kEventHidden = -4;
 
 struct KeyCode {
     const char* code;
@@ -157,19 +175,71 @@ public:
         pacing.audio_feed_seconds = kAudioFeedSeconds;
         pacer_.emplace(*machine_, static_cast<PacedFrontEnd&>(*this), keyboard_, script, pacing);
         if (const int rate = page_audio_rate(); rate > 0) synth_.emplace(rate, machine_->now_cycles());
+        fresh_start_ = machine_->start_state();
     }
 
-    int run(const std::function<int()>& program) {
-        shown_.forget();
-        pacer_->start_run();
-        const int code = machine_->run(program);
+    // The run a closed tab left, gone back to by the first run of that name.
+    void take_up(ResumePoint point) { resume_point_ = std::move(point); }
+    // Storage to keep a closed run in (none when the browser gives the page none).
+    void keep_runs(bool stored) { stored_ = stored; }
+
+    // Runs one program; `name` is its name in the resume file. While it runs Backspace rewinds it.
+    int run(const std::function<int()>& program, const std::string& name) {
+        run_name_ = name;
+        std::optional<ResumePoint> point = std::move(resume_point_);
+        resume_point_.reset();
+        if (point && point->command == name) {
+            record_.replay_to(*machine_, point->start, std::move(point->keys), point->moment);
+            record_.expect_display(point->display_fingerprint);
+            pause_at_moment_ = true;
+        } else {
+            record_.begin(*machine_);
+        }
+        int code = 0;
+        for (;;) {
+            shown_.forget();
+            pacer_->start_run();
+            in_run_ = true;
+            code = machine_->run(program);
+            in_run_ = false;
+            if (code == kResumeUnfit || record_.replaying()) {
+                page_message(set_resume_file_aside(kGameDirectory, "does not bring the game back to the screen it kept")
+                                 .c_str());
+                pause_at_moment_ = false;
+                machine_->set_start_clock(start_hundredths_);
+                machine_->restore_start(fresh_start_);
+                record_.begin(*machine_);
+                pacer_->clock_moved();
+                continue;
+            }
+            if (code == kStoppedToRewind) {
+                record_.replay_to(*machine_, hold_rewind(program));
+                continue;
+            }
+            break;
+        }
+        // The run has ended: a run kept when the tab was hidden is over.
+        if (!run_name_.empty()) remove_resume_file(kGameDirectory);
         // What the program left on the screen stays in view until the next program draws.
         pacer_->present_now();
         return code;
     }
 
-    void clock_advanced(Machine&) override { pacer_->clock_advanced(); }
-    void wait_for_input(Machine&) override { pacer_->wait_for_input(); }
+    void clock_advanced(Machine& machine) override {
+        record_.observe(machine);
+        if (record_.replaying()) {
+            if (record_.advance(machine)) reached_moment();
+            return;
+        }
+        pacer_->clock_advanced();
+    }
+    void wait_for_input(Machine& machine) override {
+        if (record_.replaying()) {
+            if (record_.wait(machine)) reached_moment();
+            return;
+        }
+        pacer_->wait_for_input();
+    }
 
 private:
     // ---- What the pacer has the page do ----
@@ -205,8 +275,29 @@ private:
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
     }
 
+    // ---- Rewind and resume ----
+    void rewind_key(bool down);
+    void reached_moment();
+    void pause();
+    uint64_t hold_rewind(const std::function<int()>& program);
+    void keep_run();
+
     const uint32_t start_hundredths_;
     std::unique_ptr<Machine> machine_;
+    RunRecord record_;
+    MachineStart fresh_start_;
+    std::optional<ResumePoint> resume_point_;
+    std::string run_name_;
+    bool stored_ = false;
+    bool in_run_ = false;            // a run goes on live (Backspace rewinds it)
+    bool rewind_held_ = false;       // Backspace (or a control standing for it) is down
+    bool rewind_wanted_ = false;     // pressed during the run: it stops at the next service to rewind
+    bool rewinding_ = false;
+    uint64_t rewind_position_ = 0;
+    bool stop_at_moment_ = false;
+    bool pause_at_moment_ = false;
+    bool paused_ = false;
+    bool hidden_ = false;            // the tab was hidden: the run is kept at the next service
     PcKeyboard keyboard_;
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer_;
@@ -226,16 +317,30 @@ private:
 
 void WebHost::take_events() {
     for (int event = page_take_event(); event != -1; event = page_take_event()) {
-        if (event == -2) {
+        if (event == kEventBlur) {
             keyboard_.release_all();
             continue;
         }
-        if (event == -3) {
+        if (event == kEventSnapshot) {
             snapshot_on_request();
+            continue;
+        }
+        if (event == kEventHidden) {
+            hidden_ = true;
             continue;
         }
         const auto key = PcKey(event & 0xFF);
         const bool down = event & 0x100;
+        // Backspace is the host's: the program does not read it.
+        if (key == PcKey::Backspace) {
+            rewind_key(down);
+            continue;
+        }
+        // The key that ends a pause goes no further.
+        if (paused_ && down) {
+            paused_ = false;
+            continue;
+        }
         std::optional<uint16_t> word;
         if (down) {
             // The lock states follow the host's, which its keyboard lights show.
@@ -249,6 +354,100 @@ void WebHost::take_events() {
         }
         if (word) type(*word);
     }
+    // A hidden tab may be closed without another word: the run up to now is kept for the next load.
+    if (hidden_ && in_run_ && !rewinding_ && !record_.replaying()) keep_run();
+    hidden_ = false;
+    if (rewind_wanted_ && in_run_ && !rewinding_) {
+        rewind_wanted_ = false;
+        throw ProcessEnded{kStoppedToRewind};
+    }
+}
+
+// ---- Rewind and resume ----
+
+void WebHost::rewind_key(bool down) {
+    rewind_held_ = down;
+    if (down && in_run_ && !rewinding_ && !record_.replaying()) {
+        rewind_wanted_ = true;
+        paused_ = false;
+    }
+}
+
+void WebHost::reached_moment() {
+    if (!record_.settle_error().empty()) page_message(record_.settle_error().c_str());
+    if (record_.mismatched()) throw ProcessEnded{kResumeUnfit};
+    if (stop_at_moment_) throw ProcessEnded{kStoppedAtStep};
+    if (synth_) synth_.emplace(synth_->sample_rate_hz(), machine_->now_cycles());
+    pacer_->clock_moved();
+    shown_.forget();
+    if (pause_at_moment_) {
+        pause_at_moment_ = false;
+        pause();
+    }
+}
+
+// A run taken up from the resume file shows its moment and waits for a key, which it swallows.
+void WebHost::pause() {
+    paused_ = true;
+    page_mark(2);
+    draw(true);
+    while (paused_) {
+        page_sleep(500);
+        take_events();
+    }
+    page_mark(0);
+    pacer_->clock_moved();
+}
+
+// Backspace is held: the run goes back a step at a time until it is let go. Returns the moment to play on
+// from.
+uint64_t WebHost::hold_rewind(const std::function<int()>& program) {
+    rewinding_ = true;
+    rewind_position_ = machine_->now_units();
+    keyboard_.release_all();
+    page_mark(1);
+    const double began = wall_seconds();
+    double next_step = began;
+    while (rewind_held_) {
+        if (wall_seconds() >= next_step) {
+            const RewindStep step = record_.step_back(rewind_position_, wall_seconds() - began);
+            if (step.units < rewind_position_) {
+                if (step.frame) {
+                    machine_->restore_display(step.frame->unpack());
+                } else {
+                    record_.look_at(*machine_, step.units);
+                    stop_at_moment_ = true;
+                    machine_->run(program);
+                    stop_at_moment_ = false;
+                }
+                rewind_position_ = step.units;
+                draw(true);
+            }
+            next_step = std::max(next_step + kRewindStepSeconds, wall_seconds());
+        }
+        page_sleep(std::max(1, int((next_step - wall_seconds()) * 1000.0 + 0.999)));
+        take_events();
+    }
+    rewinding_ = false;
+    page_mark(0);
+    return rewind_position_;
+}
+
+// The tab was hidden in the middle of a run: the run up to now goes into the resume file, and the storage
+// is written back, for a tab that is then closed.
+void WebHost::keep_run() {
+    if (run_name_.empty() || !stored_) return;
+    ResumePoint point;
+    point.build = VORTH_VERSION;
+    point.command = run_name_;
+    point.data_fingerprint = data_fingerprint(kGameDirectory);
+    point.start = record_.start(*machine_);
+    point.moment = machine_->now_units();
+    point.keys = record_.keys(*machine_);
+    point.display_fingerprint = display_fingerprint(machine_->display_state());
+    std::string error;
+    if (!write_resume_file(kGameDirectory, point, error) || !page_save_storage())
+        page_message("The game could not be kept for the next visit.");
 }
 
 // ---- Picture and sound ----
@@ -347,14 +546,28 @@ int main() {
     for (bool ended = false;; ended = true) {
         page_wait_for_start(ended);
         WebHost host(script, script.start_hundredths.value_or(0));
+        host.keep_runs(stored);
+        // The run a closed tab left, when it fits this build and its data: the session goes back to it.
+        BatchRun first = BatchRun::title;
+        if (!ended && !page_fresh()) {
+            ResumePoint point;
+            std::string warning;
+            const ResumeFound found = load_resume_file(kGameDirectory, VORTH_VERSION, "batch ", point, warning);
+            if (found == ResumeFound::set_aside) page_message(warning.c_str());
+            if (found == ResumeFound::loaded) {
+                for (const BatchRun run : {BatchRun::menu, BatchRun::notice})
+                    if (point.command == batch_run_name(int(run))) first = run;
+                host.take_up(std::move(point));
+            }
+        }
         const int status = run_batch_loop(
-            [&](const std::function<int()>& program) {
-                const int code = host.run(program);
+            [&](const std::function<int()>& program, BatchRun which) {
+                const int code = host.run(program, batch_run_name(int(which)));
                 // A passed training mission stays passed after a reload.
                 if (stored && !page_save_storage()) page_message("Progress could not be saved in the browser.");
                 return code;
             },
-            vorth::main);
+            vorth::main, first);
         page_session_ended(status);
         // A key script plays only the first session.
         script.events.clear();

@@ -1,0 +1,140 @@
+// rewind_test.mjs: rewind and resume in the page, in headless Chromium: Backspace held runs the session
+// back (the mark beside the picture says so), and what it plays on from there is what the headless host
+// makes of the keys the page kept; a tab hidden mid-run and then reloaded comes back to that screen,
+// paused until a key.
+// Usage: node rewind_test.mjs PAGE_URL NATIVE_BUILD_DIR WORK_DIR FAILURE_DIR
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { comparePictures, launchArgs } from './support.mjs';
+
+const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
+
+let browser;
+let page;
+
+const wait = (ms) => page.waitForTimeout(ms);
+
+async function openPage(query = '') {
+  await page.goto(pageUrl + query);
+  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+}
+
+async function startSession() {
+  await page.click('#overlay');
+  await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+}
+
+// A snapshot the host takes when it next looks at the page's events; resolves with it.
+async function snapshot(name) {
+  await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
+  await page.waitForFunction((n) => n in vorthPage.snaps, name);
+  return page.evaluate((n) => {
+    const s = vorthPage.snaps[n];
+    return { name: n, at: s.at, width: s.width, height: s.height, data: Array.from(s.data) };
+  }, name);
+}
+
+// Replays the page's record of keys in the headless host's batch loop with the page's snapshots and
+// compares the pictures; the differences.
+function replayHeadless(record, shots, name) {
+  const lines = record.trim().split('\n');
+  const events = lines.slice(1).map((line) => ({ at: Number(line.split(' ')[0]), line }));
+  for (const s of shots) events.push({ at: s.at, line: `${s.at.toFixed(9)} snap ${s.name}` });
+  events.sort((a, b) => a.at - b.at);
+  const script = [lines[0], ...events.map((e) => e.line)].join('\n') + '\n';
+  const game = path.join(workDir, `${name}-game`), out = path.join(workDir, `${name}-headless`);
+  fs.mkdirSync(out, { recursive: true });
+  fs.cpSync(path.join(nativeDir, 'data'), game, { recursive: true });
+  fs.writeFileSync(path.join(out, `${name}.keys`), script);
+  const limit = Math.ceil(events[events.length - 1].at + 1);
+  try {
+    execFileSync(path.join(nativeDir, 'vorth'), ['--headless', '--batch', '--dir', game, '--keys', `${name}.keys`,
+                                                 '--limit', String(limit)], { cwd: out, stdio: 'ignore' });
+  } catch (error) {
+    assert.equal(error.status, 124, 'the headless replay ran to its limit');
+  }
+  return comparePictures(shots, out, failureDir, name);
+}
+
+function setHidden(hidden) {
+  return page.evaluate((on) => {
+    if (on) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+describe('rewind and resume in the page', () => {
+  before(async () => {
+    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+    page = await browser.newPage({ viewport: { width: 800, height: 500 } });
+    page.on('pageerror', (error) => console.error('page error:', error.message));
+  });
+  after(async () => { await browser?.close(); });
+
+  it('runs the session back while Backspace is held and plays on as the keys it kept', async () => {
+    await openPage('?fresh');
+    await startSession();
+    // The introduction's music on, then off again: keys that the rewind will take back.
+    await wait(1500);
+    await page.keyboard.press('KeyS');
+    await wait(1500);
+    await page.keyboard.press('KeyS');
+    await wait(1500);
+    await page.keyboard.down('Backspace');
+    await page.waitForFunction(() => vorthPage.marked === 1);
+    assert.match(await page.textContent('#mark'), /rewinding/);
+    await wait(600);
+    await page.keyboard.up('Backspace');
+    await page.waitForFunction(() => vorthPage.marked === 0);
+    await wait(1000);
+    const shots = [await snapshot('rewound.png')];
+    const record = await page.evaluate(() => vorthPage.keyRecord);
+    const lines = record.trim().split('\n');
+    assert.ok(lines.length < 3, `at most one S kept: ${record}`);
+    await wait(1500);
+    shots.push(await snapshot('later.png'));
+    const finalRecord = await page.evaluate(() => vorthPage.keyRecord);
+
+    // The same keys at the same virtual times in the headless host give the same pictures.
+    assert.deepEqual(replayHeadless(finalRecord, shots, 'rewind'), [],
+                     `snapshots differ (both kept in ${failureDir}; the keys in ${workDir}/rewind-headless)`);
+  });
+
+  it('comes back after a reload to the screen of a tab hidden mid-run, paused until a key', async () => {
+    await openPage('?fresh');
+    await startSession();
+    await page.keyboard.press('KeyS');  // the music on: a key the kept run replays
+    await wait(2500);
+    await setHidden(true);
+    await wait(1500);  // the run is kept and the storage written back
+    await openPage();
+    const files = await page.evaluate(() => Module.FS.readdir('/vorth'));
+    assert.ok(files.includes('vorth.resume'), `the run is kept: ${files}`);
+    await startSession();
+    await page.waitForFunction(() => vorthPage.marked === 2);
+    assert.match(await page.textContent('#mark'), /press a key/);
+    const back = await snapshot('back.png');
+    assert.ok(back.at > 2.5 && back.at < 3.5, `the moment it was hidden: ${back.at}`);
+    // The screen of that moment, as the headless host has it after the same keys.
+    const record = await page.evaluate(() => vorthPage.keyRecord);
+    assert.equal(record.trim().split('\n').length, 2, `the kept key: ${record}`);
+    assert.deepEqual(replayHeadless(record, [back], 'resume'), [], `the screen it came back to differs`);
+    await wait(1000);
+    const still = await snapshot('still.png');
+    assert.equal(still.at, back.at, 'paused: no virtual time passes');
+    await page.keyboard.press('KeyA');
+    await page.waitForFunction(() => vorthPage.marked === 0);
+    await wait(500);
+    assert.ok((await snapshot('going.png')).at > back.at, 'a key plays on');
+  });
+});
