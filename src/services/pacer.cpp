@@ -13,8 +13,6 @@ const uint64_t kServiceUnits = units_from_seconds(0.0005);
 const uint64_t kSleepLeadUnits = units_from_seconds(0.001);
 // When wall time runs this far ahead (the host was held up), the clock is not raced to catch up.
 const uint64_t kStallUnits = units_from_seconds(0.1);
-// Sound is rendered in pieces of this much virtual time.
-const uint64_t kAudioUnits = units_from_seconds(0.005);
 // Cursor and blinking characters of text mode: 16 display frames on, 16 off.
 const uint64_t kBlinkHalfUnits = units_from_seconds(16.0 / 60.0);
 // The longest sleep in a wait for a key.
@@ -124,7 +122,7 @@ void Pacer::service() {
     if (machine_.now_units() >= next_audio_units_) {
         const uint64_t ahead_units = machine_.now_units() > reached ? machine_.now_units() - reached : 0;
         front_.feed_audio(ahead_units);
-        next_audio_units_ = machine_.now_units() + kAudioUnits;
+        next_audio_units_ = machine_.now_units() + units_from_seconds(config_.audio_piece_seconds);
     }
     // The picture is shown once the clock has caught up with wall time, so that it shows the moment of its
     // refresh; a clock held behind for longer than a refresh shows what it has. Caught up means within the

@@ -69,6 +69,9 @@ struct PacerConfig {
     double longest_busy_seconds = 0;
     // How often sound must be fed while it plays.
     double audio_feed_seconds = 0.005;
+    // Sound is fed in pieces of this much virtual time (0: at every service, before any sleep, for a
+    // front-end whose own audio thread renders it from what it is handed).
+    double audio_piece_seconds = 0.005;
 };
 
 class Pacer {

@@ -533,6 +533,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     pacing.refresh_seconds = self.display.refresh_seconds();
     pacing.event_poll_seconds = kPollSeconds;
     pacing.audio_feed_seconds = window::Audio::feed_interval_seconds();
+    pacing.audio_piece_seconds = 0;  // SDL's audio thread renders: it is handed every change at once
     self.pacer.emplace(*self.machine, self, self.keyboard, self.script, pacing);
     self.fresh_start = self.machine->start_state();
     self.fresh_start_clock = self.start_hundredths;

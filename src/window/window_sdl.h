@@ -4,7 +4,10 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,49 +130,87 @@ private:
     DisplayPicture picture_;
 };
 
-// The audio device, fed from the machine's speaker timeline with a small fixed latency. Through a
-// silence of more than a second the device is closed (its thread would wake a hundred times a second to
-// play nothing) and opened again when the speaker next sounds.
+// The audio device, played from the machine's speaker timeline by SDL's audio thread. The game's thread
+// only hands over the speaker's changes and where its clock stands against wall time; the audio thread
+// renders each buffer when the device asks for it, a few milliseconds behind the clock, so the game's
+// thread never wakes for sound. The device stays open the whole session: through a silence the audio
+// thread is held (it sleeps on SDL's device lock instead of waking a hundred times a second to play
+// nothing, and a sound server sees an idle stream), and let go when the speaker next sounds. Nothing is
+// dropped while a device is slow to start or stalls: the sound then comes late, and the lost time is made
+// up in the next silence.
 class Audio {
 public:
+    using WallClock = std::chrono::steady_clock;
+
     Audio() = default;
     ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
     // Opens the default device; false with a message when there is none.
     bool open(uint64_t start_cycle, std::string& error);
-    bool active() const { return open_; }
-    // Renders the speaker up to the machine's clock and queues it, `ahead_cycles` being how far the clock
-    // runs ahead of wall time; drops what the machine no longer needs.
+    bool active() const { return device_ != 0; }
+    // Hands the speaker's new changes to the audio thread, `ahead_cycles` being how far the clock runs ahead
+    // of wall time (0 when it is behind); drops what the machine no longer needs. Cheap when nothing
+    // changed: the host calls it at every service.
     void feed(Machine& machine, uint64_t ahead_cycles);
-    // True while sound is queued or may start: the host must feed again within feed_interval_seconds().
-    bool busy(const Machine& machine) const;
+    // The device takes its sound itself: the host never needs to wake for it.
+    bool busy(const Machine&) const { return false; }
     static constexpr double feed_interval_seconds() { return 0.005; }
-    void set_muted(bool muted);
-    // The machine's clock was put elsewhere (a rewind): what is queued is dropped at once, and sound goes
-    // on from `cycle`.
+    void set_muted(bool muted) { muted_.store(muted); }
+    // The machine's clock was put elsewhere (a rewind): what was handed over is dropped at once, and sound
+    // goes on from `cycle` with the speaker as it is there.
     void restart(uint64_t cycle);
     // The loudness, 0..100 percent of the full level.
-    void set_volume(int percent) { volume_ = percent; }
-    // What the latency benchmark reads: the samples waiting in the queue, the device's own buffer, the rate.
-    size_t queued_samples() const { return device_ ? SDL_GetQueuedAudioSize(device_) / sizeof(int16_t) : 0; }
+    void set_volume(int percent) { volume_.store(percent); }
     int device_buffer_samples() const { return buffer_samples_; }
     int rate_hz() const { return rate_hz_; }
+    // What the latency benchmark and the tests read: when the sample of machine cycle `cycle` went to the
+    // device (nothing when it has not yet, or too long ago), how many changes came too late for their own
+    // moment (they sound at once instead), whether the audio thread is held through a silence.
+    std::optional<WallClock::time_point> rendered_at(uint64_t cycle) const;
+    uint64_t late_changes() const;
+    bool held() const { return held_; }
 
 private:
-    bool open_device(std::string& error);
+    static void callback(void* self, Uint8* stream, int bytes);
+    void render(int16_t* out, int count);
+    void hold(bool on);
 
-    SDL_AudioDeviceID device_ = 0;  // 0 while the device sleeps through a silence
-    bool open_ = false;             // the session has sound
-    std::optional<SpeakerSynth> synth_;
-    std::vector<int16_t> samples_;
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystem_ = false;
     int rate_hz_ = 48000;
     int buffer_samples_ = 0;
-    int volume_ = 100;
-    bool subsystem_ = false;
-    bool muted_ = false;
-    bool quiet_ = false;  // nothing sounded or was queued since quiet_since_cycle_
-    uint64_t quiet_since_cycle_ = 0;
+    double cycles_per_sample_ = 0;
+    std::atomic<bool> muted_{false};
+    std::atomic<int> volume_{100};
+
+    // The game's thread: what it has handed over, and whether it holds the audio thread.
+    size_t handed_ = 0;                  // changes of the machine's timeline handed over
+    uint64_t last_change_cycle_ = 0;     // the newest change handed over
+    bool held_ = false;
+    std::optional<uint64_t> restarted_;  // restart(cycle) was called: the next feed starts anew there
+
+    // Shared with the audio thread, under `mutex_`.
+    mutable std::mutex mutex_;
+    std::vector<SpeakerChange> inbox_;
+    bool restart_ = false;  // the audio thread drops its timeline and starts anew where the clock is
+    // Wall time `wall_anchor_` corresponds to machine cycle `cycle_anchor_` (the clock's pace).
+    bool anchored_ = false;
+    uint64_t cycle_anchor_ = 0;
+    WallClock::time_point wall_anchor_;
+    struct Rendered {
+        WallClock::time_point wall;
+        uint64_t first_cycle = 0, end_cycle = 0;
+    };
+    std::array<Rendered, 64> rendered_{};  // the last buffers rendered, a ring
+    size_t next_rendered_ = 0;
+    uint64_t late_ = 0;
+
+    // The audio thread's own.
+    std::optional<SpeakerSynth> synth_;
+    uint64_t synth_start_ = 0;  // the machine cycle of the synthesiser's first sample
+    std::vector<SpeakerChange> timeline_;
+    std::vector<int16_t> samples_;
 };
 
 }  // namespace vorth::window

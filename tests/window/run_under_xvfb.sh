@@ -193,6 +193,9 @@ rm -f "$build/renamed-vorth"
 grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 xvfb-run -a ./window_class.sh "$vorth")" ||
     fail "the window's icon is not 64 x 64 with a clear corner"
 
+# 10. Sound through a real PulseAudio server: the opening's beeps all heard, the mission on time.
+"$(dirname "$0")/pulse_test.sh" "$build" || fail "the mission's sound through PulseAudio"
+
 if [ "$failures" != 0 ]; then
     echo "run_under_xvfb: $failures check(s) failed" >&2
     exit 1
