@@ -73,6 +73,14 @@ bool parse_look_into(const std::string& value, WindowSettings& settings) {
 
 std::string format_look(const WindowSettings& settings) { return look_name(settings.look); }
 
+bool parse_keyboard_into(const std::string& value, WindowSettings& settings) {
+    const std::optional<KeyboardMode> mode = parse_keyboard_mode(lower(value));
+    if (mode) settings.keyboard = *mode;
+    return mode.has_value();
+}
+
+std::string format_keyboard(const WindowSettings& settings) { return keyboard_mode_name(settings.keyboard); }
+
 const Field kFields[] = {
     {"window", "scale", "a whole number from 0 to 16", parse_whole<&WindowSettings::scale, 0, 16>,
      format_whole<&WindowSettings::scale>},
@@ -83,6 +91,7 @@ const Field kFields[] = {
      format_whole<&WindowSettings::volume>},
     {"window", "look", "sharp or crt", parse_look_into, format_look},
     {"window", "resume", "yes or no", parse_flag<&WindowSettings::resume>, format_flag<&WindowSettings::resume>},
+    {"window", "keyboard", "layout or position", parse_keyboard_into, format_keyboard},
 };
 
 // ---- Reading ----

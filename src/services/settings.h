@@ -9,6 +9,7 @@
 //   volume = 100       ; 0..100 percent
 //   look = sharp       ; sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)
 //   resume = yes       ; a window closed mid-run comes back to that moment at the next start
+//   keyboard = layout  ; letters by the player's layout (the key marked Y is Y), or position (US places)
 //
 // Lines starting with # or ; are comments, as is ; after a value; a line may be indented. The window writes
 // the file when the player switches fullscreen (Alt+Enter), sound (F11) or the look (F10), changing only the
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "services/crt_look.h"
+#include "services/key_layout.h"
 
 namespace vorth {
 
@@ -31,6 +33,7 @@ struct WindowSettings {
     int volume = 100;
     Look look = Look::sharp;
     bool resume = true;
+    KeyboardMode keyboard = KeyboardMode::layout;
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -48,7 +48,7 @@ constexpr const char* kFooter =
     "word in hex) or `AT snap FILE` (a PNG of the display then); AT in virtual seconds, or +S after the\n"
     "previous line. An optional first line `clock HH:MM:SS.hh` sets the start clock; # starts a comment.\n"
     "\n"
-    "Scale, fullscreen, sound, volume and look start from the settings file\n"
+    "Scale, fullscreen, sound, volume, look and keyboard start from the settings file\n"
     "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F10 and F11\n"
     "are remembered; the window options override it for one run.\n"
     "A window closed in the middle of a run (Ctrl+F12 too) keeps that run in vorth.resume in the program's\n"
@@ -126,6 +126,17 @@ CLI::Validator look_word(std::optional<vorth::Look>& out) {
         },
         "");
 }
+
+CLI::Validator keyboard_word(std::optional<vorth::KeyboardMode>& out) {
+    return CLI::Validator(
+        [&out](std::string& text) {
+            const std::optional<vorth::KeyboardMode> mode = vorth::parse_keyboard_mode(text);
+            if (!mode) return "needs layout or position, not '" + text + "'";
+            out = mode;
+            return std::string();
+        },
+        "");
+}
 #endif
 
 CLI::Validator positive_seconds(std::optional<double>& out) {
@@ -182,6 +193,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     std::optional<int> scale, volume;
 #ifdef VORTH_WINDOW_AVAILABLE
     std::optional<vorth::Look> look;
+    std::optional<vorth::KeyboardMode> keyboard;
 #endif
     bool headless_flag = false;
     app.add_flag("--headless", headless_flag, "run once without window or audio device")
@@ -236,6 +248,8 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     app.add_flag_callback("--fresh", [&window] { window.resume = false; },
                           "start afresh, not at the moment a closed window left (vorth.resume)")
         ->group(kWindowOnly);
+    app.add_option("--keyboard", "letters as the layout prints them (layout, the default) or by US place")
+        ->type_name("layout|position")->check(keyboard_word(keyboard))->group(kWindowOnly);
     app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")
         ->group(kWindowOnly);
 #endif
@@ -293,6 +307,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     if (scale) window.scale = *scale;
     if (volume) window.volume = *volume;
     if (look) window.look = *look;
+    if (keyboard) window.keyboard = *keyboard;
 #endif
     return -1;
 }

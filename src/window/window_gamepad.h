@@ -1,9 +1,11 @@
 // window_gamepad.h: game controllers as keys of the PC keyboard, private to the window host's files.
 //
 // The d-pad and the left stick give the arrows, their diagonals Home, PgUp, End and PgDn (as the keypad's
-// 7, 9, 1 and 3 steer diagonally); A is Space, B Esc, Start Enter, Back S, and the Y and X buttons answer
-// a question with Y and N (the button whose letter is the answer says yes). Controllers may come and go
-// while the game runs.
+// 7, 9, 1 and 3 steer diagonally); A is Space, B Esc, Start Enter, Back S, the Y and X buttons answer
+// a question with Y and N (the button whose letter is the answer says yes), the right trigger is F (full
+// speed) and the right shoulder p (pause): every key the game asks for. The left shoulder is Backspace,
+// which the window takes for rewinding. The stick clicks, the left trigger and the guide button give
+// nothing. Controllers may come and go while the game runs.
 #pragma once
 
 #include <SDL.h>
@@ -42,6 +44,7 @@ private:
         bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};  // the buttons that give keys, held down
         int stick_x = 0, stick_y = 0;  // the left stick as -1, 0 or 1 on each axis
         PcKey direction = PcKey::None;  // the key the direction holds down
+        bool trigger = false;           // the right trigger pulled (F held down)
     };
     void steer(Pad& pad, std::vector<PadKeyChange>& changes);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "services/key_layout.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
 #include "services/resume_file.h"
@@ -126,6 +127,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     std::vector<window::PadKeyChange> pad_changes;
     std::unique_ptr<Machine> machine;
     PcKeyboard keyboard;
+    KeyLayout layout;
     KeyScript script;
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer;
@@ -466,7 +468,10 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 if (event.window.windowID != display.window_id()) break;
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: closed = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: keyboard.release_all(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        keyboard.release_all();
+                        layout.release_all();
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
@@ -485,7 +490,10 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 if (host_key(key)) break;
                 // The keyboard makes its own repeats, in virtual time.
                 if (key.repeat) break;
-                const PcKey pc_key = pc_key_from_scancode(key.keysym.scancode);
+                // The key's place, and the layout's symbol on it for the letters.
+                const PcKey position = pc_key_from_scancode(key.keysym.scancode);
+                const PcKey pc_key = key.type == SDL_KEYDOWN ? layout.press(position, uint32_t(key.keysym.sym))
+                                                              : layout.release(position);
                 if (pc_key == PcKey::None) break;
                 // The lock states follow the host's, which its keyboard lights show.
                 if (key.type == SDL_KEYDOWN && pc_key != PcKey::NumLock && pc_key != PcKey::CapsLock) {
@@ -516,6 +524,7 @@ WindowHost::~WindowHost() = default;
 std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::string& error) {
     auto impl = std::make_unique<Impl>();
     impl->options = options;
+    impl->layout = KeyLayout(options.keyboard);
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, impl->script, error)) return nullptr;
     if (!impl->video.open(error) || !impl->display.open(options, error)) return nullptr;
     if (std::string problem; !impl->gamepads.open(problem))
@@ -652,6 +661,21 @@ void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl, bool shift)
         }
     event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
     event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) | (shift ? KMOD_LSHIFT : 0));
+    SDL_PushEvent(&event);
+}
+
+void WindowHost::post_layout_key(PcKey position, char symbol, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.windowID = impl_->display.window_id();
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
+        if (pc_key_from_scancode(SDL_Scancode(code)) == position) {
+            event.key.keysym.scancode = SDL_Scancode(code);
+            break;
+        }
+    event.key.keysym.sym = SDL_Keycode(symbol);
     SDL_PushEvent(&event);
 }
 

@@ -55,6 +55,9 @@ struct WindowOptions {
     bool gpu = false;
     // --look sharp|crt: square pixels, or scanlines, beam spread and phosphor glow (F10 switches).
     Look look = Look::sharp;
+    // --keyboard layout|position: letter keys as the letter the player's layout prints on them, or every
+    // key by its place on a US keyboard.
+    KeyboardMode keyboard = KeyboardMode::layout;
     // The window's icon, a PNG (none when empty or unreadable).
     std::filesystem::path icon_file;
     // Where Alt+Enter, F10 and F11 are remembered (nowhere when empty), and the settings that file held: a
@@ -77,6 +80,7 @@ inline void apply_settings(const WindowSettings& settings, WindowOptions& option
     options.sound = settings.sound;
     options.volume = settings.volume;
     options.look = settings.look;
+    options.keyboard = settings.keyboard;
     options.settings = settings;
 }
 
@@ -122,6 +126,9 @@ public:
     // For tests: a key going down or up on the window's keyboard, through the same path as the player's
     // keys; `alt` and `ctrl` are the modifiers the window system reports with it (for the host keys).
     void post_key(PcKey key, bool down, bool alt = false, bool ctrl = false, bool shift = false);
+    // Posts the key at `position` as a keyboard whose layout types `symbol` with it (a letter in lower case)
+    // reports it: a German layout's key marked Y at the US Z's place is post_layout_key(PcKey::Z, 'y', ...).
+    void post_layout_key(PcKey position, char symbol, bool down);
     bool capture_window(RgbImage& image);
     // For tests: each rewind of the session, from the moment Backspace stopped the run to the moment it
     // played on from, with the screen it showed there.

@@ -43,7 +43,7 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_TRUE(warnings.empty());
 
     const WindowSettings got = read("\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
-                                    "sound = off\nvolume = 40\nlook = CRT\nresume = no\n",
+                                    "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\n",
                                     warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(got.scale, 3);
@@ -52,6 +52,8 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_EQ(got.volume, 40);
     EXPECT_EQ(got.look, Look::crt);
     EXPECT_FALSE(got.resume);
+    EXPECT_EQ(got.keyboard, vorth::KeyboardMode::position);
+    EXPECT_EQ(WindowSettings{}.keyboard, vorth::KeyboardMode::layout);
     EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (WindowSettings{0, false, true, 10}));
 }
 
@@ -68,6 +70,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
         {"sound = yes # a comment needs ;", "sound needs yes or no"},
         {"look = round", "look needs sharp or crt, not 'round'"},
         {"resume = later", "resume needs yes or no, not 'later'"},
+        {"keyboard = dvorak", "keyboard needs layout or position, not 'dvorak'"},
         {"colour = green", "unknown setting 'colour' in [window]"},
         {"just words", "not a setting (`name = value`): 'just words'"},
         {"[window", "not a setting"},

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
     struct Press {
-        int button;  // SDL_CONTROLLER_BUTTON_*, or -1 for the stick's (x, y)
+        int button;  // SDL_CONTROLLER_BUTTON_*, -1 for the stick's (x, y), -2 for the right trigger (x)
         int x, y;
         PcKey key;
     };
@@ -69,6 +69,8 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
         {SDL_CONTROLLER_BUTTON_A, 0, 0, PcKey::Space},        {SDL_CONTROLLER_BUTTON_B, 0, 0, PcKey::Escape},
         {SDL_CONTROLLER_BUTTON_START, 0, 0, PcKey::Enter},    {SDL_CONTROLLER_BUTTON_BACK, 0, 0, PcKey::S},
         {SDL_CONTROLLER_BUTTON_Y, 0, 0, PcKey::Y},            {SDL_CONTROLLER_BUTTON_X, 0, 0, PcKey::N},
+        {-2, 32767, 0, PcKey::F},                             {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0, 0, PcKey::P},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0, 0, PcKey::Down}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 0, PcKey::Right},
         {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, 0, PcKey::Up},     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, 0, PcKey::Left},
         {-1, 32767, 0, PcKey::Right},                         {-1, 0, -32768, PcKey::Up},
         {-1, -32768, -32768, PcKey::Home},                    {-1, 32767, -32768, PcKey::PageUp},
@@ -87,17 +89,21 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
                 SCOPED_TRACE(press.button);
                 if (press.button >= 0) {
                     SDL_JoystickSetVirtualButton(joystick, press.button, 1);
+                } else if (press.button == -2) {
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, Sint16(press.x));
                 } else {
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, Sint16(press.x));
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, Sint16(press.y));
                 }
                 uint16_t got = next_key();
                 // A stick pushed to a diagonal passes one axis first: the diagonal is the key it ends on.
-                if (press.button < 0)
+                if (press.button == -1)
                     for (uint16_t later; (later = next_key()) != 0;) got = later;
                 EXPECT_EQ(got, word_of(press.key));
                 if (press.button >= 0) {
                     SDL_JoystickSetVirtualButton(joystick, press.button, 0);
+                } else if (press.button == -2) {
+                    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
                 } else {
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 0);
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
@@ -106,6 +112,16 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
                 while (next_key() != 0) {
                 }
             }
+            // The stick clicks, the guide button and the left trigger are no key.
+            for (const int button :
+                 {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE}) {
+                SDL_JoystickSetVirtualButton(joystick, button, 1);
+                EXPECT_EQ(next_key(), 0) << button;
+                SDL_JoystickSetVirtualButton(joystick, button, 0);
+            }
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+            EXPECT_EQ(next_key(), 0) << "the left trigger";
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
             // Pulled out with A held down: nothing is left pressed, and nothing more arrives.
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
             EXPECT_EQ(next_key(), word_of(PcKey::Space));

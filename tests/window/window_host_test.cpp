@@ -12,6 +12,8 @@
 #include "platform/pc.h"
 
 #ifdef VORTH_HAVE_WINDOW
+#include "headless/headless_host.h"
+#include "services/key_layout.h"
 #include "services/key_script.h"
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
@@ -291,6 +293,53 @@ TEST_F(WindowHostTest, ABlinkingBarRedrawsOnlyItselfYetTheWindowShowsTheWholePic
     ASSERT_EQ(window.height, whole.height);
     for (size_t i = 0; i < whole.pixels.size(); ++i)
         ASSERT_EQ(window.pixels[i], whole.pixels[i]) << "x " << i % size_t(whole.width) << ", y " << i / size_t(whole.width);
+}
+
+// A German (QWERTZ) keyboard, its events made as SDL reports them: the key marked Y sits at the US Z's place
+// (scan code Z, key code y). With the layout the program gets the letter on the key; by position the
+// letter of its US place. Either way the record replays the same words headless.
+TEST_F(WindowHostTest, LettersFollowTheLayoutAndTheRecordReplaysTheSameHeadless) {
+    using vorth::PcKey;
+    struct Mode {
+        vorth::KeyboardMode mode;
+        uint16_t words[3];  // for the keys marked Y, Z and F
+    };
+    const Mode modes[] = {{vorth::KeyboardMode::layout, {0x1579, 0x2C7A, 0x2166}},
+                          {vorth::KeyboardMode::position, {0x2C7A, 0x1579, 0x2166}}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(vorth::keyboard_mode_name(mode.mode));
+        WindowOptions options;
+        options.keyboard = mode.mode;
+        options.record_file = directory_ / "record.txt";
+        auto host = open(options);
+        ASSERT_TRUE(host);
+        uint16_t words[3] = {};
+        const auto read_three = [&words] {
+            for (uint16_t& word : words) word = pc_read_key();
+            return 0;
+        };
+        const int code = host->run([&] {
+            for (const auto& [position, symbol] : {std::pair{PcKey::Z, 'y'}, std::pair{PcKey::Y, 'z'},
+                                                   std::pair{PcKey::F, 'f'}}) {
+                host->post_layout_key(position, symbol, true);
+                host->post_layout_key(position, symbol, false);
+            }
+            return read_three();
+        });
+        EXPECT_EQ(code, 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], mode.words[i]) << i;
+        host.reset();
+
+        vorth::HeadlessOptions replay;
+        replay.directory = directory_;
+        replay.keys_file = options.record_file;
+        std::string error;
+        auto headless = vorth::HeadlessHost::create(replay, error);
+        ASSERT_TRUE(headless) << error;
+        std::fill(std::begin(words), std::end(words), 0);
+        EXPECT_EQ(headless->run(read_three), 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], mode.words[i]) << "replayed " << i;
+    }
 }
 
 TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
