@@ -110,6 +110,8 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--volume=loud -- a", "--volume: needs a whole number from 0 to 100, not 'loud'"},
         {"--look round -- a", "--look: needs sharp or crt, not 'round'"},
         {"--headless --look crt --", "--look is a window option"},
+        {"--keyboard qwertz -- a", "--keyboard: needs layout or position, not 'qwertz'"},
+        {"--headless --keyboard=position --", "--keyboard is a window option"},
         {"--sound --no-sound -- a", "--sound and --no-sound contradict each other"},
         {"--headless --keys bad.txt --", "bad.txt:2: unknown key name 'Enterr' (names: Esc Enter Space"},
         {"--headless --keys missing.txt --", "cannot read key script missing.txt: No such file or directory"},
