@@ -398,7 +398,8 @@ int run_window_session(CommandLine& line) {
     options.directory = line.directory;
     options.build = VORTH_VERSION;
     // The run a closed window left, when it belongs to this command and fits this build and data.
-    if (options.resume && options.settings.resume) {
+    // A key script plays a run from its start: it neither keeps nor takes up a closed run.
+    if (options.resume && options.settings.resume && options.keys_file.empty()) {
         vorth::ResumePoint point;
         std::string warning;
         const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);

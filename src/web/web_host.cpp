@@ -546,10 +546,12 @@ int main() {
     for (bool ended = false;; ended = true) {
         page_wait_for_start(ended);
         WebHost host(script, script.start_hundredths.value_or(0));
-        host.keep_runs(stored);
+        // A key script plays a session from its start: it neither keeps nor takes up a closed run.
+        const bool resumable = script.events.empty();
+        host.keep_runs(stored && resumable);
         // The run a closed tab left, when it fits this build and its data: the session goes back to it.
         BatchRun first = BatchRun::title;
-        if (!ended && !page_fresh()) {
+        if (!ended && resumable && !page_fresh()) {
             ResumePoint point;
             std::string warning;
             const ResumeFound found = load_resume_file(kGameDirectory, VORTH_VERSION, "batch ", point, warning);

@@ -199,6 +199,35 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     return true;
 }
 
+// The mark's rows: two triangles pointing back while rewinding, two bars while paused, 12 pixels high, in
+// the corner of the letterbox's left band (or its top band); none when the picture fills the window.
+std::vector<SDL_Rect> Display::mark_rects(const ViewRect& picture, int width, int height) const {
+    std::vector<SDL_Rect> rects;
+    constexpr int kMarkWidth = 20, kMarkHeight = 12, kMargin = 4;
+    if (mark_ == Mark::none) return rects;
+    int x = 0, y = 0;
+    if (picture.x >= kMarkWidth + 2 * kMargin) {
+        x = kMargin;
+        y = picture.y + kMargin;
+    } else if (picture.y >= kMarkHeight + 2 * kMargin) {
+        x = picture.x + kMargin;
+        y = kMargin;
+    } else {
+        return rects;
+    }
+    if (x + kMarkWidth > width || y + kMarkHeight > height) return rects;
+    if (mark_ == Mark::paused) {
+        rects.push_back({x + 4, y, 4, kMarkHeight});
+        rects.push_back({x + 12, y, 4, kMarkHeight});
+        return rects;
+    }
+    for (int row = 0; row < kMarkHeight; ++row) {
+        const int reach = row < kMarkHeight / 2 ? row : kMarkHeight - 1 - row;  // 0..5 from the tip
+        for (const int tip : {x, x + kMarkWidth / 2}) rects.push_back({tip + 5 - reach, y + row, reach * 2 + 1, 1});
+    }
+    return rects;
+}
+
 bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
     if (rect.width <= 0 || rect.height <= 0) return false;
     render_display(machine, blink_on, indices_, picture_);
@@ -242,6 +271,13 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
         SDL_RenderClear(renderer_.get());
         const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+        int width = 0, height = 0;
+        drawable_size(width, height);
+        const std::vector<SDL_Rect> mark = mark_rects(rect, width, height);
+        if (!mark.empty()) {
+            SDL_SetRenderDrawColor(renderer_.get(), 255, 204, 102, 255);
+            SDL_RenderFillRects(renderer_.get(), mark.data(), int(mark.size()));
+        }
     } else {
         // The rest of the window's image still shows the last frame: a blinking bar costs its own rows.
         for (const AreaScaler::Rows& band : bands) {
@@ -278,7 +314,12 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
                                                       : scaler_.changed_bands(rows);
     if (bands.empty()) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        const std::vector<SDL_Rect> mark = mark_rects(rect, surface->w, surface->h);
+        if (!mark.empty())
+            SDL_FillRects(surface, mark.data(), int(mark.size()), SDL_MapRGB(surface->format, 255, 204, 102));
+    }
     const int pitch = surface->pitch / int(sizeof(uint32_t));
     auto* pixels = static_cast<uint32_t*>(surface->pixels);
     std::vector<SDL_Rect> changed;

@@ -315,6 +315,10 @@ struct WindowHost::Impl final : PacedFrontEnd {
     }
 
     void show_title() {
+        display.set_mark(rewinding ? window::Display::Mark::rewinding
+                         : paused  ? window::Display::Mark::paused
+                                   : window::Display::Mark::none);
+        force_present = true;
         std::string title = muted ? "vorth (sound off: F11)" : "vorth";
         if (rewinding) title += " - << rewinding (let go of Backspace to play on)";
         if (paused) title += " - paused where it was left: press a key";
@@ -558,7 +562,7 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
     Impl& self = *impl_;
     if (self.closed) return kExitWindowClosed;
     const std::filesystem::path& directory = self.machine->config().directory;
-    self.run_name = self.options.settings.resume ? name : std::string();
+    self.run_name = self.options.settings.resume && self.options.keys_file.empty() ? name : std::string();
     // The first run goes back to the moment a closed window left, when it is that run.
     std::optional<ResumePoint> point = std::move(self.options.resume_point);
     self.options.resume_point.reset();
@@ -591,6 +595,12 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
         if (code == kStoppedToRewind && !self.closed) {
             const uint64_t moment = self.hold_rewind(program);
             if (self.closed) {
+                // Closed while the steps show: the run is kept at the moment shown, whose files the
+                // directory is given first.
+                self.record.look_at(*self.machine, moment);
+                self.stop_at_moment = true;
+                self.machine->run(program);
+                self.stop_at_moment = false;
                 self.keep_run(moment);
                 break;
             }

@@ -75,6 +75,10 @@ public:
     Look look() const { return look_; }
     // True while the CRT look's phosphor still fades: show again at the next refresh.
     bool fading() const { return look_ == Look::crt && crt_.fading(); }
+    // A small mark in the letterbox beside the picture (never on it): rewinding, or paused where a closed
+    // window left off. Shown from the next whole picture on.
+    enum class Mark { none, rewinding, paused };
+    void set_mark(Mark mark) { mark_ = mark; }
     // Where the picture is in the window now.
     ViewRect picture_rect() const;
     // The renderer lost its textures: make them anew at the next show.
@@ -114,6 +118,8 @@ private:
     bool software_ = false;  // the renderer draws into the window's image, which persists between frames
     int scale_ = 0;
     Look look_ = Look::sharp;
+    Mark mark_ = Mark::none;
+    std::vector<SDL_Rect> mark_rects(const ViewRect& picture, int width, int height) const;
     double refresh_seconds_ = 1.0 / 60.0;
     uint64_t presents_ = 0;
 
