@@ -1,5 +1,5 @@
 // measure.mjs: the web page's figures: its size, the time from load to "click to start" and from the start
-// click to the first frame, and the CPU the tab uses while the main menu blinks.
+// click to the first frame, and the CPU the tab uses while the main menu blinks, sharp and in the CRT look.
 // Usage: node measure.mjs PAGE_URL BUILD_DIR   (see measure.sh)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -67,12 +67,20 @@ await page.waitForTimeout(5000);
 await page.keyboard.press('Space');
 await page.waitForTimeout(7000);
 const seconds = 20;
-const cpu0 = browserCpuSeconds(), task0 = await taskSeconds(), presents0 = await page.evaluate(() => vorthPage.presents);
-const wall0 = performance.now();
-await page.waitForTimeout(seconds * 1000);
-const wall = (performance.now() - wall0) / 1000;
-const cpu = browserCpuSeconds() - cpu0, task = (await taskSeconds()) - task0;
-const presents = (await page.evaluate(() => vorthPage.presents)) - presents0;
-console.log(`blinking menu, ${wall.toFixed(0)} s: the tab's main thread busy ${(100 * task / wall).toFixed(2)} %, ` +
-            `all browser processes ${(100 * cpu / wall).toFixed(2)} % of a core, ${(presents / wall).toFixed(1)} frames a second`);
+// measure(WHAT): the tab's main thread, all of the browser's processes and the frames while the menu blinks.
+async function measure(what) {
+  const cpu0 = browserCpuSeconds(), task0 = await taskSeconds(), presents0 = await page.evaluate(() => vorthPage.presents);
+  const wall0 = performance.now();
+  await page.waitForTimeout(seconds * 1000);
+  const wall = (performance.now() - wall0) / 1000;
+  const cpu = browserCpuSeconds() - cpu0, task = (await taskSeconds()) - task0;
+  const presents = (await page.evaluate(() => vorthPage.presents)) - presents0;
+  console.log(`${what}, ${wall.toFixed(0)} s: the tab's main thread busy ${(100 * task / wall).toFixed(2)} %, ` +
+              `all browser processes ${(100 * cpu / wall).toFixed(2)} % of a core, ${(presents / wall).toFixed(1)} frames a second`);
+}
+await measure('blinking menu');
+// The CRT look (target: the main thread at most 1.5 %), drawn through WebGL where the browser has it.
+await page.keyboard.press('F10');
+await page.waitForTimeout(1000);
+await measure(`blinking menu in the CRT look (${await page.evaluate(() => vorthPage.crtKind())})`);
 await browser.close();

@@ -9,7 +9,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import pngjs from 'pngjs';
 import { comparePictures, launchArgs, readRgb } from './support.mjs';
+
+const { PNG } = pngjs;
 
 const [pageUrl, scriptDir, headlessDir, failureDir] = process.argv.slice(2);
 
@@ -104,7 +107,8 @@ describe('the web host in a browser', () => {
   after(async () => { await browser?.close(); });
 
   it('plays the key script to the same pictures as the headless host', async () => {
-    await openPage('?keys=menu_to_training.keys');
+    // WebGL even where it is drawn in software, for the CRT look's test below.
+    await openPage('?keys=menu_to_training.keys&crt=webgl');
     assert.equal(await page.evaluate(() => vorthPage.presents), 0, 'nothing runs before the start click');
     await startSession();
     assert.deepEqual(await playAndCompare('menu_to_training.keys'), [],
@@ -268,14 +272,15 @@ describe('the web host in a browser', () => {
     assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
     await startSession();
     await page.waitForTimeout(1500);  // the title
-    // Its glow settled on the picture of the moment, and that picture.
+    // Its glow settled on the picture of the moment, that picture, and what the browser shows of it.
     await page.evaluate(() => {
       vorthPage.crtManualClock();
       vorthPage.crtAdvance(300);
-      vorthPage.crtSnapshot('flat');
       vorthPage.snapshot('flat_sharp');
     });
-    const flat = await taken('flat'), flatSharp = await taken('flat_sharp');
+    const shown = PNG.sync.read(await page.screenshot({ clip: { x: 0, y: 0, width: 960, height: 720 } }));
+    const flat = { width: shown.width, height: shown.height, data: shown.data };
+    const flatSharp = await taken('flat_sharp');
     assert.ok(scanlineContrast(flat) < 0.95, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);
     const flatRatio = meanOf(flat, 0, 0, 960, 720) / meanOf(flatSharp, 0, 0, 320, 200);
     assert.ok(Math.abs(flatRatio - 1) < 0.2, `2-D: ${flatRatio.toFixed(3)} as bright as the sharp picture`);
