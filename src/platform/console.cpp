@@ -181,8 +181,13 @@ void Machine::render_indices(std::vector<uint8_t>& pixels, int& width, int& heig
         return;
     }
     width = 640;
-    pixels.assign(640 * 200, 0);
-    for (int row = 0; row < 25; ++row) {
+    // Only the rows of text that hold display rows [first_row, end_row) are drawn anew.
+    if (pixels.size() != 640 * 200) {
+        pixels.assign(640 * 200, 0);
+        first_row = 0;
+        end_row = 200;
+    }
+    for (int row = std::max(first_row, 0) / 8; row < std::min((end_row + 7) / 8, 25); ++row) {
         for (int column = 0; column < 80; ++column) {
             const uint16_t cell = text_cell(row, column);
             const uint8_t attribute = uint8_t(cell >> 8);

@@ -186,7 +186,8 @@ public:
     std::array<uint8_t, 4> mode4_palette() const;
     // The display as colour indices: mode 4 gives 320 x 200 colour numbers 0..3; mode 3 gives 640 x 200
     // CGA colours 0..15. `blink_on` decides the blinking cursor and blinking characters of text mode.
-    // In mode 4 only display rows [first_row, end_row) are written, into a picture already of full size.
+    // Only display rows [first_row, end_row) are written (in text mode, the rows of text that hold them)
+    // into a picture already of full size; a picture of another size is made whole.
     void render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on = true,
                         int first_row = 0, int end_row = 200) const;
 

@@ -22,14 +22,18 @@ public:
     bool shown() const { return shown_; }
 
     // The display rows [first_row, end_row), and the pixel columns [first_column, end_column) of a
-    // 640-pixel row within them, that differ from what was remembered; all of the display when nothing
-    // is remembered, in text mode, or when the mode, the palette or the text screen may have changed.
+    // 640-pixel row within them, that differ from what was remembered when shown in blink phase
+    // `blink_on`; all of the display when nothing is remembered, or when the mode or the palette may have
+    // changed. In text mode: the box of the cells that changed, of the cursor's old and new places and,
+    // when the phase changed, of the blinking characters.
     struct Area {
         int first_row = 0, end_row = 200, first_column = 0, end_column = 640;
     };
-    Area changed_area(const Machine& machine) const;
+    Area changed_area(const Machine& machine, bool blink_on) const;
 
 private:
+    Area changed_cells(const Machine& machine, bool blink_on) const;
+
     bool shown_ = false;
     std::array<uint8_t, kScreenBytes> screen_{};
     uint64_t generation_ = 0;

@@ -55,7 +55,7 @@ void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>&
         std::vector<uint8_t>().swap(indices);
         std::vector<uint32_t>().swap(picture.pixels);
     }
-    if (machine.video_mode() < 4 || picture.pixels.size() != size) {
+    if (picture.pixels.size() != size || indices.size() != size) {
         first_row = 0;
         end_row = 200;
     }

@@ -28,8 +28,9 @@ struct ViewRect {
 ViewRect fit_picture(int window_width, int window_height, int integer_scale);
 
 // The display of the machine as 0xRRGGBB pixels of its own size (320 x 200 or 640 x 200), `blink_on`
-// being the phase of the text cursor and blinking characters. In mode 4 only display rows
-// [first_row, end_row) are made anew; the others keep what an earlier call left there.
+// being the phase of the text cursor and blinking characters. Only display rows [first_row, end_row) are
+// made anew (in text mode, the rows of text that hold them); the others keep what an earlier call left
+// there.
 struct DisplayPicture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;

@@ -146,7 +146,7 @@ bool Display::show(const Machine& machine, bool blink_on, bool force) {
     if (!force && !fading() && rect == shown_rect_ && shown_.unchanged(machine, blink_on)) return false;
     const bool whole = force || !shown_.shown() || rect != shown_rect_;
     ScreenTracker::Area area;
-    if (!whole && !renderer_) area = shown_.changed_area(machine);
+    if (!whole && !renderer_) area = shown_.changed_area(machine, blink_on);
     remember(machine, blink_on, rect);
     if (!renderer_) {
         if (draw_to_surface(machine, blink_on, rect, whole, area.first_row, area.end_row, area.first_column,

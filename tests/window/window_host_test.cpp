@@ -15,6 +15,7 @@
 #include "headless/headless_host.h"
 #include "services/key_layout.h"
 #include "services/key_script.h"
+#include "services/pacer.h"
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
 #include "services/screen_view.h"
@@ -340,6 +341,40 @@ TEST_F(WindowHostTest, LettersFollowTheLayoutAndTheRecordReplaysTheSameHeadless)
         EXPECT_EQ(headless->run(read_three), 0);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], mode.words[i]) << "replayed " << i;
     }
+}
+
+TEST_F(WindowHostTest, ATextPromptRedrawsOnlyItsCellsYetTheWindowShowsTheWholePicture) {
+    // A text screen with a blinking character, its cursor blinking at a prompt, moved once and a cell
+    // written straight into screen memory: drawn only where cells changed, the window shows what a whole
+    // redraw would.
+    auto host = open();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->run([] {
+        pc_set_video_mode(3);
+        pc_print("Speed: (S)tandard or (F)ull?\n> ");
+        uint8_t* screen = pc_screen_memory();
+        screen[(5 * 80 + 60) * 2] = '*';
+        screen[(5 * 80 + 60) * 2 + 1] = 0x8E;  // blinking yellow
+        pc_charge_loop_iterations(200000);
+        pc_set_cursor_position(0, 10, 30);
+        pc_charge_loop_iterations(200000);
+        screen[(20 * 80 + 3) * 2] = 'A';
+        pc_charge_loop_iterations(100000);
+        return 0;
+    }), 0);
+    vorth::RgbImage window;
+    ASSERT_TRUE(host->capture_window(window));
+    // The whole display made anew and scaled to the window (960 x 720, which the picture fills).
+    std::vector<uint8_t> indices;
+    vorth::DisplayPicture picture;
+    vorth::render_display(host->machine(), vorth::blink_on(host->machine()), indices, picture);
+    vorth::AreaScaler scaler;
+    std::vector<uint32_t> whole(size_t(window.width) * size_t(window.height));
+    scaler.scale(picture, window.width, window.height, whole.data(), window.width);
+    ASSERT_EQ(window.pixels.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(window.pixels[i] & 0xFFFFFFu, whole[i] & 0xFFFFFFu)
+            << "x " << i % size_t(window.width) << ", y " << i / size_t(window.width);
 }
 
 TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
