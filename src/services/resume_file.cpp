@@ -289,9 +289,16 @@ ResumeFound load_resume_file(const fs::path& directory, std::string_view build, 
     return ResumeFound::loaded;
 }
 
-void remove_resume_file(const fs::path& directory) {
-    std::error_code ignored;
-    fs::remove(resume_path(directory), ignored);
+void remove_resume_file(const fs::path& directory, std::string_view command) {
+    // Another command's run stays for it; so does a damaged file, which its next load sets aside.
+    const fs::path path = resume_path(directory);
+    std::error_code failure;
+    if (!fs::is_regular_file(path, failure) || fs::file_size(path, failure) > kMostResumeBytes) return;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ResumePoint found;
+    std::string error;
+    if (decode_resume(bytes, found, error) && found.command == command) fs::remove(path, failure);
 }
 
 }  // namespace vorth

@@ -60,7 +60,7 @@ ResumeFound load_resume_file(const std::filesystem::path& directory, std::string
 // Sets the resume file aside as load_resume_file does (for one whose replay did not come to its screen):
 // the warning line to show.
 std::string set_resume_file_aside(const std::filesystem::path& directory, const std::string& reason);
-// Removes the resume file, if any (its run has ended).
-void remove_resume_file(const std::filesystem::path& directory);
+// Removes the resume file when it holds the run of `command` (that run has ended).
+void remove_resume_file(const std::filesystem::path& directory, std::string_view command);
 
 }  // namespace vorth

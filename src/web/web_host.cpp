@@ -219,7 +219,7 @@ public:
             break;
         }
         // The run has ended: a run kept when the tab was hidden is over.
-        if (!run_name_.empty()) remove_resume_file(kGameDirectory);
+        if (!run_name_.empty()) remove_resume_file(kGameDirectory, run_name_);
         // What the program left on the screen stays in view until the next program draws.
         pacer_->present_now();
         return code;

@@ -610,7 +610,7 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
         if (self.closed)
             self.keep_run(self.machine->now_units());
         else if (!self.run_name.empty())
-            remove_resume_file(directory);
+            remove_resume_file(directory, self.run_name);
         break;
     }
     // What the program left on the screen stays in view until the next program draws.

@@ -105,7 +105,12 @@ TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {
         EXPECT_TRUE(fs::exists(directory / "vorth.resume.bad"));
         EXPECT_EQ(load_resume_file(directory, c.build, "run 3", found, warning), ResumeFound::none);
     }
-    remove_resume_file(directory);
+    // Only the run's own command removes its file.
+    ASSERT_TRUE(write_resume_file(directory, point, error)) << error;
+    remove_resume_file(directory, "batch 1");
+    EXPECT_TRUE(fs::exists(file));
+    remove_resume_file(directory, "run 3");
+    EXPECT_FALSE(fs::exists(file));
     fs::remove_all(directory);
 }
 
