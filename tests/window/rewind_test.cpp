@@ -3,6 +3,7 @@
 // mid-mission comes back at the next start to the screen of its close, paused until a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -248,6 +249,48 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
     EXPECT_NEAR(seconds_from_units(received.back().units - point.moment), 1.0, 0.5);
     // The run ended: the resume file is gone.
     EXPECT_FALSE(fs::exists(play_ / "vorth.resume"));
+}
+
+// A kept run whose replay does not come to its screen (another build runs the keys differently): one
+// warning, the file set aside, the run played afresh.
+TEST_F(WindowRewindTest, AKeptRunThatDoesNotComeBackToItsScreenStartsAfreshWithOneWarning) {
+    WindowOptions options;
+    ResumePoint point;
+    {
+        auto host = open(options);
+        ASSERT_TRUE(host);
+        Typist typist(*host, Clock::now());
+        typist.press(0.5, PcKey::S);
+        typist.close_at(3.0);
+        typist.start();
+        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+    }
+    std::string warning;
+    ASSERT_EQ(load_resume_file(play_, "test", "run 3", point, warning), ResumeFound::loaded) << warning;
+    point.display_fingerprint ^= 1;
+    options.resume_point = point;
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    ::testing::internal::CaptureStderr();
+    int code = 0;
+    {
+        Typist typist(*host, Clock::now());
+        typist.press(1.0, PcKey::S);
+        typist.press(2.5, PcKey::Escape);
+        typist.start();
+        code = host->run([] { return vorth::main(3); }, "run 3");
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(host->resumed_screen());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("does not bring the game back"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(play_ / "vorth.resume.bad"));
+    EXPECT_FALSE(fs::exists(play_ / "vorth.resume"));
+    // Played afresh: the keys of this window only, from a clock at 0.
+    const auto& received = host->machine().received_keys();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_LT(seconds_from_units(received.back().units), 4.0);
 }
 
 #endif
