@@ -162,6 +162,99 @@ constexpr KeyCode kKeyCodes[] = {
     {"NumpadDecimal", PcKey::KeypadPeriod},
 };
 
+// The page's canvas: the machine's display drawn on it at its own size, only the rows that changed sent.
+class PageCanvas {
+public:
+    // Shows the display when it differs from what the canvas shows; true when it did.
+    bool show(const Machine& machine, bool blink) {
+        if (shown_.unchanged(machine, blink)) return false;
+        draw(machine, blink);
+        return true;
+    }
+    // Draws the display now, changed or not.
+    void draw(const Machine& machine, bool blink);
+    // Nothing is known to be on the canvas (a new run): the next show draws.
+    void forget() { shown_.forget(); }
+
+private:
+    ScreenTracker shown_;
+    std::vector<uint8_t> indices_;
+    DisplayPicture picture_;
+    std::vector<uint32_t> rgba_;
+    int shown_width_ = 0, shown_height_ = 0;
+};
+
+void PageCanvas::draw(const Machine& machine, bool blink) {
+    render_display(machine, blink, indices_, picture_);
+    const int width = picture_.width, height = picture_.height;
+    // Only the rows that changed go to the canvas (all of them after a change of size).
+    const bool resized = width != shown_width_ || height != shown_height_;
+    rgba_.resize(picture_.pixels.size());
+    int first = resized ? 0 : height, end = resized ? height : 0;
+    for (int y = 0; y < height; ++y) {
+        bool changed = false;
+        for (size_t i = size_t(y) * size_t(width), last = i + size_t(width); i < last; ++i) {
+            const uint32_t rgb = picture_.pixels[i];
+            const uint32_t pixel = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+            changed = changed || rgba_[i] != pixel;
+            rgba_[i] = pixel;
+        }
+        if (changed) {
+            first = std::min(first, y);
+            end = y + 1;
+        }
+    }
+    shown_width_ = width;
+    shown_height_ = height;
+    if (first < end) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first, end);
+    shown_.remember(machine, blink);
+}
+
+// The page's Web Audio output, fed from the machine's speaker timeline a little ahead of what it plays.
+class PageAudio {
+public:
+    // Starts the synthesiser at `start_cycle` when the page has sound.
+    void open(uint64_t start_cycle) {
+        if (const int rate = page_audio_rate(); rate > 0) synth_.emplace(rate, start_cycle);
+    }
+    // Starts the synthesiser anew at `cycle`, after the clock has moved (a rewind, a run taken up).
+    void restart(uint64_t cycle) {
+        if (synth_) synth_.emplace(synth_->sample_rate_hz(), cycle);
+    }
+    // Renders the speaker up to the machine's clock and queues it; drops what the machine no longer needs.
+    void feed(Machine& machine);
+    // True while sound plays or may start.
+    bool busy(const Machine& machine) const { return synth_ && (machine.speaker_on() || page_audio_ahead() > 0); }
+
+private:
+    std::optional<SpeakerSynth> synth_;
+    std::vector<int16_t> samples_;
+};
+
+void PageAudio::feed(Machine& machine) {
+    if (!synth_) {
+        machine.forget_speaker_before(machine.now_cycles());
+        return;
+    }
+    samples_.clear();
+    synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
+    machine.forget_speaker_before(synth_->rendered_cycle());
+    if (samples_.empty()) return;
+    const double ahead = page_audio_ahead();
+    const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
+    // Nothing to hear and nothing playing: the output plays its own silence.
+    if (silent && ahead <= 0) return;
+    // The output has fallen far behind the clock: let it catch up.
+    if (ahead > 4 * kAudioLatencySeconds) return;
+    // Starting, or the tab was held up and the sound ran low: lead with silence up to the latency.
+    const double rate = synth_->sample_rate_hz();
+    if (ahead < kAudioLatencySeconds / 4) {
+        const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds - ahead) * rate));
+        if (lead > samples_.size()) samples_.insert(samples_.begin(), lead - samples_.size(), int16_t(0));
+    }
+    page_audio_queue(samples_.data(), int(samples_.size()));
+}
+
 class WebHost final : public MachineHost, PacedFrontEnd {
 public:
     WebHost(const KeyScript& script, uint32_t start_hundredths) : start_hundredths_(start_hundredths) {
@@ -174,7 +267,7 @@ public:
         pacing.longest_busy_seconds = kLongestBusySeconds;
         pacing.audio_feed_seconds = kAudioFeedSeconds;
         pacer_.emplace(*machine_, static_cast<PacedFrontEnd&>(*this), keyboard_, script, pacing);
-        if (const int rate = page_audio_rate(); rate > 0) synth_.emplace(rate, machine_->now_cycles());
+        audio_.open(machine_->now_cycles());
         fresh_start_ = machine_->start_state();
     }
 
@@ -197,7 +290,7 @@ public:
         }
         int code = 0;
         for (;;) {
-            shown_.forget();
+            canvas_.forget();
             pacer_->start_run();
             in_run_ = true;
             code = machine_->run(program);
@@ -251,25 +344,19 @@ private:
     void type(uint16_t word) override {
         if (machine_->push_key(word)) page_key_typed(word);
     }
-    void feed_audio(uint64_t ahead_units) override;
-    bool audio_busy() override { return synth_ && (machine_->speaker_on() || page_audio_ahead() > 0); }
-    // Shows the display when it changed.
-    bool show(bool blink) override {
-        if (shown_.unchanged(*machine_, blink)) return false;
-        draw(blink);
-        return true;
-    }
+    void feed_audio(uint64_t) override { audio_.feed(*machine_); }
+    bool audio_busy() override { return audio_.busy(*machine_); }
+    bool show(bool blink) override { return canvas_.show(*machine_, blink); }
     void snapshot(const KeyScriptEvent& event) override {
         // Snapshots show the display as the headless host's do: text mode with its cursor on.
-        draw(true);
+        canvas_.draw(*machine_, true);
         page_snapshot(event.file.c_str(), seconds_from_units(machine_->now_units()));
     }
 
-    void draw(bool blink);
     // A snapshot a test asked for, with the record of the keys that led to it.
     void snapshot_on_request() {
         char* name = page_take_snapshot_request();
-        draw(true);
+        canvas_.draw(*machine_, true);
         page_snapshot(name, seconds_from_units(machine_->now_units()));
         std::free(name);
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
@@ -302,19 +389,11 @@ private:
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer_;
 
-    // What the canvas shows.
-    ScreenTracker shown_;
-    std::vector<uint8_t> indices_;
-    DisplayPicture picture_;
-    std::vector<uint32_t> rgba_;
-    int shown_width_ = 0, shown_height_ = 0;
-
-    std::optional<SpeakerSynth> synth_;
-    std::vector<int16_t> samples_;
+    PageCanvas canvas_;
+    PageAudio audio_;
 };
 
-// ---- Keys ----
-
+// The page's key events go to the keyboard (and a test's snapshot requests are answered).
 void WebHost::take_events() {
     for (int event = page_take_event(); event != -1; event = page_take_event()) {
         if (event == kEventBlur) {
@@ -377,9 +456,9 @@ void WebHost::reached_moment() {
     if (!record_.settle_error().empty()) page_message(record_.settle_error().c_str());
     if (record_.mismatched()) throw ProcessEnded{kResumeUnfit};
     if (stop_at_moment_) throw ProcessEnded{kStoppedAtStep};
-    if (synth_) synth_.emplace(synth_->sample_rate_hz(), machine_->now_cycles());
+    audio_.restart(machine_->now_cycles());
     pacer_->clock_moved();
-    shown_.forget();
+    canvas_.forget();
     if (pause_at_moment_) {
         pause_at_moment_ = false;
         pause();
@@ -390,7 +469,7 @@ void WebHost::reached_moment() {
 void WebHost::pause() {
     paused_ = true;
     page_mark(2);
-    draw(true);
+    canvas_.draw(*machine_, true);
     while (paused_) {
         page_sleep(500);
         take_events();
@@ -421,7 +500,7 @@ uint64_t WebHost::hold_rewind(const std::function<int()>& program) {
                     stop_at_moment_ = false;
                 }
                 rewind_position_ = step.units;
-                draw(true);
+                canvas_.draw(*machine_, true);
             }
             next_step = std::max(next_step + kRewindStepSeconds, wall_seconds());
         }
@@ -448,58 +527,6 @@ void WebHost::keep_run() {
     std::string error;
     if (!write_resume_file(kGameDirectory, point, error) || !page_save_storage())
         page_message("The game could not be kept for the next visit.");
-}
-
-// ---- Picture and sound ----
-
-void WebHost::draw(bool blink) {
-    render_display(*machine_, blink, indices_, picture_);
-    const int width = picture_.width, height = picture_.height;
-    // Only the rows that changed go to the canvas (all of them after a change of size).
-    const bool resized = width != shown_width_ || height != shown_height_;
-    rgba_.resize(picture_.pixels.size());
-    int first = resized ? 0 : height, end = resized ? height : 0;
-    for (int y = 0; y < height; ++y) {
-        bool changed = false;
-        for (size_t i = size_t(y) * size_t(width), last = i + size_t(width); i < last; ++i) {
-            const uint32_t rgb = picture_.pixels[i];
-            const uint32_t pixel = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-            changed = changed || rgba_[i] != pixel;
-            rgba_[i] = pixel;
-        }
-        if (changed) {
-            first = std::min(first, y);
-            end = y + 1;
-        }
-    }
-    shown_width_ = width;
-    shown_height_ = height;
-    if (first < end) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first, end);
-    shown_.remember(*machine_, blink);
-}
-
-void WebHost::feed_audio(uint64_t) {
-    if (!synth_) {
-        machine_->forget_speaker_before(machine_->now_cycles());
-        return;
-    }
-    samples_.clear();
-    synth_->render(machine_->speaker_changes(), machine_->now_cycles(), samples_);
-    machine_->forget_speaker_before(synth_->rendered_cycle());
-    if (samples_.empty()) return;
-    const double ahead = page_audio_ahead();
-    const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
-    // Nothing to hear and nothing playing: the output plays its own silence.
-    if (silent && ahead <= 0) return;
-    // The output has fallen far behind the clock: let it catch up.
-    if (ahead > 4 * kAudioLatencySeconds) return;
-    // Starting, or the tab was held up and the sound ran low: lead with silence up to the latency.
-    const double rate = synth_->sample_rate_hz();
-    if (ahead < kAudioLatencySeconds / 4) {
-        const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds - ahead) * rate));
-        if (lead > samples_.size()) samples_.insert(samples_.begin(), lead - samples_.size(), int16_t(0));
-    }
-    page_audio_queue(samples_.data(), int(samples_.size()));
 }
 
 // Forgets everything the player's directory holds (the qualification file, the player's files); the data

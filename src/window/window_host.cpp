@@ -1,4 +1,4 @@
-// window_host.cpp: the window host's session, its pacing against wall time, keys and host keys.
+// window_host.cpp: the window host's session: its machine and pacer, the window's events, keys and host keys.
 #include "window/window_host.h"
 
 #include <algorithm>
@@ -29,79 +29,6 @@ constexpr int kStoppedToRewind = -1;
 constexpr int kStoppedAtStep = -2;
 constexpr int kResumeUnfit = -3;
 
-PcKey pc_key_from_scancode(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        static constexpr PcKey letters[26] = {
-            PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
-            PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
-            PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
-        return letters[code - SDL_SCANCODE_A];
-    }
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return PcKey(int(PcKey::Digit1) + (code - SDL_SCANCODE_1));
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return PcKey(int(PcKey::F1) + (code - SDL_SCANCODE_F1));
-    switch (code) {
-        case SDL_SCANCODE_ESCAPE: return PcKey::Escape;
-        case SDL_SCANCODE_PRINTSCREEN: return PcKey::PrintScreen;
-        case SDL_SCANCODE_SCROLLLOCK: return PcKey::ScrollLock;
-        case SDL_SCANCODE_PAUSE: return PcKey::Pause;
-        case SDL_SCANCODE_GRAVE: return PcKey::Backquote;
-        case SDL_SCANCODE_MINUS: return PcKey::Minus;
-        case SDL_SCANCODE_EQUALS: return PcKey::Equals;
-        case SDL_SCANCODE_BACKSPACE: return PcKey::Backspace;
-        case SDL_SCANCODE_TAB: return PcKey::Tab;
-        case SDL_SCANCODE_LEFTBRACKET: return PcKey::LeftBracket;
-        case SDL_SCANCODE_RIGHTBRACKET: return PcKey::RightBracket;
-        case SDL_SCANCODE_BACKSLASH: return PcKey::Backslash;
-        case SDL_SCANCODE_NONUSHASH: return PcKey::Backslash;
-        case SDL_SCANCODE_CAPSLOCK: return PcKey::CapsLock;
-        case SDL_SCANCODE_SEMICOLON: return PcKey::Semicolon;
-        case SDL_SCANCODE_APOSTROPHE: return PcKey::Apostrophe;
-        case SDL_SCANCODE_RETURN: return PcKey::Enter;
-        case SDL_SCANCODE_LSHIFT: return PcKey::LeftShift;
-        case SDL_SCANCODE_NONUSBACKSLASH: return PcKey::NonUsBackslash;
-        case SDL_SCANCODE_COMMA: return PcKey::Comma;
-        case SDL_SCANCODE_PERIOD: return PcKey::Period;
-        case SDL_SCANCODE_SLASH: return PcKey::Slash;
-        case SDL_SCANCODE_RSHIFT: return PcKey::RightShift;
-        case SDL_SCANCODE_LCTRL: return PcKey::LeftCtrl;
-        case SDL_SCANCODE_LGUI: return PcKey::LeftGui;
-        case SDL_SCANCODE_LALT: return PcKey::LeftAlt;
-        case SDL_SCANCODE_SPACE: return PcKey::Space;
-        case SDL_SCANCODE_RALT: return PcKey::RightAlt;
-        case SDL_SCANCODE_RGUI: return PcKey::RightGui;
-        case SDL_SCANCODE_APPLICATION: return PcKey::Menu;
-        case SDL_SCANCODE_RCTRL: return PcKey::RightCtrl;
-        case SDL_SCANCODE_INSERT: return PcKey::Insert;
-        case SDL_SCANCODE_HOME: return PcKey::Home;
-        case SDL_SCANCODE_PAGEUP: return PcKey::PageUp;
-        case SDL_SCANCODE_DELETE: return PcKey::Delete;
-        case SDL_SCANCODE_END: return PcKey::End;
-        case SDL_SCANCODE_PAGEDOWN: return PcKey::PageDown;
-        case SDL_SCANCODE_UP: return PcKey::Up;
-        case SDL_SCANCODE_LEFT: return PcKey::Left;
-        case SDL_SCANCODE_DOWN: return PcKey::Down;
-        case SDL_SCANCODE_RIGHT: return PcKey::Right;
-        case SDL_SCANCODE_NUMLOCKCLEAR: return PcKey::NumLock;
-        case SDL_SCANCODE_KP_DIVIDE: return PcKey::KeypadSlash;
-        case SDL_SCANCODE_KP_MULTIPLY: return PcKey::KeypadStar;
-        case SDL_SCANCODE_KP_MINUS: return PcKey::KeypadMinus;
-        case SDL_SCANCODE_KP_PLUS: return PcKey::KeypadPlus;
-        case SDL_SCANCODE_KP_ENTER: return PcKey::KeypadEnter;
-        case SDL_SCANCODE_KP_7: return PcKey::Keypad7;
-        case SDL_SCANCODE_KP_8: return PcKey::Keypad8;
-        case SDL_SCANCODE_KP_9: return PcKey::Keypad9;
-        case SDL_SCANCODE_KP_4: return PcKey::Keypad4;
-        case SDL_SCANCODE_KP_5: return PcKey::Keypad5;
-        case SDL_SCANCODE_KP_6: return PcKey::Keypad6;
-        case SDL_SCANCODE_KP_1: return PcKey::Keypad1;
-        case SDL_SCANCODE_KP_2: return PcKey::Keypad2;
-        case SDL_SCANCODE_KP_3: return PcKey::Keypad3;
-        case SDL_SCANCODE_KP_0: return PcKey::Keypad0;
-        case SDL_SCANCODE_KP_PERIOD: return PcKey::KeypadPeriod;
-        default: return PcKey::None;
-    }
-}
-
 void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
     RgbImage icon;
     if (!read_png(file, icon)) return;
@@ -119,10 +46,13 @@ void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
 }  // namespace
 
 struct WindowHost::Impl final : PacedFrontEnd {
+    Impl() : switches(options, display, audio) {}
+
     WindowOptions options;
     window::SdlVideo video;
     window::Display display;
     window::Audio audio;
+    window::Switches switches;
     window::Gamepads gamepads;
     std::vector<window::PadKeyChange> pad_changes;
     std::unique_ptr<Machine> machine;
@@ -133,12 +63,6 @@ struct WindowHost::Impl final : PacedFrontEnd {
     std::optional<Pacer> pacer;
     uint32_t start_hundredths = 0;
     bool closed = false;
-    bool muted = false;
-    // A file the program could not create, named in the title until the window closes.
-    std::string lost_file;
-    bool fullscreen = false;
-    bool audio_failed = false;     // the audio device could not be opened: warned once
-    bool settings_failed = false;  // the settings file could not be written: warned once
     bool force_present = true;
 
     // ---- Rewind and resume ----
@@ -308,107 +232,13 @@ struct WindowHost::Impl final : PacedFrontEnd {
 
     void push(uint16_t word) { machine->push_key(word); }
 
-    void mute(bool on) {
-        muted = on;
-        audio.set_muted(on);
-        show_title();
-    }
-
+    // The title, and the mark beside the picture, show the rewind and the pause besides the switches.
     void show_title() {
         display.set_mark(rewinding ? window::Display::Mark::rewinding
                          : paused  ? window::Display::Mark::paused
                                    : window::Display::Mark::none);
         force_present = true;
-        std::string title = muted ? "vorth (sound off: F11)" : "vorth";
-        if (rewinding) title += " - << rewinding (let go of Backspace to play on)";
-        if (paused) title += " - paused where it was left: press a key";
-        if (!lost_file.empty()) title += " - warning: " + lost_file + " could not be saved";
-        display.set_title(title.c_str());
-    }
-
-    void open_audio() {
-        std::string problem;
-        if (audio.open(machine->now_cycles(), problem)) {
-            audio.set_volume(options.volume);
-        } else {
-            std::fprintf(stderr, "vorth: no audio device (%s): playing without sound\n", problem.c_str());
-            audio_failed = true;
-        }
-    }
-
-    // F11: sound on and off. Sound switched on in a session that started without it opens the device.
-    void switch_sound() {
-        if (muted && !audio.active() && !audio_failed) open_audio();
-        mute(!muted);
-        options.settings.sound = !muted;
-        save_settings();
-    }
-
-    void switch_fullscreen() {
-        display.toggle_fullscreen();
-        force_present = true;
-        fullscreen = !fullscreen;
-        options.settings.fullscreen = fullscreen;
-        save_settings();
-    }
-
-    // F10: the sharp picture and the CRT look.
-    void switch_look() {
-        const Look look = display.look() == Look::crt ? Look::sharp : Look::crt;
-        display.set_look(look);
-        force_present = true;
-        options.settings.look = look;
-        save_settings();
-    }
-
-    void save_settings() {
-        if (options.settings_file.empty()) return;
-        std::string error;
-        if (!write_settings(options.settings_file, options.settings, error) && !settings_failed) {
-            std::fprintf(stderr, "vorth: the settings are not kept: %s\n", error.c_str());
-            settings_failed = true;
-        }
-    }
-
-    std::filesystem::path screenshot() {
-        std::string error;
-        const std::string png = encode_rgb_png(screenshot_image(*machine, blink_on(*machine)));
-        const std::filesystem::path path =
-            png.empty() ? std::filesystem::path() : save_screenshot(machine->config().directory, png, error);
-        if (path.empty()) {
-            std::fprintf(stderr, "vorth: no screenshot: %s\n", png.empty() ? "out of memory" : error.c_str());
-            return {};
-        }
-        std::fprintf(stderr, "vorth: screenshot %s\n", path.string().c_str());
-        return path;
-    }
-
-    // Shift+F12: the picture as the window shows it, in its look and at its size.
-    std::filesystem::path window_picture() {
-        RgbImage window;
-        const ViewRect rect = display.picture_rect();
-        if (!display.capture(*machine, blink_on(*machine), window) || rect.width <= 0 || rect.height <= 0 ||
-            rect.x + rect.width > window.width || rect.y + rect.height > window.height) {
-            std::fprintf(stderr, "vorth: no picture of the window: it could not be read\n");
-            return {};
-        }
-        RgbImage image;
-        image.width = rect.width;
-        image.height = rect.height;
-        image.pixels.resize(size_t(rect.width) * size_t(rect.height));
-        for (int y = 0; y < rect.height; ++y)
-            std::copy_n(&window.pixels[size_t(rect.y + y) * size_t(window.width) + size_t(rect.x)], rect.width,
-                        &image.pixels[size_t(y) * size_t(rect.width)]);
-        std::string error;
-        const std::string png = encode_rgb_png(image);
-        const std::filesystem::path path =
-            png.empty() ? std::filesystem::path() : save_screenshot(machine->config().directory, png, error, "window");
-        if (path.empty()) {
-            std::fprintf(stderr, "vorth: no picture of the window: %s\n", png.empty() ? "out of memory" : error.c_str());
-            return {};
-        }
-        std::fprintf(stderr, "vorth: picture of the window %s\n", path.string().c_str());
-        return path;
+        switches.show_run_state(rewinding, paused);
     }
 
     // Keys the host takes for itself. They give the program nothing (F11 and F12 have no key word on
@@ -418,15 +248,21 @@ struct WindowHost::Impl final : PacedFrontEnd {
         const bool alt = key.keysym.mod & KMOD_ALT, ctrl = key.keysym.mod & KMOD_CTRL,
                    shift = key.keysym.mod & KMOD_SHIFT;
         if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && alt) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) switch_fullscreen();
+            if (key.type == SDL_KEYDOWN && !key.repeat) {
+                switches.switch_fullscreen();
+                force_present = true;
+            }
             return true;
         }
         if (code == SDL_SCANCODE_F10) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) switch_look();
+            if (key.type == SDL_KEYDOWN && !key.repeat) {
+                switches.switch_look();
+                force_present = true;
+            }
             return true;
         }
         if (code == SDL_SCANCODE_F11) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) switch_sound();
+            if (key.type == SDL_KEYDOWN && !key.repeat) switches.switch_sound(machine->now_cycles());
             return true;
         }
         if (code == SDL_SCANCODE_F12) {
@@ -434,9 +270,9 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 if (ctrl)
                     closed = true;
                 else if (shift)
-                    window_picture();
+                    window::window_picture(display, *machine);
                 else
-                    screenshot();
+                    window::screenshot(*machine);
             }
             return true;
         }
@@ -495,7 +331,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 // The keyboard makes its own repeats, in virtual time.
                 if (key.repeat) break;
                 // The key's place, and the layout's symbol on it for the letters.
-                const PcKey position = pc_key_from_scancode(key.keysym.scancode);
+                const PcKey position = window::pc_key_from_scancode(key.keysym.scancode);
                 const PcKey pc_key = key.type == SDL_KEYDOWN ? layout.press(position, uint32_t(key.keysym.sym))
                                                               : layout.release(position);
                 if (pc_key == PcKey::None) break;
@@ -550,11 +386,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     self.pacer.emplace(*self.machine, self, self.keyboard, self.script, pacing);
     self.fresh_start = self.machine->start_state();
     self.fresh_start_clock = self.start_hundredths;
-    self.fullscreen = options.fullscreen;
-    if (options.sound)
-        self.open_audio();
-    else
-        self.mute(true);
+    self.switches.start(self.machine->now_cycles());
     return host;
 }
 
@@ -631,7 +463,7 @@ const std::optional<DisplayState>& WindowHost::resumed_screen() const { return i
 
 Machine& WindowHost::machine() { return *impl_->machine; }
 
-std::filesystem::path WindowHost::take_screenshot() { return impl_->screenshot(); }
+std::filesystem::path WindowHost::take_screenshot() { return window::screenshot(*impl_->machine); }
 
 void WindowHost::drawable_size(int& width, int& height) const { impl_->display.drawable_size(width, height); }
 
@@ -664,11 +496,7 @@ void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl, bool shift)
     event.key.type = event.type;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.windowID = impl_->display.window_id();
-    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-        if (pc_key_from_scancode(SDL_Scancode(code)) == key) {
-            event.key.keysym.scancode = SDL_Scancode(code);
-            break;
-        }
+    event.key.keysym.scancode = window::scancode_from_pc_key(key);
     event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
     event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) | (shift ? KMOD_LSHIFT : 0));
     SDL_PushEvent(&event);
@@ -680,11 +508,7 @@ void WindowHost::post_layout_key(PcKey position, char symbol, bool down) {
     event.key.type = event.type;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.windowID = impl_->display.window_id();
-    for (int code = 0; code < SDL_NUM_SCANCODES; ++code)
-        if (pc_key_from_scancode(SDL_Scancode(code)) == position) {
-            event.key.keysym.scancode = SDL_Scancode(code);
-            break;
-        }
+    event.key.keysym.scancode = window::scancode_from_pc_key(position);
     event.key.keysym.sym = SDL_Keycode(symbol);
     SDL_PushEvent(&event);
 }
@@ -709,8 +533,7 @@ std::string WindowHost::title() const { return impl_->display.title(); }
 
 void WindowHost::file_not_created(Machine& machine, std::string_view name, std::string_view reason) {
     std::fprintf(stderr, "%s\n", file_not_created_warning(machine, name, reason).c_str());
-    impl_->lost_file = std::string(name);
-    impl_->show_title();
+    impl_->switches.file_not_saved(name);
 }
 
 void WindowHost::wait_for_input(Machine& machine) {

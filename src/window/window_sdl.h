@@ -6,10 +6,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/crt_look.h"
@@ -218,5 +221,53 @@ private:
     std::vector<SpeakerChange> timeline_;
     std::vector<int16_t> samples_;
 };
+
+// The player's switches of a session (Alt+Enter fullscreen, F10 the look, F11 sound), each kept in the
+// settings file when it changes, and the window's title, which shows the sound's state and the run's
+// (rewinding, paused) and names a file the program could not create.
+class Switches {
+public:
+    // `options` (whose settings the switches change), `display` and `audio` outlive the switches.
+    Switches(WindowOptions& options, Display& display, Audio& audio)
+        : options_(options), display_(display), audio_(audio) {}
+    // Sound as the options ask, the audio device opened at `start_cycle`, or muted.
+    void start(uint64_t start_cycle);
+    // F11: sound off, or on; a session that started without sound opens the device at `now_cycle`.
+    void switch_sound(uint64_t now_cycle);
+    void switch_fullscreen();
+    // F10: the sharp picture and the CRT look.
+    void switch_look();
+    // Keeps the name of a file the program could not create in the title until the window closes.
+    void file_not_saved(std::string_view name);
+    // Shows in the title whether the run is rewinding, or paused where it was left, as well.
+    void show_run_state(bool rewinding, bool paused);
+
+private:
+    void open_audio(uint64_t cycle);
+    void mute(bool on);
+    void show_title();
+    void save_settings();
+
+    WindowOptions& options_;
+    Display& display_;
+    Audio& audio_;
+    bool muted_ = false;
+    bool fullscreen_ = false;
+    bool audio_failed_ = false;     // the audio device could not be opened: warned once
+    bool settings_failed_ = false;  // the settings file could not be written: warned once
+    bool rewinding_ = false, paused_ = false;
+    std::string lost_file_;
+};
+
+// The PC key at an SDL key position (PcKey::None for a key the PC does not have), and back
+// (SDL_SCANCODE_UNKNOWN when no position gives the key).
+PcKey pc_key_from_scancode(SDL_Scancode code);
+SDL_Scancode scancode_from_pc_key(PcKey key);
+
+// F12: an RGB PNG of the display at 4:3 in the game directory (shotNNNN.png); Shift+F12: the picture as
+// the window shows it, in its look and at its size (windowNNNN.png). The path written, or empty with a
+// message on stderr.
+std::filesystem::path screenshot(const Machine& machine);
+std::filesystem::path window_picture(Display& display, const Machine& machine);
 
 }  // namespace vorth::window

@@ -1,0 +1,82 @@
+// window_switches.cpp: the player's switches of a window session (sound, fullscreen, the look), kept in
+// the settings file, and the window's title that shows them.
+#include <cstdio>
+
+#include "window/window_sdl.h"
+
+namespace vorth::window {
+
+void Switches::start(uint64_t start_cycle) {
+    fullscreen_ = options_.fullscreen;
+    if (options_.sound)
+        open_audio(start_cycle);
+    else
+        mute(true);
+}
+
+void Switches::open_audio(uint64_t cycle) {
+    std::string problem;
+    if (audio_.open(cycle, problem)) {
+        audio_.set_volume(options_.volume);
+    } else {
+        std::fprintf(stderr, "vorth: no audio device (%s): playing without sound\n", problem.c_str());
+        audio_failed_ = true;
+    }
+}
+
+void Switches::mute(bool on) {
+    muted_ = on;
+    audio_.set_muted(on);
+    show_title();
+}
+
+void Switches::show_title() {
+    std::string title = muted_ ? "vorth (sound off: F11)" : "vorth";
+    if (rewinding_) title += " - << rewinding (let go of Backspace to play on)";
+    if (paused_) title += " - paused where it was left: press a key";
+    if (!lost_file_.empty()) title += " - warning: " + lost_file_ + " could not be saved";
+    display_.set_title(title.c_str());
+}
+
+void Switches::switch_sound(uint64_t now_cycle) {
+    if (muted_ && !audio_.active() && !audio_failed_) open_audio(now_cycle);
+    mute(!muted_);
+    options_.settings.sound = !muted_;
+    save_settings();
+}
+
+void Switches::switch_fullscreen() {
+    display_.toggle_fullscreen();
+    fullscreen_ = !fullscreen_;
+    options_.settings.fullscreen = fullscreen_;
+    save_settings();
+}
+
+void Switches::switch_look() {
+    const Look look = display_.look() == Look::crt ? Look::sharp : Look::crt;
+    display_.set_look(look);
+    options_.settings.look = look;
+    save_settings();
+}
+
+void Switches::show_run_state(bool rewinding, bool paused) {
+    rewinding_ = rewinding;
+    paused_ = paused;
+    show_title();
+}
+
+void Switches::file_not_saved(std::string_view name) {
+    lost_file_ = std::string(name);
+    show_title();
+}
+
+void Switches::save_settings() {
+    if (options_.settings_file.empty()) return;
+    std::string error;
+    if (!write_settings(options_.settings_file, options_.settings, error) && !settings_failed_) {
+        std::fprintf(stderr, "vorth: the settings are not kept: %s\n", error.c_str());
+        settings_failed_ = true;
+    }
+}
+
+}  // namespace vorth::window
