@@ -123,6 +123,15 @@ describe('the web host in a browser', () => {
     await page.waitForFunction(() => vorthPage.keysTyped.length >= 2);
     assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped), [0x5000, 0x1e41]);
 
+    // A German keyboard's key marked Y (at the US Z's place) is Y, and the one marked Z is Z.
+    await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
+    await page.evaluate(() => {
+      for (const [code, key] of [['KeyZ', 'y'], ['KeyY', 'z']])
+        for (const type of ['keydown', 'keyup']) dispatchEvent(new KeyboardEvent(type, { code, key }));
+    });
+    await page.waitForFunction(() => vorthPage.keysTyped.length >= 2);
+    assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped), [0x1579, 0x2c7a]);
+
     // Held down: the first repeat after half a second, then 15 a second.
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
     await page.keyboard.down('KeyX');

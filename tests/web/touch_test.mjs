@@ -170,13 +170,14 @@ describe('the page on a touch screen', () => {
     await stick(-0.8, -0.45);  // still pushed up: the stick holds until it is well back
     await stick(-0.8, -0.3);
     await stick(0, 0);
-    for (const index of [0, 1, 9, 8, 3, 2]) {
+    for (const index of [0, 1, 9, 8, 3, 2, 5, 7]) {
       await press(index, true);
       await press(index, false);
     }
     assert.deepEqual(await controlKeys(), ['+Home', '-Home', '+ArrowLeft', '-ArrowLeft', '+Space', '-Space', '+Escape', '-Escape', '+Enter', '-Enter', '+KeyS', '-KeyS',
-                                           '+KeyY', '-KeyY', '+KeyN', '-KeyN']);
-    assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped.splice(0)), [0x4700, 0x4b00, 0x3920, 0x011b, 0x1c0d, 0x1f73, 0x1579, 0x316e]);
+                                           '+KeyY', '-KeyY', '+KeyN', '-KeyN', '+KeyP', '-KeyP', '+KeyF', '-KeyF']);
+    assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped.splice(0)),
+                     [0x4700, 0x4b00, 0x3920, 0x011b, 0x1c0d, 0x1f73, 0x1579, 0x316e, 0x1970, 0x2166]);
 
     // A held d-pad repeats as a held key does (while the program's keyboard buffer has room); pulled out,
     // the gamepad lets go of what it held.
