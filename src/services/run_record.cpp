@@ -3,6 +3,7 @@
 #include "services/run_record.h"
 
 #include <algorithm>
+#include <set>
 
 namespace vorth {
 namespace {
@@ -172,12 +173,27 @@ void RunRecord::capture(const Machine& machine) {
         const uint64_t from = keep_from_units_ > start + span ? keep_from_units_ - span : 0;
         if (frame.last < from || (!frames.empty() && frame.first <= frames.back().last)) continue;
         frame.pack(machine.display_state());
+        share_packed(frame);
         frames.push_back(std::move(frame));
         if (frames.size() > kFramesKept) frames.pop_front();
     }
     next_frame_units_ = std::min({next_grid_units_[0], next_grid_units_[1], next_grid_units_[2]});
     // Live again (or before any rewind): every screen is kept.
     if (!replaying_) keep_from_units_ = 0;
+}
+
+// A screen that blinks or stands still comes back again and again: a frame whose screen memory packs as
+// one of the latest frames' does shares its bytes.
+void RunRecord::share_packed(RunFrame& frame) const {
+    constexpr size_t kLooked = 4;  // the latest frames of each grid
+    for (const std::deque<RunFrame>& frames : frames_)
+        for (size_t i = 0; i < std::min(kLooked, frames.size()); ++i) {
+            const RunFrame& other = frames[frames.size() - 1 - i];
+            if (other.packed && other.packed != frame.packed && *other.packed == *frame.packed) {
+                frame.packed = other.packed;
+                return;
+            }
+        }
 }
 
 void RunRecord::forget_frames_after(uint64_t units) {
@@ -197,7 +213,12 @@ const RunFrame* RunRecord::frame_at(uint64_t units) const {
 size_t RunRecord::frame_bytes() const {
     size_t bytes = 0;
     for (const std::deque<RunFrame>& frames : frames_)
-        for (const RunFrame& frame : frames) bytes += sizeof frame + frame.packed.capacity();
+        for (const RunFrame& frame : frames) bytes += sizeof frame;
+    // A packing shared by several frames counts once.
+    std::set<const std::vector<uint8_t>*> counted;
+    for (const std::deque<RunFrame>& frames : frames_)
+        for (const RunFrame& frame : frames)
+            if (frame.packed && counted.insert(frame.packed.get()).second) bytes += frame.packed->capacity();
     return bytes;
 }
 
@@ -208,7 +229,7 @@ void RunFrame::pack(const DisplayState& display) {
     colour_select = display.colour_select;
     cursor_row = display.cursor_row;
     cursor_column = display.cursor_column;
-    packed.clear();
+    std::vector<uint8_t> bytes;
     const auto& screen = display.screen;
     const size_t size = screen.size();
     size_t at = 0;
@@ -216,8 +237,8 @@ void RunFrame::pack(const DisplayState& display) {
         size_t run = 1;
         while (at + run < size && run < 130 && screen[at + run] == screen[at]) ++run;
         if (run >= 3) {
-            packed.push_back(uint8_t(run + 125));
-            packed.push_back(screen[at]);
+            bytes.push_back(uint8_t(run + 125));
+            bytes.push_back(screen[at]);
             at += run;
             continue;
         }
@@ -228,11 +249,12 @@ void RunFrame::pack(const DisplayState& display) {
             if (i + 2 < size && screen[i] == screen[i + 1] && screen[i] == screen[i + 2]) break;
             ++literal;
         }
-        packed.push_back(uint8_t(literal - 1));
-        packed.insert(packed.end(), screen.begin() + long(at), screen.begin() + long(at + literal));
+        bytes.push_back(uint8_t(literal - 1));
+        bytes.insert(bytes.end(), screen.begin() + long(at), screen.begin() + long(at + literal));
         at += literal;
     }
-    packed.shrink_to_fit();
+    bytes.shrink_to_fit();
+    packed = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
 }
 
 DisplayState RunFrame::unpack() const {
@@ -241,17 +263,19 @@ DisplayState RunFrame::unpack() const {
     display.colour_select = colour_select;
     display.cursor_row = cursor_row;
     display.cursor_column = cursor_column;
+    if (!packed) return display;
+    const std::vector<uint8_t>& bytes = *packed;
     size_t out = 0;
-    for (size_t at = 0; at < packed.size() && out < display.screen.size();) {
-        const uint8_t control = packed[at++];
+    for (size_t at = 0; at < bytes.size() && out < display.screen.size();) {
+        const uint8_t control = bytes[at++];
         if (control >= 128) {
             const size_t run = std::min<size_t>(control - 125, display.screen.size() - out);
-            std::fill_n(display.screen.begin() + long(out), run, at < packed.size() ? packed[at] : 0);
+            std::fill_n(display.screen.begin() + long(out), run, at < bytes.size() ? bytes[at] : 0);
             ++at;
             out += run;
         } else {
-            const size_t literal = std::min({size_t(control) + 1, packed.size() - at, display.screen.size() - out});
-            std::copy_n(packed.begin() + long(at), literal, display.screen.begin() + long(out));
+            const size_t literal = std::min({size_t(control) + 1, bytes.size() - at, display.screen.size() - out});
+            std::copy_n(bytes.begin() + long(at), literal, display.screen.begin() + long(out));
             at += control + 1;
             out += literal;
         }

@@ -15,12 +15,14 @@
 //
 // Screens: the record keeps the display of the run at the moments of three grids: every quarter of a
 // second for the last 16 s it went through, every 4 s for the last 256 s, every 64 s for the last 68
-// minutes (64 screens each, packed in runs of equal bytes: some 0.2 to 3 MiB in all), so that a rewind
+// minutes (64 screens each, packed in runs of equal bytes, a screen that comes back sharing its bytes:
+// some 0.1 to 1 MiB in all), so that a rewind
 // shows its steps without going through the run. That memory is bounded; only the keys grow.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +53,12 @@ struct RunStart {
 };
 
 // The display at the grid moments [first, last] of a run (the clock passed all of them at one step),
-// its screen memory packed in runs.
+// its screen memory packed in runs (shared with a recent frame that shows the same).
 struct RunFrame {
     uint64_t first = 0;
     uint64_t last = 0;
     uint8_t mode = 0, colour_select = 0, cursor_row = 0, cursor_column = 0;
-    std::vector<uint8_t> packed;
+    std::shared_ptr<const std::vector<uint8_t>> packed;
 
     void pack(const DisplayState& display);
     DisplayState unpack() const;
@@ -130,6 +132,7 @@ private:
     void prepare(Machine& machine, const RunStart& start, uint64_t moment);
     bool finish(Machine& machine);
     void capture(const Machine& machine);
+    void share_packed(RunFrame& frame) const;
     void forget_frames_after(uint64_t units);
 
     bool begun_ = false;
