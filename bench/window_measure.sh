@@ -87,8 +87,9 @@ measure() {
     sleep "$settle"
     if ! kill -0 "$program_pid" 2>/dev/null; then
         wait "$program_pid" 2>/dev/null
+        local status=$?
         program_pid=
-        echo "$bench: $what: ended before it could be measured"
+        echo "$bench: $what: ended before it could be measured (status $status: $(head -n 2 "$work/stderr" | tr '\n' ' '))"
         return 1
     fi
     local before after rss peak cpu rss_mib peak_mib
