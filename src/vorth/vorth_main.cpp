@@ -441,8 +441,9 @@ int main(int argc, char** argv) {
 
 #ifdef VORTH_WINDOW_MODULE
 // Under the leak checker of a sanitizer build, which reads these from the executable: SDL's D-Bus
-// connection (screensaver, input methods), made by the window module, stays with libdbus until the process
-// exits, which is not a leak of ours; the suppression is expected and not listed on stderr at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// connection (screensaver, input methods) and its PulseAudio context, made by the window module, stay with
+// libdbus and libpulse until the process exits, which is not a leak of ours; the suppressions are
+// expected and not listed on stderr at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libpulse.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -547,8 +547,8 @@ void WindowHost::wait_for_input(Machine& machine) {
 
 }  // namespace vorth
 
-// Under the leak checker of a sanitizer build: SDL's D-Bus connection (screensaver, input methods) stays
-// with libdbus until the process exits, which is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Under the leak checker of a sanitizer build: SDL's D-Bus connection (screensaver, input methods) and its
+// PulseAudio context stay with libdbus and libpulse until the process exits, which is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libpulse.so\n"; }
 // The suppression is expected: it is not listed on stderr at exit, where a player's session stays quiet.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
