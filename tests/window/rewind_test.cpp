@@ -287,9 +287,13 @@ TEST_F(WindowRewindTest, AKeptRunThatDoesNotComeBackToItsScreenStartsAfreshWithO
     EXPECT_NE(said.find("does not bring the game back"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(play_ / "vorth.resume.bad"));
     EXPECT_FALSE(fs::exists(play_ / "vorth.resume"));
-    // Played afresh: the keys of this window only, from a clock at 0.
+    // Played afresh: the keys of this window only, from a clock at 0. A host held up by the replay it
+    // gave up on (a loaded machine, the sanitizer build) may see S held long enough to repeat.
     const auto& received = host->machine().received_keys();
-    ASSERT_EQ(received.size(), 2u);
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received.back().word, 0x011B);
+    for (size_t i = 0; i + 1 < received.size(); ++i) EXPECT_EQ(received[i].word, received.front().word) << i;
+    EXPECT_EQ(received.front().word & 0xFF, 's');
     EXPECT_LT(seconds_from_units(received.back().units), 4.0);
 }
 
