@@ -1,5 +1,6 @@
 // measure.mjs: the web page's figures: its size, the time from load to "click to start" and from the start
-// click to the first frame, and the CPU the tab uses while the main menu blinks, sharp and in the CRT look.
+// click to the first frame, and the CPU the tab uses while the main menu blinks, side by side with a plain
+// canvas page (plain.html) blinking the same bar as often; in the CRT look; and the tab hidden.
 // Usage: node measure.mjs PAGE_URL BUILD_DIR   (see measure.sh)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -49,11 +50,14 @@ const browser = await chromium.launch({
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
          '--disable-component-update', '--disable-sync'],
 });
-const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
-const session = await page.context().newCDPSession(page);
-await session.send('Performance.enable');
-const taskSeconds = async () =>
-  (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+const viewport = { width: 960, height: 720 };
+const page = await browser.newPage({ viewport });
+const taskClock = async (tab) => {
+  const session = await tab.context().newCDPSession(tab);
+  await session.send('Performance.enable');
+  return async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+};
+const vorthTask = await taskClock(page);
 
 await page.goto(pageUrl);
 await page.waitForFunction(() => vorthPage.status === 'ready', null, { timeout: 60000 });
@@ -66,21 +70,87 @@ console.log(`load to "click to start": ${timings.ready.toFixed(0)} ms; start cli
 await page.waitForTimeout(5000);
 await page.keyboard.press('Space');
 await page.waitForTimeout(7000);
-const seconds = 20;
-// measure(WHAT): the tab's main thread, all of the browser's processes and the frames while the menu blinks.
-async function measure(what) {
-  const cpu0 = browserCpuSeconds(), task0 = await taskSeconds(), presents0 = await page.evaluate(() => vorthPage.presents);
+
+// What the menu's blinking presents: which rows, lit for how long and dark for how long.
+const blink = await page.evaluate(async () => {
+  const times = [], rows = new Set(), original = vorthPage.present;
+  vorthPage.present = (rgba, width, height, first, end) => {
+    times.push(performance.now());
+    rows.add(`${first} ${end}`);
+    original(rgba, width, height, first, end);
+  };
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  vorthPage.present = original;
+  const gaps = times.slice(1).map((t, i) => t - times[i]);
+  const median = (list) => list.sort((a, b) => a - b)[list.length >> 1] || 0;
+  const even = median(gaps.filter((_, i) => i % 2 === 0)), odd = median(gaps.filter((_, i) => i % 2 === 1));
+  const [first, end] = [...rows][0].split(' ').map(Number);
+  return { first, end, on: Math.min(even, odd), off: Math.max(even, odd), rows: [...rows] };
+});
+console.log(`the menu presents rows ${blink.rows.join(', ')}: ${blink.on.toFixed(0)} ms and ` +
+            `${blink.off.toFixed(0)} ms apart`);
+
+// The plain page beside it, blinking the same bar as often.
+const plain = await browser.newPage({ viewport });
+const plainTask = await taskClock(plain);
+await plain.goto(new URL(`plain.html?first=${blink.first}&end=${blink.end}&on=${Math.round(blink.on)}` +
+                         `&off=${Math.round(blink.off)}`, pageUrl).href);
+await plain.waitForTimeout(2000);
+
+// Rounds over the same wall time for both tabs: the share of a core each tab's main thread is busy,
+// and its cost a present.
+const rounds = 5, seconds = 10;
+const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents), busy: [], each: [] },
+              { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
+const cpu0 = browserCpuSeconds(), start = performance.now();
+for (let round = 0; round < rounds; ++round) {
+  for (const tab of tabs) { tab.task0 = await tab.task(); tab.presents0 = await tab.presents(); }
   const wall0 = performance.now();
   await page.waitForTimeout(seconds * 1000);
   const wall = (performance.now() - wall0) / 1000;
-  const cpu = browserCpuSeconds() - cpu0, task = (await taskSeconds()) - task0;
-  const presents = (await page.evaluate(() => vorthPage.presents)) - presents0;
-  console.log(`${what}, ${wall.toFixed(0)} s: the tab's main thread busy ${(100 * task / wall).toFixed(2)} %, ` +
-              `all browser processes ${(100 * cpu / wall).toFixed(2)} % of a core, ${(presents / wall).toFixed(1)} frames a second`);
+  const line = [];
+  for (const tab of tabs) {
+    const task = (await tab.task()) - tab.task0, presents = (await tab.presents()) - tab.presents0;
+    tab.busy.push(100 * task / wall);
+    tab.each.push(1000 * task / Math.max(1, presents));
+    line.push(`${tab.name} ${(100 * task / wall).toFixed(2)} % (${(presents / wall).toFixed(1)} presents a second, ` +
+              `${(1000 * task / Math.max(1, presents)).toFixed(3)} ms each)`);
+  }
+  console.log(`round ${round + 1}, ${wall.toFixed(0)} s: ${line.join('; ')}`);
 }
-await measure('blinking menu');
-// The CRT look (target: the main thread at most 1.5 %), drawn through WebGL where the browser has it.
+const cpu = (browserCpuSeconds() - cpu0) / ((performance.now() - start) / 1000);
+const sorted = (list) => [...list].sort((a, b) => a - b);
+const summary = (list, digits) => {
+  const s = sorted(list);
+  return `${s[s.length >> 1].toFixed(digits)} (${s[0].toFixed(digits)} to ${s[s.length - 1].toFixed(digits)})`;
+};
+for (const tab of tabs)
+  console.log(`${tab.name.padEnd(5)} main thread: median ${summary(tab.busy, 2)} % of a core, ${summary(tab.each, 3)} ms a present`);
+console.log(`all browser processes, both tabs: ${(100 * cpu).toFixed(1)} % of a core`);
+
+// The CRT look, drawn through WebGL where the browser has it.
 await page.keyboard.press('F10');
 await page.waitForTimeout(1000);
-await measure(`blinking menu in the CRT look (${await page.evaluate(() => vorthPage.crtKind())})`);
+{
+  const task0 = await vorthTask(), presents0 = await tabs[0].presents(), wall0 = performance.now();
+  await page.waitForTimeout(seconds * 1000);
+  const wall = (performance.now() - wall0) / 1000;
+  console.log(`blinking menu in the CRT look (${await page.evaluate(() => vorthPage.crtKind())}), ${wall.toFixed(0)} s: ` +
+              `vorth's main thread ${(100 * ((await vorthTask()) - task0) / wall).toFixed(2)} %, ` +
+              `${(((await tabs[0].presents()) - presents0) / wall).toFixed(1)} presents a second`);
+}
+await page.keyboard.press('F10');
+
+// Hidden: the page as a hidden tab sees it (the test's way: the page's own visibility state).
+await page.evaluate(() => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+  document.dispatchEvent(new Event('visibilitychange'));
+});
+await page.waitForTimeout(1000);
+const hidden0 = await vorthTask(), hiddenPresents0 = await tabs[0].presents(), hiddenWall0 = performance.now();
+await page.waitForTimeout(seconds * 1000);
+const hiddenWall = (performance.now() - hiddenWall0) / 1000;
+console.log(`hidden tab, ${hiddenWall.toFixed(0)} s: vorth's main thread ${(100 * ((await vorthTask()) - hidden0) / hiddenWall).toFixed(3)} %, ` +
+            `${(await tabs[0].presents()) - hiddenPresents0} presents`);
 await browser.close();
