@@ -71,30 +71,22 @@ await page.waitForTimeout(5000);
 await page.keyboard.press('Space');
 await page.waitForTimeout(7000);
 
-// What the menu's blinking presents: which rows, lit for how long and dark for how long.
-const blink = await page.evaluate(async () => {
-  const times = [], rows = new Set(), original = vorthPage.present;
-  vorthPage.present = (rgba, width, height, first, end) => {
-    times.push(performance.now());
-    rows.add(`${first} ${end}`);
-    original(rgba, width, height, first, end);
-  };
-  await new Promise((resolve) => setTimeout(resolve, 3000));
+// Which rows the menu's blinking presents. The program lights its bar for about 31 ms and darkens it for
+// about 94 ms, 16 changes a second; the plain page blinks the same rows at that pace (plain.html's
+// defaults). A change caught half drawn costs vorth a further present, counted in its figures.
+const rows = await page.evaluate(async () => {
+  const spans = new Set(), original = vorthPage.present;
+  vorthPage.present = (rgba, width, height, first, end) => { spans.add(`${first}-${end}`); original(rgba, width, height, first, end); };
+  await new Promise((resolve) => setTimeout(resolve, 2000));
   vorthPage.present = original;
-  const gaps = times.slice(1).map((t, i) => t - times[i]);
-  const median = (list) => list.sort((a, b) => a - b)[list.length >> 1] || 0;
-  const even = median(gaps.filter((_, i) => i % 2 === 0)), odd = median(gaps.filter((_, i) => i % 2 === 1));
-  const [first, end] = [...rows][0].split(' ').map(Number);
-  return { first, end, on: Math.min(even, odd), off: Math.max(even, odd), rows: [...rows] };
+  return [...spans];
 });
-console.log(`the menu presents rows ${blink.rows.join(', ')}: ${blink.on.toFixed(0)} ms and ` +
-            `${blink.off.toFixed(0)} ms apart`);
+console.log(`the menu presents rows ${rows.join(', ')}`);
 
 // The plain page beside it, blinking the same bar as often.
 const plain = await browser.newPage({ viewport });
 const plainTask = await taskClock(plain);
-await plain.goto(new URL(`plain.html?first=${blink.first}&end=${blink.end}&on=${Math.round(blink.on)}` +
-                         `&off=${Math.round(blink.off)}`, pageUrl).href);
+await plain.goto(new URL('plain.html', pageUrl).href);
 await plain.waitForTimeout(2000);
 
 // Rounds over the same wall time for both tabs: the share of a core each tab's main thread is busy,

@@ -185,13 +185,18 @@ private:
 };
 
 void PageCanvas::draw(const Machine& machine, bool blink) {
-    render_display(machine, blink, indices_, picture_);
+    // Only the display rows that changed are made anew (all of them after a change of mode or palette, or
+    // for a new canvas).
+    const ScreenTracker::Area area = shown_.changed_area(machine, blink);
+    render_display(machine, blink, indices_, picture_, area.first_row, area.end_row);
     const int width = picture_.width, height = picture_.height;
     // Only the rows that changed go to the canvas (all of them after a change of size).
     const bool resized = width != shown_width_ || height != shown_height_;
     rgba_.resize(picture_.pixels.size());
     int first = resized ? 0 : height, end = resized ? height : 0;
-    for (int y = 0; y < height; ++y) {
+    const int from = resized ? 0 : std::clamp(area.first_row, 0, height);
+    const int to = resized ? height : std::clamp(area.end_row, from, height);
+    for (int y = from; y < to; ++y) {
         bool changed = false;
         for (size_t i = size_t(y) * size_t(width), last = i + size_t(width); i < last; ++i) {
             const uint32_t rgb = picture_.pixels[i];
@@ -236,11 +241,16 @@ void PageAudio::feed(Machine& machine) {
         machine.forget_speaker_before(machine.now_cycles());
         return;
     }
+    const double ahead = page_audio_ahead();
+    // Nothing playing and nothing to hear: the silence is skipped, not made.
+    if (ahead <= 0 && synth_->skip_silence(machine.speaker_changes(), machine.now_cycles())) {
+        machine.forget_speaker_before(synth_->rendered_cycle());
+        return;
+    }
     samples_.clear();
     synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
     machine.forget_speaker_before(synth_->rendered_cycle());
     if (samples_.empty()) return;
-    const double ahead = page_audio_ahead();
     const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
     // Nothing to hear and nothing playing: the output plays its own silence.
     if (silent && ahead <= 0) return;

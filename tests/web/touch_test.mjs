@@ -215,6 +215,7 @@ describe('the page on a touch screen', () => {
     await fingers.tap(centre(await rect(page, '#fire')));
     await wait(4500);
     await snap('touch_menu.png');
+    assert.equal(await page.evaluate(() => vorthPage.audioState()), 'suspended', 'the sound sleeps in a silent menu');
     await fingers.tap(padPoint(pad, 6));
     await wait(300);
     await fingers.tap(padPoint(pad, 6));
@@ -227,6 +228,7 @@ describe('the page on a touch screen', () => {
     await fingers.tap(centre(await button(page, 'KeyS')));
     await wait(5000);  // the opening's flashes, then the combat
     await snap('touch_mission.png');
+    assert.equal(await page.evaluate(() => vorthPage.audioState()), 'running', 'the opening\'s beeps woke it');
     await keysTyped();
     await controlKeys();
 
