@@ -9,6 +9,7 @@
 
 #include "services/png_io.h"
 #include "services/speaker_synth.h"
+#include "services/stop_signals.h"
 #include "shell/shell.h"
 
 namespace vorth {
@@ -51,6 +52,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& option
     };
     if (!open_output(options.trace_file, host->trace_) || !open_output(options.console_file, host->console_))
         return nullptr;
+    if (!options.record_file.empty() && !host->record_.open(options.record_file, error)) return nullptr;
     if (!options.wav_file.empty()) {
         host->wav_ = std::make_unique<WavWriter>(kWavSampleRateHz);
         if (!host->wav_->open(options.wav_file, error)) return nullptr;
@@ -74,9 +76,7 @@ bool HeadlessHost::finish(std::string& error) {
     if (!options_.screenshot_file.empty() && !write_display_png(*machine_, options_.screenshot_file, message))
         fail(message);
     if (wav_ && !wav_->finish(*machine_, message)) fail(message);
-    if (!options_.record_file.empty() &&
-        !write_key_record(options_.record_file, machine_->config().start_hundredths, machine_->received_keys(),
-                          message))
+    if (record_.is_open() && !record_.write(machine_->config().start_hundredths, machine_->received_keys(), message))
         fail(message);
     const auto close_output = [&](std::FILE*& file, const std::filesystem::path& path) {
         if (!file) return;
@@ -93,8 +93,10 @@ bool HeadlessHost::finish(std::string& error) {
 }
 
 void HeadlessHost::clock_advanced(Machine& machine) {
-    // Called after nearly every charged call: one comparison unless an event is due.
+    // Called after nearly every charged call: two comparisons unless an event is due.
     if (machine.now_units() >= next_event_units_) deliver_due_events(machine);
+    // Interrupted: the run stops here, and its outputs are finished before the process ends.
+    if (const int signal = stop_signal()) throw ProcessEnded{128 + signal};
     if (machine.now_units() >= next_render_units_) render_speaker(machine);
 }
 
@@ -159,11 +161,11 @@ int run_headless(const HeadlessOptions& options, int argument_count) {
         return kExitHostError;
     }
     const int status = host->run([argument_count] { return vorth::main(argument_count); });
-    if (!host->finish(error)) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
-        return kExitHostError;
-    }
-    return status;
+    const bool finished = host->finish(error);
+    if (!finished) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    // Stopped by a signal: the outputs are whole, and the process ends by it.
+    end_by_stop_signal();
+    return finished ? status : kExitHostError;
 }
 
 }  // namespace vorth

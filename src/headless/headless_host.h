@@ -16,9 +16,6 @@
 
 namespace vorth {
 
-// Exit status of `vorth` when the host itself fails (a bad option or key script, an output file that
-// cannot be written), as distinct from the program's own codes.
-constexpr int kExitHostError = 125;
 // The rate of the WAV file.
 constexpr int kWavSampleRateHz = 48000;
 
@@ -76,6 +73,7 @@ private:
     std::unique_ptr<WavWriter> wav_;
     uint64_t next_render_units_ = 0;  // when the speaker timeline is next written out or trimmed
     std::vector<std::string> failures_;
+    KeyRecordFile record_;
 };
 
 // The whole `vorth --headless` run: the program run once with `argument_count` arguments, then the outputs.

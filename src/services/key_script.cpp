@@ -5,9 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/key_names.h"
 
@@ -254,6 +259,47 @@ bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredt
     if (!out) {
         error = "cannot write key record " + path.string();
         return false;
+    }
+    return true;
+}
+
+KeyRecordFile::~KeyRecordFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool KeyRecordFile::open(const std::filesystem::path& path, std::string& error) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info {};
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        errno = EISDIR;
+    }
+    if (fd_ < 0) {
+        error = "cannot create key record " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys, std::string& error) {
+    const std::string text = format_key_record(start_hundredths, keys);
+    struct stat info {};
+    const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    if (fd_ < 0 || (regular && ::ftruncate(fd_, 0) != 0) || (regular && ::lseek(fd_, 0, SEEK_SET) != 0)) {
+        error = "cannot write key record " + path_.string() + ": " + std::strerror(fd_ < 0 ? EBADF : errno);
+        return false;
+    }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            error = "cannot write key record " + path_.string() + ": " + std::strerror(written < 0 ? errno : EIO);
+            return false;
+        }
+        done += size_t(written);
     }
     return true;
 }

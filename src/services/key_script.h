@@ -52,6 +52,27 @@ std::string format_key_record(uint32_t start_hundredths, const std::vector<Recei
 bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredths,
                       const std::vector<ReceivedKey>& keys, std::string& error);
 
+// A --record file: opened when the session starts, so that one that cannot be written is refused before
+// anything is played, and written whole with the keys received whenever a run ends.
+class KeyRecordFile {
+public:
+    KeyRecordFile() = default;
+    ~KeyRecordFile();
+    KeyRecordFile(const KeyRecordFile&) = delete;
+    KeyRecordFile& operator=(const KeyRecordFile&) = delete;
+
+    // Creates (or opens) the file for writing; a FIFO without a reader or a folder is refused at once.
+    // False with a message naming the reason.
+    bool open(const std::filesystem::path& path, std::string& error);
+    bool is_open() const { return fd_ >= 0; }
+    // Replaces the file's contents with the record. False with a message naming the reason.
+    bool write(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys, std::string& error);
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
 // Text from a file as it is quoted in a message: control bytes and bytes outside ASCII are shown as \xHH,
 // so that a damaged file cannot send escape sequences to the terminal.
 std::string printable(std::string_view text);

@@ -16,6 +16,7 @@
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/resume_file.h"
+#include "services/stop_signals.h"
 #include "headless/headless_host.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
@@ -60,8 +61,10 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
-    "key script or output file, no display); 200 the window was closed. `vorth` alone exits 0 after a\n"
-    "normal end (a closed window too) and 1 after a file error.\n";
+    "key script, --record or snapshot file, no display); 200 the window was closed (SIGINT, SIGTERM and\n"
+    "SIGHUP close it too). `vorth` alone exits 0 after a normal end (a closed window too) and 1 after a\n"
+    "file error. --headless stopped by SIGINT, SIGTERM or SIGHUP finishes its outputs, then ends by that\n"
+    "signal; a second such signal ends vorth at once.\n";
 
 constexpr const char* kEveryForm = "Options of every form";
 constexpr const char* kHeadlessOnly = "Options of --headless (virtual time runs free)";
@@ -324,11 +327,10 @@ int run_headless_session(CommandLine& line) {
     }
     const int status = vorth::run_batch_loop(
         [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
-    if (!host->finish(error)) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
-        return vorth::kExitHostError;
-    }
-    return status;
+    const bool finished = host->finish(error);
+    if (!finished) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    vorth::end_by_stop_signal();
+    return finished ? status : vorth::kExitHostError;
 }
 
 #ifdef VORTH_WINDOW_AVAILABLE
@@ -420,6 +422,8 @@ int run_window_session(CommandLine& line) {
 int main(int argc, char** argv) {
     CommandLine line;
     if (const int status = parse_command_line(argc, argv, line); status >= 0) return status;
+    // SIGINT, SIGTERM and SIGHUP stop the session with its files finished; a second one ends it at once.
+    vorth::install_stop_signals();
     if (line.headless) return run_headless_session(line);
 #ifdef VORTH_WINDOW_AVAILABLE
     if (!line.have_program_arguments) {

@@ -19,6 +19,8 @@ bool SdlVideo::open(std::string& error) {
     setenv("SDL_VIDEO_X11_WMCLASS", "vorth", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "vorth", 0);
     SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
+    // SIGINT and SIGTERM are vorth's own (services/stop_signals.h), as SIGHUP is: SDL's handlers are not set.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
     // A window that keeps the desktop's compositor on: nothing here needs it off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

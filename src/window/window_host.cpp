@@ -12,6 +12,7 @@
 #include "services/pacer.h"
 #include "services/resume_file.h"
 #include "services/run_record.h"
+#include "services/stop_signals.h"
 #include "services/pc_keyboard.h"
 #include "window/window_gamepad.h"
 #include "window/window_sdl.h"
@@ -63,6 +64,10 @@ struct WindowHost::Impl final : PacedFrontEnd {
     std::optional<Pacer> pacer;
     uint32_t start_hundredths = 0;
     bool closed = false;
+    // The --record file, opened as the session starts.
+    KeyRecordFile key_record;
+    // What could not be written (a snapshot, the record): the session ends with vorth's own status.
+    std::vector<std::string> failures;
     bool force_present = true;
 
     // ---- Rewind and resume ----
@@ -104,8 +109,11 @@ struct WindowHost::Impl final : PacedFrontEnd {
     bool picture_fading() override { return display.fading(); }
     void snapshot(const KeyScriptEvent& event) override {
         std::string error;
-        if (!write_png(event.file, snapshot_image(*machine), &error))
-            std::fprintf(stderr, "vorth: %s:%d: %s\n", script.source.c_str(), event.line, error.c_str());
+        if (!write_png(event.file, snapshot_image(*machine), &error)) {
+            const std::string failure = script.source + ":" + std::to_string(event.line) + ": " + error;
+            std::fprintf(stderr, "vorth: %s\n", failure.c_str());
+            failures.push_back(failure);
+        }
     }
 
     // ---- Events and keys ----
@@ -351,7 +359,8 @@ struct WindowHost::Impl final : PacedFrontEnd {
     void poll_events() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
-        if (window::x11_window_lost()) closed = true;
+        // A lost display, or SIGINT, SIGTERM or SIGHUP: the session ends as when the window is closed.
+        if (window::x11_window_lost() || stop_signal()) closed = true;
     }
 };
 
@@ -366,6 +375,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     impl->options = options;
     impl->layout = KeyLayout(options.keyboard);
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, impl->script, error)) return nullptr;
+    if (!options.record_file.empty() && !impl->key_record.open(options.record_file, error)) return nullptr;
     if (!impl->video.open(error) || !impl->display.open(options, error)) return nullptr;
     if (std::string problem; !impl->gamepads.open(problem))
         std::fprintf(stderr, "vorth: no gamepads (%s): playing from the keyboard\n", problem.c_str());
@@ -447,15 +457,19 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
     }
     // What the program left on the screen stays in view until the next program draws.
     if (!self.closed) self.pacer->present_now();
-    if (!self.options.record_file.empty()) {
+    if (self.key_record.is_open()) {
         std::string error;
-        if (!write_key_record(self.options.record_file, self.start_hundredths, self.machine->received_keys(), error))
+        if (!self.key_record.write(self.start_hundredths, self.machine->received_keys(), error)) {
             std::fprintf(stderr, "vorth: %s\n", error.c_str());
+            self.failures.push_back(error);
+        }
     }
     return self.closed ? kExitWindowClosed : code;
 }
 
 bool WindowHost::closed() const { return impl_->closed; }
+
+bool WindowHost::failed() const { return !impl_->failures.empty(); }
 
 const std::vector<WindowHost::Rewind>& WindowHost::rewinds() const { return impl_->rewinds; }
 

@@ -109,6 +109,9 @@ public:
     // file under that name; one that ends removes the resume file. While it runs, Backspace rewinds it.
     int run(const std::function<int()>& program, const std::string& name = {});
     bool closed() const;
+    // A snapshot or the record could not be written (each was told on stderr): the session ends with
+    // vorth's own status.
+    bool failed() const;
     Machine& machine();
 
     // Writes the PNG screenshot now; the path written, or empty with a message on stderr.

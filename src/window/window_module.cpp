@@ -3,28 +3,46 @@
 #include <cstdio>
 
 #include "services/batch_loop.h"
+#include "services/stop_signals.h"
 #include "window/window_host.h"
+#include "window/window_sdl.h"
+
+namespace {
+
+// A window comes down in milliseconds; one that takes longer waits on a display that is gone.
+constexpr double kTeardownSeconds = 3;
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int vorth_window_session(vorth::WindowOptions& options, bool batch,
                                                                            int argument_count, int (*program)(int)) {
     std::string error;
+    vorth::window::set_lost_display_status(batch ? 0 : vorth::kExitWindowClosed);
     auto host = vorth::WindowHost::open(options, error);
     if (!host) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return -1;
     }
+    int status = 0;
     if (batch) {
         // A batch loop taken up from the resume file enters at the run it names.
         vorth::BatchRun first = vorth::BatchRun::title;
         if (options.resume_point)
             for (const vorth::BatchRun run : {vorth::BatchRun::menu, vorth::BatchRun::notice})
                 if (options.resume_point->command == vorth::batch_run_name(int(run))) first = run;
-        return vorth::run_batch_loop(
+        status = vorth::run_batch_loop(
             [&](const std::function<int()>& run, vorth::BatchRun which) {
                 return host->run(run, vorth::batch_run_name(int(which)));
             },
             program, first);
+    } else {
+        status = host->run([program, argument_count] { return program(argument_count); },
+                           vorth::single_run_name(argument_count));
     }
-    return host->run([program, argument_count] { return program(argument_count); },
-                     vorth::single_run_name(argument_count));
+    if (host->failed()) status = vorth::kExitHostError;
+    // Taking the window down waits on its display, which may be gone by now (the whole X session ended):
+    // the session's end is bounded, and a stop signal from now on ends the process at once.
+    vorth::end_session_within(kTeardownSeconds, status);
+    host.reset();
+    return status;
 }

@@ -24,6 +24,9 @@
 namespace vorth::window {
 
 bool x11_window_lost();
+// The status the process ends with when a lost display keeps the session from ending by itself (the
+// closed window's, or the batch loop's 0).
+void set_lost_display_status(int status);
 
 // A window lost to the X server (see watch_x11_connection) is not taken down: SDL would wait for the server
 // to confirm it, which it never does.

@@ -3,6 +3,8 @@
 // ending the process with status 1.
 #include "window/window_sdl.h"
 
+#include "services/stop_signals.h"
+
 // After our own headers, so that Xlib's macros (None, Status, True, ...) cannot reach them.
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -24,6 +26,8 @@ using ErrorHandler = int (*)(::Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 
 std::atomic<bool> g_window_lost{false};
+std::atomic<int> g_lost_display_status{kExitWindowClosed};
+constexpr double kLostDisplaySeconds = 5;
 ::Display* g_window_display = nullptr;  // the connection whose loss the host takes in its stride
 ::Window g_window = 0;
 ErrorHandler g_previous_error_handler = nullptr;
@@ -37,6 +41,9 @@ void window_lost(const char* why) {
 // The host sees the flag at its next look at the window's events and ends the run as for a closed window.
 void connection_lost(::Display*, void*) {
     g_window_lost = true;
+    // Whatever SDL call is under way may go on waiting for an answer that never comes: the session is
+    // given a few seconds to end as for a closed window, then ended.
+    end_session_within(kLostDisplaySeconds, g_lost_display_status);
 }
 
 // Every connection's I/O error handler. For the window's own connection the exit handler above follows;
@@ -83,6 +90,8 @@ void watch_x11_connection(SDL_Window* window) {
     if (set_error_handler) g_previous_error_handler = set_error_handler(x_error);
     dlclose(x11);
 }
+
+void set_lost_display_status(int status) { g_lost_display_status = status; }
 
 bool x11_window_lost() {
     return g_window_lost;

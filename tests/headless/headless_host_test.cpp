@@ -2,15 +2,21 @@
 // the record that replays a run exactly, and the batch loop.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "graphics/graphics.h"
+#include "sound/sound.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "headless/headless_host.h"
 #include "services/png_io.h"
+#include "services/stop_signals.h"
 
 namespace {
 
@@ -288,6 +294,64 @@ TEST(WavWriter, ARecordingLongerThanTheFormatHoldsIsRefused) {
     const std::string written = read_text(dir / "cut.wav");
     EXPECT_EQ(written.size(), 44u + 96000u);
     EXPECT_EQ(uint8_t(written[4]) | uint8_t(written[5]) << 8 | uint8_t(written[6]) << 16, 36 + 96000);
+}
+
+uint32_t little_word(const std::string& bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+// SIGINT, SIGTERM or SIGHUP in the middle of a run: the run stops, the WAV's header and the record are
+// written true, and the process then ends by that signal. Run in a child process, as vorth runs.
+TEST(HeadlessHost, AStopSignalFinishesTheOutputsFirst) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            install_stop_signals();
+            HeadlessOptions options;
+            options.wav_file = dir / "sound.wav";
+            options.record_file = dir / "record.keys";
+            std::string error;
+            auto host = HeadlessHost::create(options, error);
+            if (!host) _exit(90);
+            const int status = host->run([signal] {
+                tone_on(2712);
+                busy_delay(700);
+                std::raise(signal);  // as if sent now: the run stops at its next step
+                busy_delay(20000);
+                return 0;
+            });
+            if (status != 128 + signal || !host->finish(error)) _exit(91);
+            end_by_stop_signal();
+            _exit(92);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        const std::string wav = read_text(dir / "sound.wav");
+        ASSERT_GT(wav.size(), 44u);  // the sound up to the signal
+        EXPECT_EQ(little_word(wav, 40), wav.size() - 44);
+        EXPECT_EQ(little_word(wav, 4), wav.size() - 8);
+        EXPECT_EQ(read_text(dir / "record.keys").rfind("clock ", 0), 0u);
+    }
+}
+
+// An output that cannot be written is refused before anything runs.
+TEST(HeadlessHost, ARecordThatCannotBeCreatedIsRefusedAtTheStart) {
+    TempDir dir;
+    fs::create_directories(dir / "folder.keys");
+    for (const fs::path& record : {dir / "no" / "such" / "r.keys", dir / "folder.keys"}) {
+        SCOPED_TRACE(record.string());
+        HeadlessOptions options;
+        options.record_file = record;
+        std::string error;
+        EXPECT_FALSE(HeadlessHost::create(options, error));
+        EXPECT_NE(error.find("cannot create key record " + record.string() + ": "), std::string::npos) << error;
+    }
 }
 
 TEST(HeadlessHost, OutputsThatCannotBeWrittenAreFailures) {

@@ -3,7 +3,8 @@
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
 # sound without a sound card, a bad settings line, a whole mission passed in a window and replayed
 # headless, the refusal without a display, a window taken away by another X client, and the window's class
-# and icon.
+# and icon, the statuses of an unwritable record or snapshot, SIGHUP and SIGTERM, and a whole X session
+# ended at once, many times.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
 set -uo pipefail
 
@@ -195,6 +196,62 @@ grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 x
 
 # 10. Sound through a real PulseAudio server: the opening's beeps all heard, the mission on time.
 "$(dirname "$0")/pulse_test.sh" "$build" || fail "the mission's sound through PulseAudio"
+
+# 12. Statuses and signals: a --record that cannot be written is refused at the start and a snapshot that
+#     cannot be written ends the session with vorth's own status, 125; SIGHUP closes the window as SIGTERM
+#     does, with the record written. (--fresh: not at the moment an earlier closed window left.)
+errors=$(cd "$work" && timeout 60 xvfb-run -a "$vorth" --fresh --record "$work/no/such/record.keys" --keys quit.txt -- a 2>&1 >/dev/null)
+record_status=$?
+[ "$record_status" = 125 ] && grep -q "cannot create key record .*No such file or directory" <<< "$errors" ||
+    fail "an unwritable --record: status $record_status, said: $errors"
+printf '0.5 snap %s\n3 key Up\n+0.5 key Enter\n' "$work/no/such/snap.png" > "$work/bad_snap.keys"
+errors=$(cd "$work" && timeout 60 xvfb-run -a "$vorth" --fresh --keys bad_snap.keys -- a 2>&1 >/dev/null)
+snap_status=$?
+[ "$snap_status" = 125 ] && grep -q "bad_snap.keys:1: cannot write" <<< "$errors" ||
+    fail "an unwritable snap: status $snap_status, said: $errors"
+cat > "$work/signal_window.sh" <<'SIGNAL'
+#!/usr/bin/env bash
+# signal_window.sh VORTH SIGNAL: runs the menu in a window and sends it SIGNAL once it shows.
+"$1" --fresh --record signal.keys -- a >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    xwininfo -root -children 2>/dev/null | grep -q '"vorth"' && break
+    sleep 0.1
+done
+sleep 0.5
+kill -s "$2" "$pid"
+wait "$pid"
+SIGNAL
+chmod +x "$work/signal_window.sh"
+for signal in HUP TERM; do
+    rm -f "$work/signal.keys"
+    (cd "$work" && timeout 60 xvfb-run -a ./signal_window.sh "$vorth" "$signal")
+    signal_status=$?
+    [ "$signal_status" = 200 ] && grep -q "^clock " "$work/signal.keys" ||
+        fail "SIG$signal to a window: status $signal_status, record: $(head -c 100 "$work/signal.keys" 2>&1)"
+done
+
+# 13. The whole X session ended at once (SIGTERM to vorth and its X server together, as `timeout -s TERM
+#     N xvfb-run vorth` does), many times and at different moments: vorth never stays behind, whatever
+#     its window was doing when the display went away.
+left_behind=0
+for attempt in $(seq 12); do
+    rm -f "$work/teardown.pid"
+    delay=$(awk -v a="$attempt" 'BEGIN { printf "%.2f", 1.2 + (a % 6) * 0.15 }')
+    (cd "$work" && timeout -s TERM "$delay" xvfb-run -a sh -c 'echo $$ > teardown.pid; exec "$0" --fresh -- a' "$vorth" \
+        >/dev/null 2>&1)
+    pid=$(cat "$work/teardown.pid" 2>/dev/null)
+    [ -n "$pid" ] || continue
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        left_behind=$((left_behind + 1))
+        kill -KILL "$pid" 2>/dev/null
+    fi
+done
+[ "$left_behind" = 0 ] || fail "$left_behind of 12 vorths outlived their X session by 10 s"
 
 if [ "$failures" != 0 ]; then
     echo "run_under_xvfb: $failures check(s) failed" >&2

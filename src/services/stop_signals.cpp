@@ -1,0 +1,65 @@
+// stop_signals.cpp: the stop signals' handler and the watchdog that bounds a session's end.
+#include "services/stop_signals.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
+namespace vorth {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<int> g_stop_signal{0};
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_end_status{0};
+// Each call of end_session_within starts a watchdog; only the latest one's bound counts.
+std::atomic<unsigned> g_watch_generation{0};
+
+// Async-signal-safe: atomics, signal() and raise() only.
+void on_stop_signal(int signal) {
+    int none = 0;
+    if (g_stop_signal.compare_exchange_strong(none, signal) && !g_ending.load()) return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void install_stop_signals() {
+    for (const int signal : kStopSignals) {
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int stop_signal() { return g_stop_signal.load(std::memory_order_relaxed); }
+
+void end_session_within(double seconds, int status) {
+    g_ending = true;
+    g_end_status = status;
+    const unsigned generation = ++g_watch_generation;
+    // Detached and touching nothing but atomics: the process may end normally while it sleeps.
+    std::thread([seconds, generation] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        if (g_watch_generation.load() != generation) return;
+        static const char message[] = "vorth: the session did not end in time (its display is gone?): ending it\n";
+        (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(g_end_status.load());
+    }).detach();
+}
+
+void end_by_stop_signal() {
+    const int signal = stop_signal();
+    if (signal == 0) return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace vorth

@@ -1,0 +1,24 @@
+// stop_signals.h: SIGINT, SIGTERM and SIGHUP as a request to stop the session, and a bound on how long a
+// session may take to end.
+//
+// The first such signal only sets a flag that the host looks at: the window host ends the run as if the
+// window were closed, the headless host stops its run and finishes its outputs (the record, the WAV's
+// header) before the process ends by that signal. A second one, or one that arrives once the session is
+// ending, ends the process at once.
+#pragma once
+
+namespace vorth {
+
+// Installs the handlers (for the life of the process).
+void install_stop_signals();
+// The signal that asked the session to stop, or 0.
+int stop_signal();
+// The session is ending: from now on a stop signal ends the process at once, and whatever is still to do
+// (taking down a window whose display may be gone) gets `seconds`, after which the process ends with
+// `status`. Called again it moves the bound.
+void end_session_within(double seconds, int status);
+// Ends the process by the signal that asked it to stop, as its default action does (the parent sees the
+// signal); returns when there was none.
+void end_by_stop_signal();
+
+}  // namespace vorth
