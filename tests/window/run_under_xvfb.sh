@@ -197,7 +197,7 @@ grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 x
 # 10. Sound through a real PulseAudio server: the opening's beeps all heard, the mission on time.
 "$(dirname "$0")/pulse_test.sh" "$build" || fail "the mission's sound through PulseAudio"
 
-# 12. Statuses and signals: a --record that cannot be written is refused at the start and a snapshot that
+# 11. Statuses and signals: a --record that cannot be written is refused at the start and a snapshot that
 #     cannot be written ends the session with vorth's own status, 125; SIGHUP closes the window as SIGTERM
 #     does, with the record written. (--fresh: not at the moment an earlier closed window left.)
 errors=$(cd "$work" && timeout 60 xvfb-run -a "$vorth" --fresh --record "$work/no/such/record.keys" --keys quit.txt -- a 2>&1 >/dev/null)
@@ -231,7 +231,7 @@ for signal in HUP TERM; do
         fail "SIG$signal to a window: status $signal_status, record: $(head -c 100 "$work/signal.keys" 2>&1)"
 done
 
-# 13. The whole X session ended at once (SIGTERM to vorth and its X server together, as `timeout -s TERM
+# 12. The whole X session ended at once (SIGTERM to vorth and its X server together, as `timeout -s TERM
 #     N xvfb-run vorth` does), many times and at different moments: vorth never stays behind, whatever
 #     its window was doing when the display went away.
 left_behind=0
