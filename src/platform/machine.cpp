@@ -529,6 +529,7 @@ size_t Machine::read_file(void* buffer, size_t size, size_t count, PcFile* file)
 size_t Machine::write_file(const void* buffer, size_t size, size_t count, PcFile* file) {
     if (!file || !files_.count(file)) return 0;
     if (!file->memory) {
+        errno = 0;
         const size_t written = std::fwrite(buffer, size, count, file->handle);
         if (written < count && file->write_error == 0) file->write_error = errno ? errno : EIO;
         return written;
@@ -566,7 +567,9 @@ bool Machine::settle_files(std::string& error) {
         std::error_code failure;
         std::string reason;
         const bool done = target ? write_whole_file(path, *target, reason) : std::filesystem::remove(path, failure);
-        if (!done && error.empty()) error = "could not restore " + before.name + " in " + config_.directory.string();
+        if (!done && error.empty())
+            error = "could not restore " + before.name + " in " + config_.directory.string() + ": " +
+                    (target ? reason : failure.message());
     }
     replaying_ = false;
     replay_files_.clear();

@@ -117,7 +117,11 @@ uint64_t data_fingerprint(const fs::path& directory) {
     uint64_t hash = kFnvOffset;
     for (const std::string_view name : kDataFiles) {
         hash = fnv(hash, name.data(), name.size());
-        std::ifstream in(directory / std::string(name), std::ios::binary);
+        // Only a regular file is read: a FIFO planted in a data file's place would block the open for good.
+        const fs::path file = directory / std::string(name);
+        std::error_code probing;
+        std::ifstream in;
+        if (fs::is_regular_file(file, probing)) in.open(file, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const uint64_t size = bytes.size();
         hash = fnv(hash, &size, sizeof size);
@@ -253,8 +257,10 @@ std::string set_resume_file_aside(const fs::path& directory, const std::string& 
     const fs::path aside = directory / (std::string(kResumeFileName) + ".bad");
     std::error_code failure;
     fs::rename(path, aside, failure);
-    if (failure) fs::remove(path, failure);
-    return "the resume file " + path.string() + " " + reason + (failure ? ": removed" : ": set aside as " + aside.string()) +
+    const std::string what = "the resume file " + path.string() + " " + reason;
+    if (!failure) return what + ": set aside as " + aside.string() + "; starting afresh";
+    fs::remove(path, failure);
+    return what + (failure ? ": it could not be removed either (" + failure.message() + ")" : ": removed") +
            "; starting afresh";
 }
 

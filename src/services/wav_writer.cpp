@@ -50,7 +50,11 @@ void WavWriter::write_header(uint64_t samples) {
     put_le(header + 34, 16, 2);                              // bits a sample
     std::memcpy(header + 36, "data", 4);
     put_le(header + 40, data_bytes, 4);
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) failed_ = true;
+    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) fail();
+}
+
+void WavWriter::fail() {
+    if (failure_ == 0) failure_ = errno != 0 ? errno : EIO;
 }
 
 void WavWriter::render(Machine& machine) {
@@ -70,7 +74,7 @@ void WavWriter::render(Machine& machine) {
         }
         bytes_.resize(count * 2);
         for (size_t i = 0; i < count; ++i) put_le(bytes_.data() + 2 * i, uint16_t(samples_[i]), 2);
-        if (count && std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) failed_ = true;
+        if (count && std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) fail();
         written_ += count;
     }
     // Past what the file can hold the sound is not made at all.
@@ -81,13 +85,13 @@ bool WavWriter::finish(Machine& machine, std::string& error) {
     if (!file_) return true;
     render(machine);
     if (std::fseek(file_, 0, SEEK_SET) != 0)
-        failed_ = true;
+        fail();
     else
         write_header(written_);
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
-    if (failed_) {
-        error = "cannot write " + path_.string();
+    if (failure_ != 0) {
+        error = "cannot write " + path_.string() + ": " + std::strerror(failure_);
         return false;
     }
     if (too_long_) {

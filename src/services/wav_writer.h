@@ -36,6 +36,8 @@ public:
 
 private:
     void write_header(uint64_t samples);
+    // Keeps the reason of the first failed write.
+    void fail();
 
     int sample_rate_hz_;
     uint64_t most_samples_;
@@ -46,7 +48,7 @@ private:
     std::vector<uint8_t> bytes_;
     uint64_t written_ = 0;  // samples in the file
     bool too_long_ = false;
-    bool failed_ = false;
+    int failure_ = 0;  // the first failed write's errno
 };
 
 }  // namespace vorth

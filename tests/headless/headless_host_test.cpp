@@ -370,7 +370,8 @@ TEST(HeadlessHost, OutputsThatCannotBeWrittenAreFailures) {
         });
         EXPECT_FALSE(host->finish(error));
         // A WAV is written as it plays, so a device works as its file; a PNG replaces its file whole.
-        EXPECT_EQ(error, wav ? "cannot write /dev/full" : "cannot write /dev/full: not a regular file");
+        EXPECT_EQ(error, wav ? "cannot write /dev/full: No space left on device"
+                            : "cannot write /dev/full: not a regular file");
     }
 }
 

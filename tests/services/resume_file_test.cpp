@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "services/game_directory.h"
 #include "services/resume_file.h"
 #include "support/test_machine.h"
@@ -111,6 +113,16 @@ TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {
     EXPECT_TRUE(fs::exists(file));
     remove_resume_file(directory, "run 3");
     EXPECT_FALSE(fs::exists(file));
+    fs::remove_all(directory);
+}
+
+TEST(ResumeFile, DataFingerprintReadsOnlyRegularFiles) {
+    // A FIFO in a data file's place counts as no file; opening it would wait for a writer for good.
+    const fs::path directory = vorth::testing::fresh_directory("vorth-resume-fifo");
+    const uint64_t none = data_fingerprint(directory);
+    const fs::path data = directory / std::string(kDataFiles.front());
+    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+    EXPECT_EQ(data_fingerprint(directory), none);
     fs::remove_all(directory);
 }
 
