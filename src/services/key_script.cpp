@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -248,19 +247,6 @@ std::string format_key_record(uint32_t start_hundredths, const std::vector<Recei
         }
     }
     return out;
-}
-
-bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredths,
-                      const std::vector<ReceivedKey>& keys, std::string& error) {
-    std::ofstream out(path, std::ios::binary);
-    const std::string text = format_key_record(start_hundredths, keys);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write key record " + path.string();
-        return false;
-    }
-    return true;
 }
 
 KeyRecordFile::~KeyRecordFile() {

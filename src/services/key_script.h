@@ -49,8 +49,6 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
 // `word XXXX`) line for each key with its absolute virtual time in seconds, 9 decimals, so that replaying it
 // delivers every key at exactly the clock unit at which it arrived.
 std::string format_key_record(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys);
-bool write_key_record(const std::filesystem::path& path, uint32_t start_hundredths,
-                      const std::vector<ReceivedKey>& keys, std::string& error);
 
 // A --record file: opened when the session starts, so that one that cannot be written is refused before
 // anything is played, and written whole with the keys received whenever a run ends.
