@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
+#include "services/key_script.h"
 #include "services/resume_file.h"
 #include "services/stop_signals.h"
 #include "headless/headless_host.h"
@@ -92,8 +94,9 @@ struct CommandLine {
 #endif
 };
 
+// The message quotes the arguments as given: control bytes in them are shown as \xHH.
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "vorth: %s\n(vorth --help shows the usage)\n", message.c_str());
+    std::fprintf(stderr, "vorth: %s\n(vorth --help shows the usage)\n", vorth::printable(message).c_str());
     return vorth::kExitHostError;
 }
 
@@ -180,6 +183,10 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     if (line.have_program_arguments) line.argument_count = int(options.end() - separator - 1);
     options.erase(separator, options.end());
     line.headless = std::find(options.begin(), options.end(), "--headless") != options.end();
+    // The form is chosen before the options are read: a value given to --headless would be ignored.
+    for (const std::string& option : options)
+        if (option.rfind("--headless=", 0) == 0)
+            return usage_error("--headless takes no value, not '" + option.substr(11) + "'");
 
     CLI::App app("", "vorth");
     app.formatter(std::make_shared<HelpFormatter>());
@@ -341,8 +348,13 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
     } else {
         const auto game = vorth::default_game_directory();
         if (!game) {
-            std::fputs("vorth: neither XDG_DATA_HOME nor HOME is set: choose a game directory with --dir DIR\n",
-                       stderr);
+            const char* xdg = std::getenv("XDG_DATA_HOME");
+            if (xdg && *xdg)
+                std::fprintf(stderr, "vorth: XDG_DATA_HOME (%s) is not an absolute path and HOME is not set: "
+                             "choose a game directory with --dir DIR\n", vorth::printable(xdg).c_str());
+            else
+                std::fputs("vorth: neither XDG_DATA_HOME nor HOME is set: choose a game directory with --dir DIR\n",
+                           stderr);
             return false;
         }
         directory = *game;

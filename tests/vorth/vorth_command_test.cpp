@@ -124,12 +124,31 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--headless --keys snap.txt -- a", "snap.txt:1: cannot write /dev/full"},
         {"--headless --dir no/such --", "--dir no/such: no such directory"},
         {"--dir no/such", "--dir no/such: no such directory"},
+        {"--headless=1 --", "--headless takes no value, not '1'"},
+        {"--headless=0 -- a", "--headless takes no value, not '0'"},
+        // Control bytes in an argument are quoted, not sent to the terminal.
+        {R"x(--headless "$(printf '\055\055bo\033[2Jgus')" --)x", "unknown option '--bo\\x1B[2Jgus'"},
+        {R"x(--headless --dir "$(printf 'no\nsuch')" --)x", "--dir no\\x0Asuch: no such directory"},
     };
     std::ofstream(dir / "snap.txt") << "0.1 snap /dev/full\n";
     for (const Case& c : cases) {
         const Result result = run_vorth(c.arguments, dir);
         EXPECT_EQ(result.status, 125) << c.arguments;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << ": " << result.output;
+    }
+}
+
+// Without a usable base for the game directory the message names what is wrong, and nothing is created.
+TEST_F(VorthCommand, GameDirectoryWithoutABaseIsExplained) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"env -u HOME -u XDG_DATA_HOME", "neither XDG_DATA_HOME nor HOME is set"},
+        {"env -u HOME XDG_DATA_HOME=relative", "XDG_DATA_HOME (relative) is not an absolute path and HOME is not set"},
+    };
+    for (const auto& [environment, message] : cases) {
+        const Result result = run_vorth("", dir, environment);
+        EXPECT_EQ(result.status, 125) << environment;
+        EXPECT_NE(result.output.find(message), std::string::npos) << environment << ": " << result.output;
+        EXPECT_TRUE(fs::is_empty(dir)) << environment;
     }
 }
 
