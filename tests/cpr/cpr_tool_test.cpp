@@ -211,6 +211,14 @@ TEST_F(CprTool, InfoListsOperationsAndFindsWhereAStreamGoesWrong) {
         EXPECT_EQ(run("decode bad.cpr bad.png"), 1);
         EXPECT_TRUE(std::filesystem::exists(path("bad.png")));
     }
+    // decode reads the stream as the game loads it, two zero bytes behind it: a repeat cut after its first
+    // pattern byte repeats AA 00 three times, down the first three rows, and reports the damage.
+    dir_.write_file("cut.cpr", {0x82, 0x03, 0xAA});
+    EXPECT_EQ(run("decode --raw cut.cpr cut.raw"), 1);
+    EXPECT_NE(err_.find("cut.cpr is damaged: the stream ends inside the repeat"), std::string::npos) << err_;
+    Bytes expected(16384, 0);
+    for (size_t row : {0, 1, 2}) expected[row * 80] = 0xAA;
+    EXPECT_EQ(dir_.read_file("cut.raw"), expected);
     // The game refuses a file of more than 65535 bytes as damaged; so does the tool.
     dir_.write_file("long.cpr", Bytes(70000, 0xC0));
     EXPECT_EQ(run("info long.cpr"), 1);

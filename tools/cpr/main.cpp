@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "       vorth-cpr [options] info IN.cpr\n"
     "       vorth-cpr --help | --version\n"
     "\n"
-    "  decode   writes the picture of IN.cpr, decoded into a zero-filled image, as a paletted PNG\n"
+    "  decode   writes the picture of IN.cpr, decoded as the game loads it (two zero bytes behind the\n"
+    "           file) into a zero-filled image, as a paletted PNG\n"
     "           (index = colour number; black, light cyan, light magenta, white)\n"
     "  encode   compresses a 320 x 200 PNG of at most four colours: a paletted file's indices are the\n"
     "           colour numbers 0..3, any other file must use exactly the four colours above\n"
@@ -222,7 +223,10 @@ int decode(const Options& options) {
     if (!stream) return input_error(error);
     std::vector<uint8_t> image(kPictureBufferBytes, 0);
     vorth::Machine machine(vorth::MachineConfig{});
-    run_on_machine(machine, [&] { uncompress(stream->data(), stream->size(), image.data()); });
+    // Decoded as the game loads it: with the two zero bytes that load_file puts behind the file.
+    std::vector<uint8_t> loaded = *stream;
+    loaded.insert(loaded.end(), 2, 0);
+    run_on_machine(machine, [&] { uncompress(loaded.data(), loaded.size(), image.data()); });
     image.resize(kCgaImageBytes);
     const bool written = options.raw ? write_whole_file(out, image.data(), image.size(), error)
                                      : write_picture(out, image, error);

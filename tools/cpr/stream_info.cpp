@@ -106,7 +106,7 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
             result.damage = std::string("the stream ends inside the ") + kind_name(op.kind) + " at " + where +
                             ": it needs " + std::to_string(data_bytes) + (literal ? " data" : " pattern") +
                             " bytes and " + std::to_string(present) + " remain" +
-                            (literal ? " (those are decoded)" : " (nothing of it is decoded)");
+                            " (decoded with the two zero bytes that loading puts behind the file)";
             at = stream.size();
             ended = true;
             break;
