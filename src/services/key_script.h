@@ -5,7 +5,7 @@
 //   AT key NAME           one key press (names: key_names.h)
 //   AT word XXXX          one key press given by its key word in hex
 //   AT type TEXT          one press per character of TEXT
-//   AT snap FILE          a PNG of the display at that moment
+//   AT snap FILE          a PNG of the display at that moment; an existing FILE is replaced (not a link's target)
 // AT is virtual seconds from the start (`2.5`) or `+S`, seconds after the previous line's time. A `#` that
 // follows a blank starts a trailing comment, except as the NAME of `key #`.
 #pragma once
