@@ -81,10 +81,13 @@ EM_ASYNC_JS(char*, page_fetch_key_script, (), {
     stringToUTF8(text, pointer, size);
     return pointer;
 });
-// The browser's storage under `path` (IndexedDB): mounted and read in; written back after each run.
+// The browser's storage under `path` (IndexedDB): mounted and read in; written back after each run. A
+// browser without IndexedDB (private modes, some embedded views) leaves the directory in memory: mounting
+// IDBFS there would stop the program at its first sync.
 EM_ASYNC_JS(int, page_mount_storage, (const char* path), {
     const dir = UTF8ToString(path);
     FS.mkdir(dir);
+    if (!vorthPage.hasIndexedDB()) return 0;
     try {
         FS.mount(IDBFS, {}, dir);
     } catch (error) {
@@ -566,7 +569,7 @@ int main() {
     for (const KeyCode& key : kKeyCodes) page_register_key(key.code, int(key.key));
 
     const bool stored = page_mount_storage(kGameDirectory) != 0;
-    if (!stored) page_message("The browser keeps no storage for this page: progress is not saved.");
+    if (!stored) page_message("This browser keeps no storage for the page: progress will not be kept once it is closed.");
     if (page_take_reset_request()) clear_game_directory();
     std::string error;
     std::vector<std::string> warnings;

@@ -1,7 +1,7 @@
 // browser_test.mjs: the web host's page driven in headless Chromium: the key script's snapshots against
 // the headless host's, pixel for pixel; the page's keyboard (key words, typematic repeat, the browser's
 // own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back, the 2-D
-// fallback); the storage kept over a reload and its reset.
+// fallback); the storage kept over a reload and its reset; a browser without IndexedDB.
 // Usage: node browser_test.mjs PAGE_URL SCRIPT_DIR HEADLESS_SNAPSHOT_DIR FAILURE_DIR
 // The page's site serves the key scripts of SCRIPT_DIR beside it; the headless host has played them.
 import { after, before, describe, it } from 'node:test';
@@ -324,5 +324,26 @@ describe('the web host in a browser', () => {
     const after = await files();
     assert.ok(!after.includes('RUZ.001'), 'reset forgot the qualification');
     assert.ok(after.length > 2, 'the data files are there again');
+  });
+
+  it('plays without IndexedDB, saying that progress will not be kept', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    await context.addInitScript(() => { delete window.indexedDB; });
+    const bare = await context.newPage();
+    const errors = [];
+    bare.on('pageerror', (error) => errors.push(error.message));
+    try {
+      await bare.goto(pageUrl + '?keys=quit.keys');
+      await bare.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+      assert.equal(await bare.evaluate(() => typeof indexedDB), 'undefined', 'the page has no IndexedDB');
+      assert.match(await bare.textContent('#note'), /progress will not be kept/);
+      await bare.click('#overlay');
+      await bare.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
+      assert.equal(await bare.evaluate(() => vorthPage.sessionStatus), 0, 'the session played to its end');
+      assert.ok((await bare.evaluate(() => Module.FS.readdir('/vorth'))).length > 2, 'the data files are in memory');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
   });
 });
