@@ -410,7 +410,9 @@ private:
 void WebHost::take_events() {
     for (int event = page_take_event(); event != -1; event = page_take_event()) {
         if (event == kEventBlur) {
+            // Keys let go while the page had no focus never come up: a rewind held then ends too.
             keyboard_.release_all();
+            rewind_held_ = false;
             continue;
         }
         if (event == kEventSnapshot) {

@@ -110,6 +110,18 @@ describe('rewind and resume in the page', () => {
                      `snapshots differ (both kept in ${failureDir}; the keys in ${workDir}/rewind-headless)`);
   });
 
+  it('ends a rewind when the page loses the keyboard with Backspace held', async () => {
+    await openPage('?fresh');
+    await startSession();
+    await wait(1500);
+    await page.keyboard.down('Backspace');
+    await page.waitForFunction(() => vorthPage.marked === 1);
+    // Another window takes the focus: the key's release never comes to the page.
+    await page.evaluate(() => dispatchEvent(new Event('blur')));
+    await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
+    await page.keyboard.up('Backspace');
+  });
+
   it('comes back after a reload to the screen of a tab hidden mid-run, paused until a key', async () => {
     await openPage('?fresh');
     await startSession();
