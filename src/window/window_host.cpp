@@ -504,27 +504,29 @@ void WindowHost::resize_window(int width, int height) {
     }
 }
 
-void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl, bool shift) {
+namespace {
+
+void push_key_event(Uint32 window_id, PcKey position, SDL_Keycode symbol, Uint16 mod, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.type = event.type;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.windowID = impl_->display.window_id();
-    event.key.keysym.scancode = window::scancode_from_pc_key(key);
-    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-    event.key.keysym.mod = Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) | (shift ? KMOD_LSHIFT : 0));
+    event.key.windowID = window_id;
+    event.key.keysym.scancode = window::scancode_from_pc_key(position);
+    event.key.keysym.sym = symbol;
+    event.key.keysym.mod = mod;
     SDL_PushEvent(&event);
 }
 
+}  // namespace
+
+void WindowHost::post_key(PcKey key, bool down, bool alt, bool ctrl, bool shift) {
+    push_key_event(impl_->display.window_id(), key, SDL_GetKeyFromScancode(window::scancode_from_pc_key(key)),
+                   Uint16((alt ? KMOD_LALT : 0) | (ctrl ? KMOD_LCTRL : 0) | (shift ? KMOD_LSHIFT : 0)), down);
+}
+
 void WindowHost::post_layout_key(PcKey position, char symbol, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.windowID = impl_->display.window_id();
-    event.key.keysym.scancode = window::scancode_from_pc_key(position);
-    event.key.keysym.sym = SDL_Keycode(symbol);
-    SDL_PushEvent(&event);
+    push_key_event(impl_->display.window_id(), position, SDL_Keycode(symbol), 0, down);
 }
 
 void WindowHost::post_close() {
