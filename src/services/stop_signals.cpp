@@ -55,6 +55,8 @@ void end_session_within(double seconds, int status) {
     }).detach();
 }
 
+void session_ended_in_time() { ++g_watch_generation; }
+
 void end_by_stop_signal() {
     const int signal = stop_signal();
     if (signal == 0) return;

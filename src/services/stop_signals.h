@@ -17,6 +17,9 @@ int stop_signal();
 // (taking down a window whose display may be gone) gets `seconds`, after which the process ends with
 // `status`. Called again it moves the bound.
 void end_session_within(double seconds, int status);
+// The session ended within its bound: the watchdogs started so far stand down, so that the process's own
+// exit (a sanitizer build's leak report, say) is never cut short.
+void session_ended_in_time();
 // Ends the process by the signal that asked it to stop, as its default action does (the parent sees the
 // signal); returns when there was none.
 void end_by_stop_signal();

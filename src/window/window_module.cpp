@@ -44,5 +44,6 @@ extern "C" __attribute__((visibility("default"))) int vorth_window_session(vorth
     // the session's end is bounded, and a stop signal from now on ends the process at once.
     vorth::end_session_within(kTeardownSeconds, status);
     host.reset();
+    vorth::session_ended_in_time();
     return status;
 }
