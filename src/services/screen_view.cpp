@@ -46,6 +46,19 @@ ViewRect fit_picture(int window_width, int window_height, int integer_scale) {
     return rect;
 }
 
+WindowSize opening_window_size(int usable_width, int usable_height, int integer_scale) {
+    const bool known = usable_width > 0 && usable_height > 0;
+    // The narrowest window whose 4:3 picture is 1000 rows high: 1000 x 4 / 3, rounded up.
+    constexpr int kWholeRowsHeight = 1000;
+    constexpr int kWholeRowsWidth = (kWholeRowsHeight * kFrameWidth + kFrameHeight - 1) / kFrameHeight;
+    if (integer_scale <= 0 && known && usable_width >= kWholeRowsWidth && usable_height >= kWholeRowsHeight)
+        return {kWholeRowsWidth, kWholeRowsHeight};
+    int k = integer_scale > 0 ? integer_scale : 3;
+    if (known)
+        while (k > 1 && (k * kFrameWidth > usable_width || k * kFrameHeight > usable_height)) --k;
+    return {k * kFrameWidth, k * kFrameHeight};
+}
+
 void render_display(const Machine& machine, bool blink_on, std::vector<uint8_t>& indices, DisplayPicture& picture,
                     int first_row, int end_row) {
     const size_t size = machine.video_mode() < 4 ? 640 * 200 : 320 * 200;

@@ -27,6 +27,16 @@ struct ViewRect {
 // fits; a window smaller than 320 x 240 gets the plain fit.
 ViewRect fit_picture(int window_width, int window_height, int integer_scale);
 
+// The size a window opens at on a desktop whose usable area is `usable_width` x `usable_height` (0 when
+// unknown). With `integer_scale` N above 0: N x 320 x 240, less N while it does not fit. With 0: 1334 x
+// 1000 where that fits, a picture of 1000 rows in which each of the display's 200 lines is five whole
+// rows; else 3 x 320 x 240 (whose lines are 3.6 rows, blended), less while it does not fit.
+struct WindowSize {
+    int width = 0, height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+WindowSize opening_window_size(int usable_width, int usable_height, int integer_scale);
+
 // The display of the machine as 0xRRGGBB pixels of its own size (320 x 200 or 640 x 200), `blink_on`
 // being the phase of the text cursor and blinking characters. Only display rows [first_row, end_row) are
 // made anew (in text mode, the rows of text that hold them); the others keep what an earlier call left

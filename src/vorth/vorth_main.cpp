@@ -341,8 +341,9 @@ int run_headless_session(CommandLine& line) {
 }
 
 #ifdef VORTH_WINDOW_AVAILABLE
-// The folder a window session plays in: --dir, else the game directory filled with the data files.
-bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) {
+// The folder a window session plays in: --dir, else the game directory, which the data files are to fill
+// (`data`). Only checks: nothing is made or written until the window is open.
+bool choose_play_directory(CommandLine& line, std::filesystem::path& directory, std::filesystem::path& data) {
     if (!line.directory.empty()) {
         directory = line.directory;
     } else {
@@ -360,23 +361,27 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory) 
         directory = *game;
     }
     std::string error;
-    const auto data = vorth::find_data_directory(vorth::running_executable(), error);
-    if (!data) {
+    const auto found = vorth::find_data_directory(vorth::running_executable(), error);
+    if (!found) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return false;
     }
-    if (const std::string conflict = vorth::game_directory_conflict(directory, *data); !conflict.empty()) {
+    if (const std::string conflict = vorth::game_directory_conflict(directory, *found); !conflict.empty()) {
         std::fprintf(stderr, "vorth: %s\n", conflict.c_str());
         return false;
     }
-    std::vector<std::string> warnings;
-    const bool ready = vorth::prepare_game_directory(directory, *data, error, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
-    if (!ready) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
-        return false;
-    }
+    data = *found;
     return true;
+}
+
+// Fills the chosen play directory with the current data files.
+bool fill_play_directory(const std::filesystem::path& directory, const std::filesystem::path& data) {
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool ready = vorth::prepare_game_directory(directory, data, error, warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
+    if (!ready) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    return ready;
 }
 
 // The window module's session entry, loaded now: beside the executable (a build tree), else from the
@@ -406,25 +411,31 @@ vorth::WindowSessionEntry load_window_module() {
 }
 
 
-int run_window_session(CommandLine& line) {
+// `data`, when not empty, is the data folder that fills the directory once the window is open.
+int run_window_session(CommandLine& line, const std::filesystem::path& data) {
     for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
     auto& options = line.window_options;
     options.directory = line.directory;
     options.build = VORTH_VERSION;
-    // The run a closed window left, when it belongs to this command and fits this build and data.
-    // A key script plays a run from its start: it neither keeps nor takes up a closed run.
-    if (options.resume && options.settings.resume && options.keys_file.empty()) {
-        vorth::ResumePoint point;
-        std::string warning;
-        const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);
-        const auto found = vorth::load_resume_file(options.directory, options.build, name, point, warning);
-        if (found == vorth::ResumeFound::set_aside) std::fprintf(stderr, "vorth: warning: %s\n", warning.c_str());
-        if (found == vorth::ResumeFound::loaded) options.resume_point = std::move(point);
-    }
     options.icon_file = vorth::find_window_icon(vorth::running_executable());
     const vorth::WindowSessionEntry session = load_window_module();
     if (!session) return vorth::kExitHostError;
-    const int status = session(options, line.batch, line.argument_count, vorth::main);
+    // Run once the window is open, so that a run that cannot open one leaves the file system as it was.
+    const vorth::WindowPrepare prepare = [&line, &data](vorth::WindowOptions& opened) {
+        if (!data.empty() && !fill_play_directory(opened.directory, data)) return false;
+        // The run a closed window left, when it belongs to this command and fits this build and data.
+        // A key script plays a run from its start: it neither keeps nor takes up a closed run.
+        if (opened.resume && opened.settings.resume && opened.keys_file.empty()) {
+            vorth::ResumePoint point;
+            std::string warning;
+            const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);
+            const auto found = vorth::load_resume_file(opened.directory, opened.build, name, point, warning);
+            if (found == vorth::ResumeFound::set_aside) std::fprintf(stderr, "vorth: warning: %s\n", warning.c_str());
+            if (found == vorth::ResumeFound::loaded) opened.resume_point = std::move(point);
+        }
+        return true;
+    };
+    const int status = session(options, line.batch, line.argument_count, vorth::main, prepare);
     return status < 0 ? vorth::kExitHostError : status;
 }
 #endif
@@ -438,15 +449,16 @@ int main(int argc, char** argv) {
     vorth::install_stop_signals();
     if (line.headless) return run_headless_session(line);
 #ifdef VORTH_WINDOW_AVAILABLE
+    std::filesystem::path data;
     if (!line.have_program_arguments) {
         line.batch = true;
         std::filesystem::path directory;
-        if (!choose_play_directory(line, directory)) return vorth::kExitHostError;
+        if (!choose_play_directory(line, directory, data)) return vorth::kExitHostError;
         line.directory = directory;
     } else if (line.directory.empty()) {
         line.directory = ".";
     }
-    return run_window_session(line);
+    return run_window_session(line, data);
 #else
     std::fputs("vorth: this vorth was built without its window host (SDL2 was not found when it was built); "
                "vorth --headless runs the program without a window\n",

@@ -1,6 +1,7 @@
 // window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
 #include <cstdlib>
 
+#include "services/key_script.h"
 #include "window/window_sdl.h"
 
 namespace vorth::window {
@@ -35,9 +36,13 @@ bool SdlVideo::open(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        error = std::string("cannot open a window: ") +
-                (named ? SDL_GetError() : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)") +
+        // The display named, quoted safely: SDL's own words only list the drivers it tried.
+        std::string named;
+        if (const char* x = std::getenv("DISPLAY")) named += std::string(" DISPLAY=") + x;
+        if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) named += std::string(" WAYLAND_DISPLAY=") + wayland;
+        error = "cannot open a window: " +
+                (named.empty() ? std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")
+                               : "no display could be opened at" + printable(named) + " (" + SDL_GetError() + ")") +
                 "; vorth --headless runs without one";
         SDL_Quit();
         return false;
@@ -49,11 +54,11 @@ bool SdlVideo::open(std::string& error) {
 bool Display::open(const WindowOptions& options, std::string& error) {
     scale_ = options.scale;
     look_ = options.look;
-    // The window opens at a whole multiple of 320 x 240 (3 unless chosen), smaller when the desktop is.
-    int k = options.scale > 0 ? options.scale : 3;
+    // The window opens where each display line is five whole rows when the desktop has room, else at a
+    // whole multiple of 320 x 240 (3 unless chosen), smaller when the desktop is.
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-        while (k > 1 && (k * kFrameWidth > usable.w || k * kFrameHeight > usable.h)) --k;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    const WindowSize size = opening_window_size(usable.w, usable.h, options.scale);
     // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card:
     // drawing straight into the window's shared-memory image keeps memory and CPU low. Where the window
     // has no such image, the software renderer does the same. SDL_RENDER_DRIVER, when set, still decides.
@@ -63,8 +68,8 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * kFrameWidth,
-                                   k * kFrameHeight, flags));
+    window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                   size.height, flags));
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;

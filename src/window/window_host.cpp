@@ -375,8 +375,9 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     impl->options = options;
     impl->layout = KeyLayout(options.keyboard);
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, impl->script, error)) return nullptr;
-    if (!options.record_file.empty() && !impl->key_record.open(options.record_file, error)) return nullptr;
     if (!impl->video.open(error) || !impl->display.open(options, error)) return nullptr;
+    // Created only once the window is open: a run without a display leaves no file behind.
+    if (!options.record_file.empty() && !impl->key_record.open(options.record_file, error)) return nullptr;
     if (std::string problem; !impl->gamepads.open(problem))
         std::fprintf(stderr, "vorth: no gamepads (%s): playing from the keyboard\n", problem.c_str());
     if (!options.icon_file.empty()) set_window_icon(impl->display.window_id(), options.icon_file);
@@ -468,6 +469,8 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
 }
 
 bool WindowHost::closed() const { return impl_->closed; }
+
+void WindowHost::set_resume_point(std::optional<ResumePoint> point) { impl_->options.resume_point = std::move(point); }
 
 bool WindowHost::failed() const { return !impl_->failures.empty(); }
 

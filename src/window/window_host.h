@@ -84,13 +84,19 @@ inline void apply_settings(const WindowSettings& settings, WindowOptions& option
     options.settings = settings;
 }
 
-// A window session as the vorth command plays it: the window opened with `options`, then the program
-// (the game's entry, given its argument count) run once with `argument_count`, or the whole batch loop
-// when `batch`. Returns the exit status, or -1 when the window could not open (said in one line on
-// stderr). The vorth command finds this entry in the window module (kWindowModule, beside it or in the
-// install's module folder) when it opens a window, so that SDL is loaded only then.
-using WindowSessionEntry = int (*)(WindowOptions& options, bool batch, int argument_count, int (*program)(int));
-extern "C" int vorth_window_session(WindowOptions& options, bool batch, int argument_count, int (*program)(int));
+// A window session as the vorth command plays it: the window opened with `options`, then `prepare` (which
+// may fill the program's directory and set `options.resume_point`; false, with its message on stderr, ends
+// the session), then the program (the game's entry, given its argument count) run once with
+// `argument_count`, or the whole batch loop when `batch`. Nothing is prepared until the window is open, so
+// a run without a display leaves the file system as it was. Returns the exit status, or -1 when the window
+// could not open or `prepare` failed (said in one line on stderr). The vorth command finds this entry in
+// the window module (kWindowModule, beside it or in the install's module folder) when it opens a window,
+// so that SDL is loaded only then.
+using WindowPrepare = std::function<bool(WindowOptions& options)>;
+using WindowSessionEntry = int (*)(WindowOptions& options, bool batch, int argument_count, int (*program)(int),
+                                   const WindowPrepare& prepare);
+extern "C" int vorth_window_session(WindowOptions& options, bool batch, int argument_count, int (*program)(int),
+                                    const WindowPrepare& prepare);
 inline constexpr const char* kWindowModule = "vorth-window.so";
 inline constexpr const char* kWindowSessionSymbol = "vorth_window_session";
 
@@ -109,6 +115,8 @@ public:
     // file under that name; one that ends removes the resume file. While it runs, Backspace rewinds it.
     int run(const std::function<int()>& program, const std::string& name = {});
     bool closed() const;
+    // The run the first run() goes back to (as WindowOptions::resume_point), set once the window is open.
+    void set_resume_point(std::optional<ResumePoint> point);
     // A snapshot or the record could not be written (each was told on stderr): the session ends with
     // vorth's own status.
     bool failed() const;

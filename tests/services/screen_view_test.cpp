@@ -26,6 +26,30 @@ TEST(ScreenView, FitsTheFourByThreePictureIntoAnyWindow) {
         EXPECT_EQ(fit_picture(c.width, c.height, c.scale), c.expected) << c.width << "x" << c.height << " scale " << c.scale;
 }
 
+TEST(ScreenView, OpensWhereEachLineIsWholeRowsWhenTheDesktopHasRoom) {
+    struct Case {
+        int usable_width, usable_height, scale;
+        WindowSize expected;
+    };
+    const Case cases[] = {
+        {1920, 1053, 0, {1334, 1000}},  // a 1080-line desktop less its panel: five rows a line
+        {1334, 1000, 0, {1334, 1000}},  // just room
+        {1333, 1200, 0, {960, 720}},    // one column short
+        {1280, 1024, 0, {960, 720}},    // 3.6 rows a line
+        {900, 700, 0, {640, 480}},      // smaller desktops as before
+        {0, 0, 0, {960, 720}},          // the desktop's size unknown
+        {1920, 1053, 3, {960, 720}},    // --scale is kept
+        {1920, 1053, 5, {1280, 960}},   // --scale 5 does not fit: 4
+        {0, 0, 6, {1920, 1440}},
+    };
+    for (const Case& c : cases) {
+        const WindowSize size = opening_window_size(c.usable_width, c.usable_height, c.scale);
+        EXPECT_EQ(size, c.expected) << c.usable_width << "x" << c.usable_height << " scale " << c.scale;
+    }
+    // The whole-rows window's picture is 1000 rows: five for each of the display's 200 lines.
+    EXPECT_EQ(fit_picture(1334, 1000, 0).height, 1000);
+}
+
 TEST(ScreenView, AreaScalingKeepsPixelsSharp) {
     // Two columns, black then white, two rows, scaled to various sizes: each display pixel becomes whole
     // output pixels, with at most one blended pixel between them, and the output is exact at integer

@@ -127,6 +127,20 @@ no_display_status=$?
 [ "$no_display_status" != 0 ] || fail "vorth without a display exited 0"
 [ "$(printf '%s\n' "$errors" | wc -l)" = 1 ] || fail "vorth without a display said: $errors"
 echo "run_under_xvfb: without a display: status $no_display_status, \"$errors\""
+# `vorth` alone, and a run with --record, leave the file system as they found it when no window opens:
+# no game directory made or filled, no record created (no display named, or one that is not there).
+for display in none :99999; do
+    fresh="$work/fresh-$display"
+    mkdir -p "$fresh"
+    if [ "$display" = none ]; then unset_display=(-u DISPLAY); else unset_display=(DISPLAY="$display"); fi
+    errors=$(cd "$fresh" && env -u WAYLAND_DISPLAY "${unset_display[@]}" XDG_DATA_HOME="$fresh/data-home" \
+        "$vorth" --record record.keys 2>&1 >/dev/null)
+    status=$?
+    [ "$status" = 125 ] && [ "$(printf '%s\n' "$errors" | wc -l)" = 1 ] ||
+        fail "vorth alone with display $display and no window: status $status, said: $errors"
+    left=$(cd "$fresh" && find . -mindepth 1 | tr '\n' ' ')
+    [ -z "$left" ] || fail "vorth alone with display $display and no window left behind: $left"
+done
 
 # 9. A window whose X connection another client kills, or that another client destroys, stops the run
 #    with the window's closed status, 200, not with Xlib's 1.
