@@ -22,11 +22,7 @@ constexpr double kUnitsPerSecond = double(kPitHz * kUnitsPerCycle);
 // Script times beyond this are refused (about 115 days), which keeps every time exact in clock units.
 constexpr double kLongestScriptSeconds = 1e7;
 
-// The longest key script read: far more than any session's keys (a line is about 30 bytes).
-constexpr std::uintmax_t kLongestScriptBytes = 16 << 20;
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 
 std::string_view trim_left(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
@@ -97,6 +93,16 @@ std::string printable(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string key_script_unreadable(std::string_view source, std::string_view reason) {
+    std::string message = "cannot read key script " + std::string(source);
+    if (!reason.empty()) message += ": " + std::string(reason);
+    return message;
+}
+
+std::string key_script_too_long(std::string_view source) {
+    return std::string(source) + " is longer than " + std::to_string(kLongestScriptBytes >> 20) + " MiB: not a key script";
 }
 
 uint64_t units_from_seconds(double seconds) { return uint64_t(std::llround(seconds * kUnitsPerSecond)); }
@@ -213,7 +219,7 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         // The reason from the system (no such file, no permission), as a player needs it.
-        error = "cannot read key script " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
+        error = key_script_unreadable(path.string(), errno ? std::strerror(errno) : "");
         return false;
     }
     // Read in pieces up to the bound, so that an endless input (a device, a pipe) is refused, not swallowed.
@@ -222,13 +228,12 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
     while (in.read(piece, sizeof piece) || in.gcount() > 0) {
         text.append(piece, size_t(in.gcount()));
         if (text.size() > kLongestScriptBytes) {
-            error = path.string() + " is longer than " + std::to_string(kLongestScriptBytes >> 20) +
-                    " MiB: not a key script";
+            error = key_script_too_long(path.string());
             return false;
         }
     }
     if (in.bad()) {
-        error = "cannot read key script " + path.string() + ": a read error";
+        error = key_script_unreadable(path.string(), "a read error");
         return false;
     }
     return parse_key_script(text, path.string(), script, error);

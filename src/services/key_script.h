@@ -40,6 +40,15 @@ struct KeyScript {
     std::vector<KeyScriptEvent> events;       // in time order
 };
 
+// The longest key script read: far more than any session's keys (a line is about 30 bytes). Every host
+// stops reading a script past it.
+constexpr std::uintmax_t kLongestScriptBytes = 16 << 20;
+
+// The messages of a script that is not played, the same in every host: one that cannot be read (with the
+// reason: the system's, or the server's), and one longer than kLongestScriptBytes.
+std::string key_script_unreadable(std::string_view source, std::string_view reason);
+std::string key_script_too_long(std::string_view source);
+
 // Parses a script's text. False with a message "SOURCE:LINE: what is wrong" on the first bad line.
 bool parse_key_script(std::string_view text, std::string_view source, KeyScript& script, std::string& error);
 // Reads and parses a script file.

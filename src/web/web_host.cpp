@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,15 +73,31 @@ EM_JS(int, page_audio_rate, (), { return vorthPage.audioRate(); });
 EM_JS(double, page_audio_ahead, (), { return vorthPage.audioAhead(); });
 EM_JS(void, page_audio_queue, (const int16_t* samples, int count),
       { vorthPage.queueAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
-// The key script named by the page's address (?keys=FILE), as a malloc'd string; null when there is none.
-EM_ASYNC_JS(char*, page_fetch_key_script, (), {
-    const text = await vorthPage.keyScript();
-    if (text === null) return 0;
-    const size = lengthBytesUTF8(text) + 1;
+// The name of the key script the page's address names (?keys=FILE), as a malloc'd string; null when it
+// names none.
+EM_JS(char*, page_key_script_name, (), {
+    const name = vorthPage.keyScriptName();
+    if (!name) return 0;
+    const size = lengthBytesUTF8(name) + 1;
     const pointer = _malloc(size);
-    stringToUTF8(text, pointer, size);
+    stringToUTF8(name, pointer, size);
     return pointer;
 });
+// Fetches that script, reading no more than `bound` bytes of it: 1 read (its `*size` bytes at `*text`), 2 not
+// read (why, a string at `*text`), 3 longer than the bound. What is at `*text` is malloc'd.
+EM_ASYNC_JS(int, page_fetch_key_script, (double bound, char** text, int* size), {
+    const got = await vorthPage.keyScript(bound);
+    const bytes = got.bytes || new TextEncoder().encode(got.unreadable || "");
+    // Ended by a zero byte, for the reason's sake.
+    const pointer = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, pointer);
+    HEAPU8[pointer + bytes.length] = 0;
+    HEAPU32[text >> 2] = pointer;
+    HEAP32[size >> 2] = bytes.length;
+    return got.bytes ? 1 : got.unreadable !== undefined ? 2 : 3;
+});
+// The page's overlay says why nothing is played, in place of "click to start".
+EM_JS(void, page_refuse, (const char* text), { vorthPage.refuse(UTF8ToString(text)); });
 // The browser's storage under `path` (IndexedDB): mounted and read in; written back after each run. A
 // browser without IndexedDB (private modes, some embedded views) leaves the directory in memory: mounting
 // IDBFS there would stop the program at its first sync.
@@ -552,15 +569,19 @@ void clear_game_directory() {
         std::filesystem::remove_all(entry.path(), error);
 }
 
-// The page's key script, if its address names one; false (with a message on the page) when it is bad.
-bool read_page_key_script(KeyScript& script) {
-    char* text = page_fetch_key_script();
-    if (!text) return true;
-    std::string error;
-    const bool parsed = parse_key_script(text, "keys", script, error);
-    std::free(text);
-    if (!parsed) page_message(error.c_str());
-    return parsed;
+// The page's key script, if its address names one. False, with the message a host gives for such a file,
+// when it is not played: it cannot be fetched, it is longer than a host reads, or it is not a key script.
+// Its bytes are parsed as they are (a NUL byte is a bad character, as in a file).
+bool read_page_key_script(KeyScript& script, std::string& error) {
+    const std::unique_ptr<char, decltype(&std::free)> name(page_key_script_name(), &std::free);
+    if (!name) return true;
+    char* fetched = nullptr;
+    int size = 0;
+    const int got = page_fetch_key_script(double(kLongestScriptBytes), &fetched, &size);
+    const std::unique_ptr<char, decltype(&std::free)> text(fetched, &std::free);
+    if (got == 1) return parse_key_script(std::string_view(text.get(), size_t(size)), name.get(), script, error);
+    error = got == 2 ? key_script_unreadable(name.get(), text.get()) : key_script_too_long(name.get());
+    return false;
 }
 
 }  // namespace
@@ -570,21 +591,26 @@ int main() {
     using namespace vorth;
     for (const KeyCode& key : kKeyCodes) page_register_key(key.code, int(key.key));
 
+    // A script that is not played is refused before anything else: no session starts, storage is untouched.
+    KeyScript script;
+    std::string error;
+    if (!read_page_key_script(script, error)) {
+        page_refuse(error.c_str());
+        return 1;
+    }
+
     const bool stored = page_mount_storage(kGameDirectory) != 0;
     if (!stored) page_message("This browser keeps no storage for the page: progress will not be kept once it is closed.");
     if (page_take_reset_request()) clear_game_directory();
-    std::string error;
     std::vector<std::string> warnings;
     const bool prepared = prepare_game_directory(kGameDirectory, kDataDirectory, error, warnings);
     for (const std::string& warning : warnings) page_message(warning.c_str());
     if (!prepared) {
-        page_message(error.c_str());
+        page_refuse(error.c_str());
         return 1;
     }
     if (stored) page_save_storage();
 
-    KeyScript script;
-    if (!read_page_key_script(script)) return 1;
     for (bool ended = false;; ended = true) {
         page_wait_for_start(ended);
         WebHost host(script, script.start_hundredths.value_or(0));
