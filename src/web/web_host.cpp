@@ -98,23 +98,20 @@ EM_ASYNC_JS(int, page_fetch_key_script, (double bound, char** text, int* size), 
 });
 // The page's overlay says why nothing is played, in place of "click to start".
 EM_JS(void, page_refuse, (const char* text), { vorthPage.refuse(UTF8ToString(text)); });
-// The browser's storage under `path` (IndexedDB): mounted and read in; written back after each run. A
-// browser without IndexedDB (private modes, some embedded views) leaves the directory in memory: mounting
-// IDBFS there would stop the program at its first sync.
+// The browser's storage of the game directory `path` (IndexedDB, a file at a time): opened and read in,
+// 1; 0 where the browser offers none (private modes, some embedded views), which leaves the directory in
+// memory.
 EM_ASYNC_JS(int, page_mount_storage, (const char* path), {
     const dir = UTF8ToString(path);
     FS.mkdir(dir);
-    if (!vorthPage.hasIndexedDB()) return 0;
-    try {
-        FS.mount(IDBFS, {}, dir);
-    } catch (error) {
-        return 0;  // no IndexedDB: the directory stays in memory
-    }
-    return await new Promise(done => FS.syncfs(true, error => done(error ? 0 : 1)));
+    return (await vorthPage.storage.open(FS, dir)) ? 1 : 0;
 });
-EM_ASYNC_JS(int, page_save_storage, (), {
-    return await new Promise(done => FS.syncfs(false, error => done(error ? 0 : 1)));
-});
+// Writes back the files this tab's sessions wrote or removed since the last time (another tab's files stay
+// as that tab left them); 0 when it could not.
+EM_ASYNC_JS(int, page_save_storage, (), { return (await vorthPage.storage.sync()) ? 1 : 0; });
+// Takes up what the storage holds now (another tab's progress), after writing this tab's own; 0 when it
+// could not be read.
+EM_ASYNC_JS(int, page_take_up_storage, (), { return (await vorthPage.storage.takeUp()) ? 1 : 0; });
 // True once after the player asked the page to forget the saved progress.
 EM_JS(int, page_take_reset_request, (), { return vorthPage.takeResetRequest(); });
 
@@ -613,6 +610,15 @@ int main() {
 
     for (bool ended = false;; ended = true) {
         page_wait_for_start(ended);
+        // Another tab may have played since the page was loaded: its progress is taken up, and then this
+        // build's data files are made sure of again (another build's tab may have left its own).
+        if (stored) {
+            if (!page_take_up_storage()) page_message("The progress kept in the browser could not be read.");
+            warnings.clear();
+            if (!prepare_game_directory(kGameDirectory, kDataDirectory, error, warnings)) warnings.push_back(error);
+            for (const std::string& warning : warnings) page_message(warning.c_str());
+            page_save_storage();
+        }
         WebHost host(script, script.start_hundredths.value_or(0));
         // A key script plays a session from its start: it neither keeps nor takes up a closed run.
         const bool resumable = script.events.empty();

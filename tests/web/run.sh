@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
 # compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; then the page
-# on a phone's touch screen, rewind and resume, key scripts refused, and the page installed and played
-# offline.
+# on a phone's touch screen, rewind and resume, two tabs at once, key scripts refused, and the page
+# installed and played offline.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -62,6 +62,8 @@ CHROMIUM="$chromium" timeout 300 node "$here/touch_test.mjs" "$url" "$native" "$
 # Rewind and resume: a session run back with Backspace replayed in the headless host; a hidden tab reloaded.
 CHROMIUM="$chromium" timeout 300 node "$here/rewind_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
     status=1
+# Two tabs of one browser: neither undoes the files the other saved.
+CHROMIUM="$chromium" timeout 300 node "$here/tabs_test.mjs" "$url" || status=1
 # A key script that cannot be played is refused as the native host refuses it, and nothing runs.
 CHROMIUM="$chromium" timeout 300 node "$here/keys_test.mjs" "$web" "$native" "$work" || status=1
 # The installable page: its manifest and icons, offline after one visit, a new build taken up.

@@ -1,0 +1,141 @@
+// tabs_test.mjs: two tabs of the page in one browser, each with its own copy of the game directory: a
+// tab writes back only the files its own session wrote or removed, so that it never deletes or overwrites
+// what the other saved with its older copy; the last write of a file wins; each session starts from what
+// the storage holds then; what earlier builds kept (IDBFS's records) is read.
+// Usage: node tabs_test.mjs PAGE_URL
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+import { launchArgs } from './support.mjs';
+
+const [pageUrl] = process.argv.slice(2);
+// The files the test follows (the data files come and go with the build, not with the tabs).
+const followed = ['RUZ.001', 'NOTE.TXT', 'GONE.TXT', 'KEEP.TXT'];
+
+let browser, context;
+
+async function openTab(query) {
+  const tab = await context.newPage();
+  tab.on('pageerror', (error) => console.error('page error:', error.message));
+  await tab.goto(pageUrl + query);
+  await tab.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+  return tab;
+}
+
+async function startSession(tab) {
+  await tab.click('#overlay');
+  await tab.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+}
+
+// The followed files of a tab's game directory in memory, by name.
+function localFiles(tab) {
+  return tab.evaluate((names) => {
+    const files = {};
+    for (const name of names) {
+      const path = '/vorth/' + name;
+      if (Module.FS.analyzePath(path).exists) files[name] = Module.FS.readFile(path, { encoding: 'utf8' });
+    }
+    return files;
+  }, followed);
+}
+
+// The followed files of the browser's storage, by name, as a tab of the origin reads them; or, given
+// `put`, the storage made to hold those files first (records as IDBFS writes them).
+function storedFiles(tab, put = null) {
+  return tab.evaluate(async ({ names, put }) => {
+    const db = await new Promise((resolve, reject) => {
+      const request = indexedDB.open('/vorth', 21);
+      request.onupgradeneeded = () => {
+        request.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const transaction = db.transaction(['FILE_DATA'], put ? 'readwrite' : 'readonly');
+    const store = transaction.objectStore('FILE_DATA');
+    const files = {};
+    if (put) {
+      for (const [name, text] of Object.entries(put))
+        store.put({ timestamp: new Date(Date.now() - 60000), mode: 0o100666, contents: new TextEncoder().encode(text) },
+                  '/vorth/' + name);
+    }
+    for (const name of names) {
+      store.get('/vorth/' + name).onsuccess = (event) => {
+        if (event.target.result) files[name] = new TextDecoder().decode(event.target.result.contents);
+      };
+    }
+    await new Promise((resolve, reject) => { transaction.oncomplete = resolve; transaction.onerror = () => reject(transaction.error); });
+    db.close();
+    return files;
+  }, { names: followed, put });
+}
+
+// Hides a tab, whose host then keeps its run and writes the storage back; then shows it again.
+async function hideAndShow(tab) {
+  const setHidden = (hidden) => tab.evaluate((on) => {
+    if (on) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await tab.evaluate(() => Module.FS.analyzePath('/vorth/vorth.resume').exists && Module.FS.unlink('/vorth/vorth.resume'));
+  await setHidden(true);
+  await tab.waitForFunction(() => Module.FS.analyzePath('/vorth/vorth.resume').exists, null, { timeout: 10000 });
+  await tab.waitForTimeout(500);  // the storage written back
+  await setHidden(false);
+}
+
+describe('two tabs of the page', () => {
+  before(async () => {
+    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+    context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+  });
+  after(async () => { await browser?.close(); });
+
+  it('never undo each other\'s files, and the last write of a file wins', async () => {
+    // What an earlier visit kept: a player's note and two files the tabs will remove.
+    const site = await context.newPage();
+    await site.goto(pageUrl.replace(/[^/]*$/, 'icons/vorth-192.png'));
+    await storedFiles(site, { 'NOTE.TXT': 'old', 'GONE.TXT': 'x', 'KEEP.TXT': 'k' });
+
+    // Tab A is opened and plays; then tab B plays a whole session that passes the training mission,
+    // rewrites the note and removes a file.
+    const a = await openTab('?fresh');
+    await startSession(a);
+    assert.deepEqual(await localFiles(a), { 'NOTE.TXT': 'old', 'GONE.TXT': 'x', 'KEEP.TXT': 'k' }, 'A took up what was kept');
+    const b = await openTab('?keys=quit.keys');
+    await startSession(b);
+    await b.evaluate(() => {
+      Module.FS.writeFile('/vorth/RUZ.001', '');
+      Module.FS.writeFile('/vorth/NOTE.TXT', 'new');
+      Module.FS.unlink('/vorth/GONE.TXT');
+    });
+    await b.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
+    const afterB = { 'RUZ.001': '', 'NOTE.TXT': 'new', 'KEEP.TXT': 'k' };
+    assert.deepEqual(await storedFiles(site), afterB, 'B saved its session');
+
+    // A, whose copy is older, writes back what its own session changed (its kept run) and nothing else.
+    await hideAndShow(a);
+    assert.deepEqual(await storedFiles(site), afterB, 'A neither deleted nor overwrote what B saved');
+
+    // A writes the note itself and removes a file: its write is the last, and the removal is kept.
+    await a.evaluate(() => {
+      Module.FS.writeFile('/vorth/NOTE.TXT', 'mine');
+      Module.FS.unlink('/vorth/KEEP.TXT');
+    });
+    await hideAndShow(a);
+    const afterA = { 'RUZ.001': '', 'NOTE.TXT': 'mine' };
+    assert.deepEqual(await storedFiles(site), afterA, 'A\'s own changes saved');
+
+    // B's next session starts from what the storage holds now; a new tab loads the same.
+    assert.deepEqual(await localFiles(b), afterB, 'B plays on with its own copy until its next session');
+    await startSession(b);
+    assert.deepEqual(await localFiles(b), afterA, 'B took up A\'s changes');
+    const c = await openTab('');
+    assert.deepEqual(await localFiles(c), afterA, 'a new tab loads them');
+  });
+});
