@@ -80,8 +80,10 @@ Canvas draw_menu(const PictureSet&) {
         const Rect bar = kMenuBars[i];
         c.text(bar.x + (bar.w - text_width(kEntries[i])) / 2, bar.y + 3, kEntries[i], kWhite);
     }
-    c.backed_text(164, 171, "MAIN MISSION OPENS", kMagenta);
-    c.backed_text(164, 180, "ONCE YOU QUALIFY", kMagenta);
+    // The caption states who may fly the main mission, not whether this pilot may: the same picture is
+    // shown before and after the training mission is passed, and stays up when the main mission is chosen.
+    c.backed_text(164, 171, "MAIN MISSION: FOR", kMagenta);
+    c.backed_text(164, 180, "TRAINING GRADUATES", kMagenta);
     c.backed_text_centred(160, 189, "\x18\x19 OR 8 2: MOVE   ENTER: SELECT", kCyan);
     return c;
 }
