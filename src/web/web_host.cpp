@@ -411,7 +411,8 @@ private:
     bool stop_at_moment_ = false;
     bool pause_at_moment_ = false;
     bool paused_ = false;
-    bool hidden_ = false;            // the tab was hidden: the run is kept at the next service
+    bool hidden_ = false;            // the tab was hidden: the run is kept at the next service (or, in a
+                                     // rewind, when the run plays on)
     PcKeyboard keyboard_;
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer_;
@@ -435,6 +436,8 @@ void WebHost::take_events() {
         }
         if (event == kEventHidden) {
             hidden_ = true;
+            // A hidden tab hears no key let go: a rewind held ends where it is.
+            rewind_held_ = false;
             continue;
         }
         const auto key = PcKey(event & 0xFF);
@@ -462,9 +465,12 @@ void WebHost::take_events() {
         }
         if (word) type(*word);
     }
-    // A hidden tab may be closed without another word: the run up to now is kept for the next load.
-    if (hidden_ && in_run_ && !rewinding_ && !record_.replaying()) keep_run();
-    hidden_ = false;
+    // A hidden tab may be closed without another word: the run up to now is kept for the next load. Hidden
+    // during a rewind, it is kept once the run has played back to where the rewind ended.
+    if (hidden_ && !rewinding_) {
+        if (in_run_ && !record_.replaying()) keep_run();
+        hidden_ = false;
+    }
     if (rewind_wanted_ && in_run_ && !rewinding_) {
         rewind_wanted_ = false;
         throw ProcessEnded{kStoppedToRewind};
@@ -488,6 +494,10 @@ void WebHost::reached_moment() {
     audio_.restart(machine_->now_cycles());
     pacer_->clock_moved();
     canvas_.forget();
+    if (hidden_) {
+        keep_run();
+        hidden_ = false;
+    }
     if (pause_at_moment_) {
         pause_at_moment_ = false;
         pause();

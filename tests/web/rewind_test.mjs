@@ -1,7 +1,7 @@
 // rewind_test.mjs: rewind and resume in the page, in headless Chromium: Backspace held runs the session
 // back (the mark beside the picture says so), and what it plays on from there is what the headless host
-// makes of the keys the page kept; a tab hidden mid-run and then reloaded comes back to that screen,
-// paused until a key.
+// makes of the keys the page kept; a tab hidden mid-run (or mid-rewind) and then reloaded comes back to
+// that screen, paused until a key.
 // Usage: node rewind_test.mjs PAGE_URL NATIVE_BUILD_DIR WORK_DIR FAILURE_DIR
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -120,6 +120,30 @@ describe('rewind and resume in the page', () => {
     await page.evaluate(() => dispatchEvent(new Event('blur')));
     await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
     await page.keyboard.up('Backspace');
+  });
+
+  it('keeps the run of a tab hidden during a rewind, from where the rewind ended', async () => {
+    await openPage('?fresh');
+    await startSession();
+    await page.keyboard.press('KeyS');
+    await wait(4000);
+    await page.keyboard.down('Backspace');
+    await page.waitForFunction(() => vorthPage.marked === 1);
+    await wait(200);
+    // Hidden with the key held: the rewind ends there, and the run played back to that moment is kept.
+    await setHidden(true);
+    await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
+    await page.keyboard.up('Backspace');
+    await wait(1500);
+    await openPage();
+    await startSession();
+    await page.waitForFunction(() => vorthPage.marked === 2);
+    const back = await snapshot('rewound_back.png');
+    assert.ok(back.at > 0.5 && back.at < 3.9, `a moment before the rewind began: ${back.at}`);
+    const record = await page.evaluate(() => vorthPage.keyRecord);
+    assert.deepEqual(replayHeadless(record, [back], 'rewind-resume'), [], `the screen it came back to differs`);
+    await page.keyboard.press('KeyA');
+    await page.waitForFunction(() => vorthPage.marked === 0);
   });
 
   it('comes back after a reload to the screen of a tab hidden mid-run, paused until a key', async () => {
