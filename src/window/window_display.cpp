@@ -1,4 +1,5 @@
 // window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
+#include <cstdio>
 #include <cstdlib>
 
 #include "services/key_script.h"
@@ -96,6 +97,8 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     const int display = SDL_GetWindowDisplayIndex(window_.get());
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
         refresh_seconds_ = 1.0 / mode.refresh_rate;
+    // Opened for the whole screen where no window manager makes it so: the window it is.
+    follow_window_size();
     // Keys come as key positions: no text input or input method is needed.
     SDL_StopTextInput();
     // Nor the mouse: moving it over the window would only wake the host.
@@ -123,9 +126,43 @@ SDL_Surface* Display::window_surface() const {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr;
 }
 
-void Display::toggle_fullscreen() {
+bool Display::toggle_fullscreen() {
     const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // With no window manager to grant it, SDL would take the window for the whole screen while the window
+    // stays as it is, and the picture would be cropped: the window stays as it is, picture and all.
+    if (!full && !x11_fullscreen_possible(window_.get())) {
+        refuse_fullscreen();
+        return false;
+    }
     SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    follow_window_size();
+    shown_.forget();
+    return true;
+}
+
+void Display::refuse_fullscreen() {
+    if (!fullscreen_refused_)
+        std::fputs("vorth: no fullscreen: this X display has no window manager to make the window fullscreen; "
+                   "it stays a window\n",
+                   stderr);
+    fullscreen_refused_ = true;
+}
+
+bool Display::fullscreen() const { return SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
+void Display::follow_window_size() {
+    int width = 0, height = 0, known_width = 0, known_height = 0;
+    if (!x11_window_size(window_.get(), width, height)) return;
+    SDL_GetWindowSize(window_.get(), &known_width, &known_height);
+    if (width == known_width && height == known_height) return;
+    // A window SDL takes for larger (or smaller) than it is: a fullscreen that no window manager granted
+    // is left, and SDL is told the size the window has, which makes its image anew at that size.
+    if (fullscreen() && !x11_fullscreen_possible(window_.get())) {
+        SDL_SetWindowFullscreen(window_.get(), 0);
+        refuse_fullscreen();
+    }
+    if (fullscreen()) return;  // a window manager's answer comes as a size event of its own
+    SDL_SetWindowSize(window_.get(), width, height);
     shown_.forget();
 }
 

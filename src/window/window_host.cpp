@@ -321,6 +321,10 @@ struct WindowHost::Impl final : PacedFrontEnd {
                         layout.release_all();
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // The picture follows the size the window has, whatever SDL took it for.
+                        display.follow_window_size();
+                        force_present = true;
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED: force_present = true; break;

@@ -61,6 +61,12 @@ private:
 // Makes the loss of the X display's connection, or of the window to another client, end the session as a
 // closed window does (nothing for other video drivers); x11_window_lost() tells when it happened.
 void watch_x11_connection(SDL_Window* window);
+// The window's size as its X server has it (which SDL's own size may not follow: a fullscreen request that
+// no window manager granted); false for other video drivers.
+bool x11_window_size(SDL_Window* window, int& width, int& height);
+// Whether the window can be made fullscreen: false on an X display without a window manager to do it
+// (true for other video drivers).
+bool x11_fullscreen_possible(SDL_Window* window);
 // In the sanitizer build: keeps the GL driver that a renderer loaded mapped until the process ends.
 void keep_gl_driver_loaded();
 
@@ -75,7 +81,13 @@ public:
     // window's image only what changed is drawn first, so the image read is the one built up frame by frame.
     bool capture(const Machine& machine, bool blink_on, RgbImage& image);
     void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
-    void toggle_fullscreen();
+    // Desktop fullscreen on or off. False when it cannot be had (an X display without a window manager):
+    // the window stays as it is.
+    bool toggle_fullscreen();
+    bool fullscreen() const;
+    // Makes SDL's idea of the window's size, and so the picture's, the size the window has (asked after a
+    // switch and on every size event).
+    void follow_window_size();
     // The look of the picture; a change redraws the whole window at the next show.
     void set_look(Look look);
     Look look() const { return look_; }
@@ -121,6 +133,8 @@ private:
     // Null when the picture goes straight into the window's image (the default without --gpu).
     RendererPointer renderer_;
     TexturePointer texture_;
+    bool fullscreen_refused_ = false;  // told once that fullscreen cannot be had
+    void refuse_fullscreen();
     bool software_ = false;  // the renderer draws into the window's image, which persists between frames
     int scale_ = 0;
     Look look_ = Look::sharp;
@@ -237,6 +251,8 @@ public:
     void start(uint64_t start_cycle);
     // F11: sound off, or on; a session that started without sound opens the device at `now_cycle`.
     void switch_sound(uint64_t now_cycle);
+    // Alt+Enter: desktop fullscreen on or off; where it cannot be had, the window stays as it is (the
+    // display says why, once) and nothing is remembered.
     void switch_fullscreen();
     // F10: the sharp picture and the CRT look.
     void switch_look();
@@ -255,7 +271,6 @@ private:
     Display& display_;
     Audio& audio_;
     bool muted_ = false;
-    bool fullscreen_ = false;
     bool audio_failed_ = false;     // the audio device could not be opened: warned once
     bool settings_failed_ = false;  // the settings file could not be written: warned once
     bool rewinding_ = false, paused_ = false;

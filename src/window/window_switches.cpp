@@ -7,7 +7,6 @@
 namespace vorth::window {
 
 void Switches::start(uint64_t start_cycle) {
-    fullscreen_ = options_.fullscreen;
     if (options_.sound)
         open_audio(start_cycle);
     else
@@ -46,9 +45,8 @@ void Switches::switch_sound(uint64_t now_cycle) {
 }
 
 void Switches::switch_fullscreen() {
-    display_.toggle_fullscreen();
-    fullscreen_ = !fullscreen_;
-    options_.settings.fullscreen = fullscreen_;
+    if (!display_.toggle_fullscreen()) return;  // nothing changed, so nothing is remembered
+    options_.settings.fullscreen = display_.fullscreen();
     save_settings();
 }
 

@@ -7,6 +7,7 @@
 
 // After our own headers, so that Xlib's macros (None, Status, True, ...) cannot reach them.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -89,6 +90,72 @@ void watch_x11_connection(SDL_Window* window) {
     g_window = info.info.x11.window;
     if (set_error_handler) g_previous_error_handler = set_error_handler(x_error);
     dlclose(x11);
+}
+
+namespace {
+
+// The window's X display and window, when it is an X11 one.
+bool x11_handles(SDL_Window* window, ::Display*& display, ::Window& xwindow) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!window || !driver || std::strcmp(driver, "x11") != 0) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return display && xwindow;
+}
+
+// A function of the libX11 that SDL loaded.
+template <typename Function>
+Function x11_function(const char* name) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return nullptr;
+    const auto function = reinterpret_cast<Function>(dlsym(x11, name));
+    dlclose(x11);  // SDL keeps it loaded
+    return function;
+}
+
+}  // namespace
+
+bool x11_window_size(SDL_Window* window, int& width, int& height) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (x11_window_lost() || !x11_handles(window, display, xwindow)) return false;
+    using GetAttributes = int (*)(::Display*, ::Window, XWindowAttributes*);
+    const auto get_attributes = x11_function<GetAttributes>("XGetWindowAttributes");
+    XWindowAttributes attributes{};
+    if (!get_attributes || !get_attributes(display, xwindow, &attributes)) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return width > 0 && height > 0;
+}
+
+bool x11_fullscreen_possible(SDL_Window* window) {
+    ::Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (x11_window_lost() || !x11_handles(window, display, xwindow)) return true;
+    using InternAtom = Atom (*)(::Display*, const char*, int);
+    using GetProperty = int (*)(::Display*, ::Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
+                                unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    const auto intern_atom = x11_function<InternAtom>("XInternAtom");
+    const auto get_property = x11_function<GetProperty>("XGetWindowProperty");
+    const auto free_data = x11_function<Free>("XFree");
+    if (!intern_atom || !get_property || !free_data) return true;
+    // A window manager that makes windows fullscreen on request (as SDL asks it to) announces itself by
+    // this property of the root window: a window of its own.
+    const Atom check = intern_atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
+    if (check == 0) return false;  // never interned: no such window manager ever ran on this display
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool read = get_property(display, DefaultRootWindow(display), check, 0, 1, 0, XA_WINDOW, &type, &format,
+                                   &count, &left, &data) == Success;
+    const bool announced = read && type == XA_WINDOW && format == 32 && count == 1;
+    if (data) free_data(data);
+    return announced;
 }
 
 void set_lost_display_status(int status) { g_lost_display_status = status; }

@@ -2,7 +2,8 @@
 # run_under_xvfb.sh: the window host on a virtual X display: its test program, then `vorth -- a b c` in
 # a window with a key script, the recorded keys replayed headless, `vorth` alone through the batch loop,
 # sound without a sound card, a bad settings line, a whole mission passed in a window and replayed
-# headless, the refusal without a display, a window taken away by another X client, and the window's class
+# headless, the refusal without a display (leaving no file behind), Alt+Enter with and without a window
+# manager, a window taken away by another X client, and the window's class
 # and icon, the statuses of an unwritable record or snapshot, SIGHUP and SIGTERM, and a whole X session
 # ended at once, many times.
 # Usage: tests/window/run_under_xvfb.sh [BUILD_DIR]   (default: build)
@@ -141,6 +142,61 @@ for display in none :99999; do
     left=$(cd "$fresh" && find . -mindepth 1 | tr '\n' ' ')
     [ -z "$left" ] || fail "vorth alone with display $display and no window left behind: $left"
 done
+
+# 8b. Alt+Enter on a display without a window manager cannot make the window fullscreen: the window and
+#     its picture stay as they are (no picture sized for the whole screen and cropped), the player is told
+#     once, and the settings file is not changed. Under a window manager (openbox, where installed) the
+#     picture fills the screen and comes back. Each window's picture (Shift+F12) is kept to look at.
+cat > "$work/fullscreen.sh" <<'FULL'
+#!/usr/bin/env bash
+# fullscreen.sh VORTH [WM]: the menu in a window, its picture, Alt+Enter, its picture, Alt+Enter, its
+# picture; prints each picture's size.
+[ -n "${2:-}" ] && { "$2" >/dev/null 2>&1 & sleep 1; }
+"$1" -- a >/dev/null 2>fullscreen.err &
+pid=$!
+id=
+for _ in $(seq 100); do
+    id=$(xdotool search --name '^vorth' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.1
+done
+sleep 1
+for keys in shift+F12 alt+Return shift+F12 alt+Return shift+F12; do
+    xdotool key --window "$id" "$keys"
+    sleep 1
+done
+xdotool key --window "$id" ctrl+F12
+wait "$pid"
+for shot in window0001.png window0002.png window0003.png; do
+    file "$shot" 2>/dev/null | grep -o '[0-9]* x [0-9]*' || echo none
+done
+FULL
+chmod +x "$work/fullscreen.sh"
+plain="$work/fullscreen-plain"
+mkdir -p "$plain" && cp "$work"/*.cpr "$work"/*.dat "$plain/"
+sizes=$(cd "$plain" && XDG_CONFIG_HOME="$plain/config" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$work/fullscreen.sh" "$vorth" | tr '\n' ' ')
+[ "$sizes" = "960 x 720 960 x 720 960 x 720 " ] ||
+    fail "Alt+Enter without a window manager: the window's pictures were $sizes"
+[ "$(grep -c 'no fullscreen' "$plain/fullscreen.err")" = 1 ] ||
+    fail "Alt+Enter without a window manager said: $(cat "$plain/fullscreen.err")"
+[ ! -e "$plain/config/vorth/vorth.conf" ] || fail "a fullscreen that was not had was remembered"
+if command -v openbox >/dev/null; then
+    managed="$work/fullscreen-managed"
+    mkdir -p "$managed" && cp "$work"/*.cpr "$work"/*.dat "$managed/"
+    sizes=$(cd "$managed" && XDG_CONFIG_HOME="$managed/config" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$work/fullscreen.sh" "$vorth" openbox | tr '\n' ' ')
+    [ "$sizes" = "960 x 720 1280 x 960 960 x 720 " ] ||
+        fail "Alt+Enter under a window manager: the window's pictures were $sizes"
+    grep -q '^fullscreen = no$' "$managed/config/vorth/vorth.conf" 2>/dev/null ||
+        fail "fullscreen switched on and off under a window manager was not remembered"
+fi
+if [ -n "${VORTH_TEST_ARTIFACTS:-}" ]; then
+    mkdir -p "$VORTH_TEST_ARTIFACTS"
+    for shot in "$plain"/window000?.png "${managed:-/nonexistent}"/window000?.png; do
+        [ -f "$shot" ] && cp "$shot" "$VORTH_TEST_ARTIFACTS/fullscreen-$(basename "$(dirname "$shot")")-$(basename "$shot")"
+    done
+fi
 
 # 9. A window whose X connection another client kills, or that another client destroys, stops the run
 #    with the window's closed status, 200, not with Xlib's 1.
