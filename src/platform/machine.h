@@ -59,12 +59,19 @@ struct ReceivedKey {
 
 // The machine's state between two runs of programs: what the next run starts from (its clock, screen,
 // keyboard buffer and ports; the files are the directory's). A host keeps it to run a run again.
-// What the display shows: the video mode, the colour-select register, the cursor and screen memory.
-struct DisplayState {
+// The display's settings besides screen memory: the video mode, the colour-select register and the
+// cursor. Whatever keeps a display keeps these as one record, so that none of them is left behind.
+struct DisplaySettings {
     uint8_t mode = 3;
     uint8_t colour_select = 0x30;
     uint8_t cursor_row = 0;
     uint8_t cursor_column = 0;
+
+    bool operator==(const DisplaySettings&) const = default;
+};
+
+// What the display shows: its settings and screen memory.
+struct DisplayState : DisplaySettings {
     std::array<uint8_t, kScreenBytes> screen{};
 
     bool operator==(const DisplayState&) const = default;

@@ -28,6 +28,7 @@ const RunFrame* find_frame(const std::deque<RunFrame>& frames, uint64_t units) {
 }  // namespace
 
 uint64_t display_fingerprint(const DisplayState& display) {
+    static_assert(sizeof(DisplaySettings) == 4, "every display setting is mixed into the fingerprint");
     uint64_t hash = 0xcbf29ce484222325ull;
     const auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
     for (const uint8_t byte : {display.mode, display.colour_select, display.cursor_row, display.cursor_column})
@@ -225,10 +226,7 @@ size_t RunRecord::frame_bytes() const {
 // Screen memory in runs: a control byte n < 128 is followed by n + 1 bytes as they are; n >= 128 by one
 // byte that stands n - 125 times (3 to 130).
 void RunFrame::pack(const DisplayState& display) {
-    mode = display.mode;
-    colour_select = display.colour_select;
-    cursor_row = display.cursor_row;
-    cursor_column = display.cursor_column;
+    settings = display;
     std::vector<uint8_t> bytes;
     const auto& screen = display.screen;
     const size_t size = screen.size();
@@ -259,10 +257,7 @@ void RunFrame::pack(const DisplayState& display) {
 
 DisplayState RunFrame::unpack() const {
     DisplayState display;
-    display.mode = mode;
-    display.colour_select = colour_select;
-    display.cursor_row = cursor_row;
-    display.cursor_column = cursor_column;
+    static_cast<DisplaySettings&>(display) = settings;
     if (!packed) return display;
     const std::vector<uint8_t>& bytes = *packed;
     size_t out = 0;

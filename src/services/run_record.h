@@ -57,7 +57,7 @@ struct RunStart {
 struct RunFrame {
     uint64_t first = 0;
     uint64_t last = 0;
-    uint8_t mode = 0, colour_select = 0, cursor_row = 0, cursor_column = 0;
+    DisplaySettings settings;
     std::shared_ptr<const std::vector<uint8_t>> packed;
 
     void pack(const DisplayState& display);
