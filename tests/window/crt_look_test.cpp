@@ -3,17 +3,11 @@
 // while it fades, and the sharp picture again, exactly, after switching back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-#include <string>
-
 #include "platform/pc.h"
 
 #ifdef VORTH_HAVE_WINDOW
-#include "services/png_io.h"
 #include "services/screen_view.h"
-#include "window/window_host.h"
+#include "window/window_fixture.h"
 #endif
 
 namespace {
@@ -22,60 +16,25 @@ namespace {
 TEST(CrtLook, NeedsSdl) { GTEST_SKIP() << "built without SDL2: no window host"; }
 #else
 
-namespace fs = std::filesystem;
 using vorth::Look;
 using vorth::RgbImage;
 using vorth::WindowHost;
 using vorth::WindowOptions;
+using vorth::testing::draw_bands;
 
-class CrtLookTest : public ::testing::Test {
+class CrtLookTest : public vorth::testing::WindowTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::random_device random;
-        directory_ = fs::temp_directory_path() / ("vorth-crt-" + std::to_string(random()));
-        fs::create_directories(directory_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!directory_.empty()) fs::remove_all(directory_, ignored);
-    }
-    std::unique_ptr<WindowHost> open(Look look) {
+    std::unique_ptr<WindowHost> open(Look look) const {
         WindowOptions options;
-        options.directory = directory_;
         options.look = look;
-        std::string error;
-        auto host = WindowHost::open(options, error);
-        EXPECT_TRUE(host) << error;
-        return host;
+        return WindowTest::open(options);
     }
-    // Keeps a picture where VORTH_TEST_ARTIFACTS points, to look at.
-    static void keep(const RgbImage& image, const std::string& name) {
-        if (const char* where = std::getenv("VORTH_TEST_ARTIFACTS")) {
-            std::error_code ignored;
-            fs::create_directories(where, ignored);
-            vorth::write_rgb_png(fs::path(where) / name, image);
-        }
-    }
-    fs::path directory_;
 };
 
 // Spends `seconds` of virtual time in small pieces of drawing work, paced by the host as a program's are.
 void spend(double seconds) {
     const double until = vorth::current_machine().now_seconds() + seconds;
     while (vorth::current_machine().now_seconds() < until) pc_charge_block_bytes(16);
-}
-
-// Mode 4: colour 1 on the left half, colour 2 on the right, and a white band across rows 100..119.
-void draw_bands() {
-    pc_set_video_mode(4);
-    uint8_t* screen = pc_screen_memory();
-    for (int y = 0; y < 200; ++y) {
-        uint8_t* row = screen + (y & 1) * 8192 + (y >> 1) * 80;
-        for (int b = 0; b < 80; ++b) row[b] = (y >= 100 && y < 120) ? 0xFF : b < 40 ? 0x55 : 0xAA;
-    }
-    pc_charge_block_bytes(16000);
 }
 
 double brightness(uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3.0; }
@@ -196,10 +155,8 @@ TEST_F(CrtLookTest, TheSharpLookIsTheDefaultAndTheSettingsChooseTheCrt) {
     settings.look = Look::crt;
     vorth::apply_settings(settings, options);
     EXPECT_EQ(options.look, Look::crt);
-    options.directory = directory_;
-    std::string error;
-    auto host = WindowHost::open(options, error);
-    ASSERT_TRUE(host) << error;
+    auto host = WindowTest::open(options);
+    ASSERT_TRUE(host);
     EXPECT_EQ(host->look(), Look::crt);
 }
 

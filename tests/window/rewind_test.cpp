@@ -17,7 +17,7 @@
 #include "services/resume_file.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
-#include "window/window_host.h"
+#include "window/window_fixture.h"
 #endif
 
 namespace {
@@ -35,37 +35,26 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-class WindowRewindTest : public ::testing::Test {
+class WindowRewindTest : public vorth::testing::WindowTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        directory_ = vorth::testing::fresh_directory("vorth-window-rewind");
-        play_ = directory_ / "play";
-        fs::create_directories(play_);
-        vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", play_);
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        play_ = use_game_data("play");
     }
     void TearDown() override {
+        // The pictures compared, kept to look at.
         std::error_code ignored;
-        // The pictures compared, kept where VORTH_TEST_ARTIFACTS points, to look at.
-        if (const char* where = std::getenv("VORTH_TEST_ARTIFACTS"); where && !directory_.empty()) {
-            fs::create_directories(where, ignored);
+        if (!directory_.empty())
             for (const auto& entry : fs::directory_iterator(directory_, ignored))
-                if (entry.path().extension() == ".png")
-                    fs::copy_file(entry.path(), fs::path(where) / ("rewind-" + entry.path().filename().string()),
-                                  fs::copy_options::overwrite_existing, ignored);
-        }
-        if (!directory_.empty()) fs::remove_all(directory_, ignored);
+                if (entry.path().extension() == ".png") keep(entry.path(), "rewind-" + entry.path().filename().string());
+        WindowTest::TearDown();
     }
 
-    std::unique_ptr<WindowHost> open(WindowOptions options) {
-        options.directory = play_;
+    std::unique_ptr<WindowHost> open(WindowOptions options) const {
         options.sound = false;
         options.build = "test";
-        std::string error;
-        auto host = WindowHost::open(options, error);
-        EXPECT_TRUE(host) << error;
-        return host;
+        return WindowTest::open(options);
     }
 
     // A headless run of the mission with `script` in a fresh copy of the data: its status; the script's
@@ -89,7 +78,7 @@ protected:
         return status;
     }
 
-    fs::path directory_, play_;
+    fs::path play_;
     int runs_ = 0;
 };
 

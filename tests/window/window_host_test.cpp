@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "platform/pc.h"
@@ -19,7 +18,7 @@
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
 #include "services/screen_view.h"
-#include "window/window_host.h"
+#include "window/window_fixture.h"
 #endif
 
 namespace {
@@ -32,27 +31,8 @@ namespace fs = std::filesystem;
 using vorth::WindowHost;
 using vorth::WindowOptions;
 
-class WindowHostTest : public ::testing::Test {
+class WindowHostTest : public vorth::testing::WindowTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::random_device random;
-        directory_ = fs::temp_directory_path() / ("vorth-window-" + std::to_string(random()));
-        fs::create_directories(directory_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!directory_.empty()) fs::remove_all(directory_, ignored);
-    }
-
-    std::unique_ptr<WindowHost> open(WindowOptions options = {}) {
-        options.directory = directory_;
-        std::string error;
-        auto host = WindowHost::open(options, error);
-        EXPECT_TRUE(host) << error;
-        return host;
-    }
     fs::path write_script(const std::string& name, const std::string& text) const {
         const fs::path path = directory_ / name;
         FILE* file = std::fopen(path.c_str(), "w");
@@ -60,27 +40,11 @@ protected:
         std::fclose(file);
         return path;
     }
-    // Keeps a copy of a screenshot where VORTH_TEST_ARTIFACTS points, to look at.
-    static void keep(const fs::path& shot, const std::string& name) {
-        if (const char* where = std::getenv("VORTH_TEST_ARTIFACTS")) {
-            std::error_code ignored;
-            fs::create_directories(where, ignored);
-            fs::copy_file(shot, fs::path(where) / name, fs::copy_options::overwrite_existing, ignored);
-        }
-    }
-    fs::path directory_;
 };
 
-// Mode 4: colour 1 on the left half, colour 2 on the right, a band of colour 3 across rows 100..119, and
-// a word printed at the top left.
+// The bands of the fixture's test picture, and a word printed at the top left.
 void draw_test_picture() {
-    pc_set_video_mode(4);
-    uint8_t* screen = pc_screen_memory();
-    for (int y = 0; y < 200; ++y) {
-        uint8_t* row = screen + (y & 1) * 8192 + (y >> 1) * 80;
-        for (int b = 0; b < 80; ++b) row[b] = (y >= 100 && y < 120) ? 0xFF : b < 40 ? 0x55 : 0xAA;
-    }
-    pc_charge_block_bytes(16000);
+    vorth::testing::draw_bands();
     pc_print("WINDOW");
 }
 
