@@ -8,9 +8,9 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
-import { comparePictures, launchArgs, readRgb } from './support.mjs';
+import { comparePictures, launchBrowser, newDesktopPage, openPage, pageReady, readRgb, startSession }
+  from './support.mjs';
 
 const { PNG } = pngjs;
 
@@ -33,15 +33,6 @@ function scriptSnapshots(text) {
 let browser;
 let page;
 
-async function openPage(query = '') {
-  await page.goto(pageUrl + query);
-  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
-}
-
-async function startSession() {
-  await page.click('#overlay');
-  await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
-}
 
 // Plays a key script in a new session of the page (loaded with it) and compares each of its snapshots
 // with the headless host's; returns the differences (both pictures of each kept in failureDir).
@@ -100,17 +91,16 @@ function scanlineContrast(shot) {
 
 describe('the web host in a browser', () => {
   before(async () => {
-    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
-    page = await browser.newPage({ viewport: { width: 800, height: 500 } });
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    browser = await launchBrowser();
+    page = await newDesktopPage(browser);
   });
   after(async () => { await browser?.close(); });
 
   it('plays the key script to the same pictures as the headless host', async () => {
     // WebGL even where it is drawn in software, for the CRT look's test below.
-    await openPage('?keys=menu_to_training.keys&crt=webgl');
+    await openPage(page, pageUrl + '?keys=menu_to_training.keys&crt=webgl');
     assert.equal(await page.evaluate(() => vorthPage.presents), 0, 'nothing runs before the start click');
-    await startSession();
+    await startSession(page);
     assert.deepEqual(await playAndCompare('menu_to_training.keys'), [],
                      `snapshots differ (both kept in ${failureDir})`);
   });
@@ -276,10 +266,10 @@ describe('the web host in a browser', () => {
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
 
     // Remembered over a reload; where WebGL is missing, the 2-D canvas draws a gentler look of its own.
-    await openPage('?crt=2d');
+    await openPage(page, pageUrl + '?crt=2d');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt', 'the look is remembered');
     assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
-    await startSession();
+    await startSession(page);
     await page.waitForTimeout(1500);  // the title
     // Its glow settled on the picture of the moment, that picture, and what the browser shows of it.
     await page.evaluate(() => {
@@ -301,8 +291,8 @@ describe('the web host in a browser', () => {
   it('keeps a passed training mission over a reload, and forgets it on reset', async () => {
     // The qualification file appears in the game directory during a session, as a passed mission writes
     // it; the script then quits from the menu. The host writes the storage back after every run.
-    await openPage('?keys=quit.keys');
-    await startSession();
+    await openPage(page, pageUrl + '?keys=quit.keys');
+    await startSession(page);
     await page.evaluate(() => Module.FS.writeFile('/vorth/RUZ.001', ''));
     await page.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
     assert.equal(await page.evaluate(() => vorthPage.sessionStatus), 0, 'the session ended normally');
@@ -310,17 +300,17 @@ describe('the web host in a browser', () => {
 
     // After the reload the menu lets the pilot on to the main mission, as the headless host's does with the
     // file (without it, the entry does nothing).
-    await openPage('?keys=qualified.keys');
+    await openPage(page, pageUrl + '?keys=qualified.keys');
     const files = async () => page.evaluate(() => Module.FS.readdir('/vorth'));
     assert.ok((await files()).includes('RUZ.001'), 'the qualification file is back after the reload');
-    await startSession();
+    await startSession(page);
     assert.deepEqual(await playAndCompare('qualified.keys'), [], `snapshots differ (both kept in ${failureDir})`);
     assert.equal(readRgb(path.join(headlessDir, 'main_mission_notice.png')).width, 640,
                  'the main mission\'s notice is on the text screen');
 
     page.once('dialog', (dialog) => dialog.accept());
     await Promise.all([page.waitForNavigation(), page.click('#reset')]);
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await pageReady(page);
     const after = await files();
     assert.ok(!after.includes('RUZ.001'), 'reset forgot the qualification');
     assert.ok(after.length > 2, 'the data files are there again');
@@ -333,8 +323,7 @@ describe('the web host in a browser', () => {
     const errors = [];
     bare.on('pageerror', (error) => errors.push(error.message));
     try {
-      await bare.goto(pageUrl + '?keys=quit.keys');
-      await bare.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+      await openPage(bare, pageUrl + '?keys=quit.keys');
       assert.equal(await bare.evaluate(() => typeof indexedDB), 'undefined', 'the page has no IndexedDB');
       assert.match(await bare.textContent('#note'), /progress will not be kept/);
       await bare.click('#overlay');

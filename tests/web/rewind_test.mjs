@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { comparePictures, launchArgs } from './support.mjs';
+import { comparePictures, launchBrowser, newDesktopPage, openPage, startSession } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
@@ -18,15 +17,6 @@ let page;
 
 const wait = (ms) => page.waitForTimeout(ms);
 
-async function openPage(query = '') {
-  await page.goto(pageUrl + query);
-  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
-}
-
-async function startSession() {
-  await page.click('#overlay');
-  await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
-}
 
 // A snapshot the host takes when it next looks at the page's events; resolves with it.
 async function snapshot(name) {
@@ -75,15 +65,14 @@ function setHidden(hidden) {
 
 describe('rewind and resume in the page', () => {
   before(async () => {
-    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
-    page = await browser.newPage({ viewport: { width: 800, height: 500 } });
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    browser = await launchBrowser();
+    page = await newDesktopPage(browser);
   });
   after(async () => { await browser?.close(); });
 
   it('runs the session back while Backspace is held and plays on as the keys it kept', async () => {
-    await openPage('?fresh');
-    await startSession();
+    await openPage(page, pageUrl + '?fresh');
+    await startSession(page);
     // The introduction's music on, then off again: keys that the rewind will take back.
     await wait(1500);
     await page.keyboard.press('KeyS');
@@ -111,8 +100,8 @@ describe('rewind and resume in the page', () => {
   });
 
   it('ends a rewind when the page loses the keyboard with Backspace held', async () => {
-    await openPage('?fresh');
-    await startSession();
+    await openPage(page, pageUrl + '?fresh');
+    await startSession(page);
     await wait(1500);
     await page.keyboard.down('Backspace');
     await page.waitForFunction(() => vorthPage.marked === 1);
@@ -147,16 +136,16 @@ describe('rewind and resume in the page', () => {
   });
 
   it('comes back after a reload to the screen of a tab hidden mid-run, paused until a key', async () => {
-    await openPage('?fresh');
-    await startSession();
+    await openPage(page, pageUrl + '?fresh');
+    await startSession(page);
     await page.keyboard.press('KeyS');  // the music on: a key the kept run replays
     await wait(2500);
     await setHidden(true);
     await wait(1500);  // the run is kept and the storage written back
-    await openPage();
+    await openPage(page, pageUrl);
     const files = await page.evaluate(() => Module.FS.readdir('/vorth'));
     assert.ok(files.includes('vorth.resume'), `the run is kept: ${files}`);
-    await startSession();
+    await startSession(page);
     await page.waitForFunction(() => vorthPage.marked === 2);
     assert.match(await page.textContent('#mark'), /press a key/);
     const back = await snapshot('back.png');

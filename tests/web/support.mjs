@@ -1,13 +1,43 @@
-// support.mjs: what the browser tests share: Chromium's flags, PNG files, and the comparison of the page's
-// snapshots with the headless host's.
+// support.mjs: what the browser tests share: Chromium and its flags, the page's start-up, PNG files, and
+// the comparison of the page's snapshots with the headless host's.
 import fs from 'node:fs';
 import path from 'node:path';
+import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
 
 const { PNG } = pngjs;
 
 export const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                            '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
+
+// Headless Chromium (the one $CHROMIUM names) with the tests' flags.
+export function launchBrowser() {
+  return chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+}
+
+// A tab of a desktop's size whose script errors are told on the console.
+export async function newDesktopPage(browser) {
+  const page = await browser.newPage({ viewport: { width: 800, height: 500 } });
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  return page;
+}
+
+// Until the page has loaded the program and waits for the click that starts it.
+export function pageReady(page) {
+  return page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+}
+
+// Loads the page from `url` and waits until it is ready.
+export async function openPage(page, url) {
+  await page.goto(url);
+  await pageReady(page);
+}
+
+// The start click, and until the session runs and has shown its first picture.
+export async function startSession(page) {
+  await page.click('#overlay');
+  await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+}
 
 // A PNG's pixels as RGB, whatever its colour type.
 export function readRgb(file) {
