@@ -15,8 +15,8 @@ cmake --preset "$preset" -DVORTH_WERROR=ON -DVORTH_TESTS=ON -DVORTH_BENCHMARKS=O
 cmake --build "$dir" -j "$(nproc)"
 # The window host is tested for real in a virtual X display, with SDL's dummy audio driver.
 export SDL_AUDIODRIVER=dummy
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb > /dev/null; then
+    scripts/with_xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 else
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 fi

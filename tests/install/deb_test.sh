@@ -53,9 +53,9 @@ cmp -s "$work/run/trace.txt" "$source_dir/tests/golden/menu_walk.trace" ||
     fail "the golden menu walk from the package's data differs from tests/golden/menu_walk.trace"
 
 run_window() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else "$source_dir/scripts/with_xvfb.sh" "$@"; fi
 }
-if [ -n "${DISPLAY:-}" ] || command -v xvfb-run > /dev/null; then
+if [ -n "${DISPLAY:-}" ] || command -v Xvfb > /dev/null; then
     # Esc skips the introduction; in the menu, Up goes round to the last entry, which quits.
     printf '5 key Esc\n+1 key Esc\n+3 key Up\n+0.5 key Enter\n' > "$work/quit.keys"
     errors=$(cd "$work/run" && XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" \
@@ -66,7 +66,7 @@ if [ -n "${DISPLAY:-}" ] || command -v xvfb-run > /dev/null; then
     want=$(ls "$root/usr/share/games/vorth" | sort | tr '\n' ' ')
     [ "$got" = "$want" ] || fail "the game directory holds '$got', not the data files '$want'"
 else
-    echo "deb_test: no display and no xvfb-run, the window session is not played"
+    echo "deb_test: no display and no Xvfb, the window session is not played"
 fi
 
 if [ "$failures" != 0 ]; then

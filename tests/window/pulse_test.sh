@@ -10,8 +10,8 @@ build=$(cd "${1:-build}" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 skip() { echo "pulse_test: skipped: $*"; exit 0; }
 fail() { echo "pulse_test: FAILED: $*" >&2; exit 1; }
-for tool in pulseaudio parec pactl xvfb-run; do
-    command -v "$tool" > /dev/null || skip "$tool is missing (apt-get install pulseaudio pulseaudio-utils xvfb)"
+for tool in pulseaudio parec pactl Xvfb xauth; do
+    command -v "$tool" > /dev/null || skip "$tool is missing (apt-get install pulseaudio pulseaudio-utils xvfb xauth)"
 done
 
 work=$(mktemp -d)
@@ -56,7 +56,7 @@ end=$EPOCHREALTIME
 echo "$status $(( ${end/./} - ${start/./} ))"
 PLAY
 chmod +x "$work/play.sh"
-read -r status micros < <(cd "$work" && SDL_AUDIODRIVER=pulseaudio timeout 120 xvfb-run -a ./play.sh "$build/vorth" "$keys")
+read -r status micros < <(cd "$work" && SDL_AUDIODRIVER=pulseaudio timeout 120 "$source_dir/scripts/with_xvfb.sh" ./play.sh "$build/vorth" "$keys")
 sleep 0.5
 kill "$capture_pid" 2>/dev/null
 wait "$capture_pid" 2>/dev/null

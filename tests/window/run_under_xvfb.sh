@@ -15,11 +15,14 @@ export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "run_under_xvfb: FAILED: $*" >&2; failures=$((failures + 1)); }
 
-command -v xvfb-run >/dev/null || { echo "run_under_xvfb: xvfb-run is missing (apt-get install xvfb xauth)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "run_under_xvfb: Xvfb is missing (apt-get install xvfb xauth)" >&2; exit 2; }
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+# Each run below gets a display of its own; several of these scripts may run at once.
+with_xvfb="$source_dir/scripts/with_xvfb.sh"
 
 # 1. The window host's own tests.
 if [ -x "$build/tests/test_window" ]; then
-    xvfb-run -a "$build/tests/test_window" || fail "test_window"
+    "$with_xvfb" "$build/tests/test_window" || fail "test_window"
 else
     fail "$build/tests/test_window was not built (is SDL2 installed?)"
 fi
@@ -38,7 +41,7 @@ cat > "$work/keys.txt" <<'KEYS'
 +1 key Enter
 +1 key Esc
 KEYS
-(cd "$work" && timeout 300 xvfb-run -a "$vorth" --keys keys.txt --record record.txt -- a b c)
+(cd "$work" && timeout 300 "$with_xvfb" "$vorth" --keys keys.txt --record record.txt -- a b c)
 window_status=$?
 echo "run_under_xvfb: vorth -- a b c in a window ended with status $window_status"
 case $window_status in
@@ -49,7 +52,7 @@ if ! head -n 1 "$work/record.txt" 2>/dev/null | grep -q '^clock [0-9][0-9]:[0-9]
 fi
 
 # 2b. The same through the graphics card's renderer (in the sanitizer build: no report from the GL driver).
-(cd "$work" && timeout 300 xvfb-run -a "$vorth" --gpu --keys keys.txt -- a b c 2>gpu.err)
+(cd "$work" && timeout 300 "$with_xvfb" "$vorth" --gpu --keys keys.txt -- a b c 2>gpu.err)
 gpu_status=$?
 [ "$gpu_status" = "$window_status" ] ||
     fail "vorth --gpu -- a b c ended with $gpu_status, without --gpu $window_status: $(cat "$work/gpu.err")"
@@ -69,7 +72,7 @@ cat > "$work/batch.txt" <<'KEYS'
 +4 key Up
 +0.5 key Enter
 KEYS
-(cd "$work" && timeout 300 xvfb-run -a "$vorth" --dir "$work" --keys batch.txt --record batch-record.txt)
+(cd "$work" && timeout 300 "$with_xvfb" "$vorth" --dir "$work" --keys batch.txt --record batch-record.txt)
 batch_status=$?
 echo "run_under_xvfb: vorth alone in a window ended with status $batch_status"
 [ "$batch_status" = 0 ] || fail "vorth alone in a window: status $batch_status"
@@ -83,7 +86,7 @@ cat > "$work/quit.txt" <<'KEYS'
 3 key Up
 +0.5 key Enter
 KEYS
-errors=$(cd "$work" && SDL_AUDIODRIVER=alsa timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && SDL_AUDIODRIVER=alsa timeout 60 "$with_xvfb" "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
 if [ "$(printf '%s' "$errors" | grep -c .)" -gt 1 ] || grep -q "ALSA lib" <<< "$errors"; then
     fail "vorth with ALSA said: $errors"
 fi
@@ -91,7 +94,7 @@ fi
 # 6. A settings file with a bad line: one warning naming the line, and the game plays.
 mkdir -p "$work/config/vorth"
 printf '[window]\nscale = 2\nvolume = loud\n' > "$work/config/vorth/vorth.conf"
-errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 "$with_xvfb" "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
 settings_status=$?
 [ "$settings_status" = 1 ] || fail "vorth with a bad settings line ended with status $settings_status"
 [ "$errors" = "vorth: $work/config/vorth/vorth.conf:3: volume needs a whole number from 0 to 100, not 'loud'" ] ||
@@ -99,21 +102,20 @@ settings_status=$?
 
 # 6b. The CRT look chosen by the settings file, and by the command line over a file that says sharp.
 printf '[window]\nlook = crt\n' > "$work/config/vorth/vorth.conf"
-errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 "$with_xvfb" "$vorth" --keys quit.txt -- a 2>&1 >/dev/null)
 look_status=$?
 [ "$look_status" = 1 ] && [ -z "$errors" ] || fail "vorth with look = crt: status $look_status, said: $errors"
 printf '[window]\nlook = sharp\n' > "$work/config/vorth/vorth.conf"
-errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 xvfb-run -a "$vorth" --look crt --keys quit.txt -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && XDG_CONFIG_HOME="$work/config" timeout 60 "$with_xvfb" "$vorth" --look crt --keys quit.txt -- a 2>&1 >/dev/null)
 look_status=$?
 [ "$look_status" = 1 ] && [ -z "$errors" ] || fail "vorth --look crt: status $look_status, said: $errors"
 
 # 7. A whole training mission passed in a window (the golden replay's keys), and its record replayed
 # headless to the same pass.
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 pass="$work/pass"
 mkdir -p "$pass"
 [ -d "$build/data" ] && cp -r "$build/data/." "$pass/"
-(cd "$pass" && timeout 300 xvfb-run -a "$vorth" --keys "$source_dir/tests/golden/mission_pass.keys" --record record.txt -- a b c)
+(cd "$pass" && timeout 300 "$with_xvfb" "$vorth" --keys "$source_dir/tests/golden/mission_pass.keys" --record record.txt -- a b c)
 pass_status=$?
 echo "run_under_xvfb: the golden mission in a window ended with status $pass_status"
 [ "$pass_status" = 1 ] && [ -f "$pass/RUZ.001" ] || fail "the mission played in a window did not pass (status $pass_status)"
@@ -200,17 +202,29 @@ fi
 
 # 9. A window whose X connection another client kills, or that another client destroys, stops the run
 #    with the window's closed status, 200, not with Xlib's 1.
+# The helpers below find vorth's window with this; a window that never shows is a failure of its own,
+# said as such, rather than an empty window id handed to xkill or xprop.
+cat > "$work/find_window.sh" <<'FIND'
+# find_window TEXT: the id of the first top-level window whose line in `xwininfo -root -children` holds
+# TEXT, as soon as there is one; fails, saying so, when none shows within 10 seconds.
+find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xwininfo -root -children 2>/dev/null | awk -v text="$1" 'index($0, text) {print $1; exit}')
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "find_window: no window $1 showed within 10 s" >&2
+    return 1
+}
+FIND
 cat > "$work/lose_window.sh" <<'LOSE'
 #!/usr/bin/env bash
 # lose_window.sh VORTH kill|destroy HELPER: runs the menu in a window and takes the window away.
+source ./find_window.sh
 "$1" -- a >/dev/null 2>lose.err &
 pid=$!
-id=
-for _ in $(seq 100); do
-    id=$(xwininfo -root -children 2>/dev/null | awk '/"vorth"/ {print $1; exit}')
-    [ -n "$id" ] && break
-    sleep 0.1
-done
+id=$(find_window '"vorth"') || { kill "$pid"; wait "$pid"; exit 3; }
 sleep 1
 if [ "$2" = kill ]; then xkill -id "$id" >/dev/null; else "$3" "$id"; fi
 wait "$pid"
@@ -221,14 +235,18 @@ for how in kill destroy; do
         fail "$build/tests/x_destroy_window was not built (is libx11-dev installed?)"
         continue
     fi
-    (cd "$work" && timeout 120 xvfb-run -a ./lose_window.sh "$vorth" "$how" "$build/tests/x_destroy_window")
+    (cd "$work" && timeout 120 "$with_xvfb" ./lose_window.sh "$vorth" "$how" "$build/tests/x_destroy_window")
     lost_status=$?
     case $how in
         kill) what="a window whose X connection another client killed" ;;
         *) what="a window that another X client destroyed" ;;
     esac
     echo "run_under_xvfb: $what: status $lost_status, \"$(cat "$work/lose.err")\""
-    [ "$lost_status" = 200 ] || fail "$what: status $lost_status, not 200"
+    if [ "$lost_status" = 3 ]; then
+        fail "$what: vorth's window never showed"
+    elif [ "$lost_status" != 200 ]; then
+        fail "$what: status $lost_status, not 200"
+    fi
 done
 
 # 10. The window's class is the desktop file's StartupWMClass, whatever the executable is called, and its
@@ -238,14 +256,10 @@ cp "$vorth" "$build/renamed-vorth"
 cat > "$work/window_class.sh" <<'CLASS'
 #!/usr/bin/env bash
 # window_class.sh VORTH: prints the class and the icon's first pixel of the menu's window.
+source ./find_window.sh
 "$1" -- a >/dev/null 2>&1 &
 pid=$!
-id=
-for _ in $(seq 100); do
-    id=$(xwininfo -root -children 2>/dev/null | awk '/"vorth/ {print $1; exit}')
-    [ -n "$id" ] && break
-    sleep 0.1
-done
+id=$(find_window '"vorth') || { kill "$pid"; wait "$pid"; exit 3; }
 sleep 0.5
 xprop -id "$id" WM_CLASS
 xprop -id "$id" 32c _NET_WM_ICON | cut -d, -f1-3
@@ -255,39 +269,37 @@ wait "$pid" 2>/dev/null || true
 CLASS
 chmod +x "$work/window_class.sh"
 for program in "$vorth" "$build/renamed-vorth"; do
-    said=$(cd "$work" && timeout 60 xvfb-run -a ./window_class.sh "$program")
+    said=$(cd "$work" && timeout 60 "$with_xvfb" ./window_class.sh "$program")
     grep -q "^WM_CLASS(STRING) = \"$wanted_class\", \"$wanted_class\"\$" <<< "$said" ||
         fail "$(basename "$program")'s window is not of the class $wanted_class: $said"
 done
 rm -f "$build/renamed-vorth"
 # The icon, as the window manager has it: width, height, then the top left pixel's ARGB, clear.
-grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 xvfb-run -a ./window_class.sh "$vorth")" ||
+grep -q "_NET_WM_ICON(CARDINAL) = 64, 64, 0\$" <<< "$(cd "$work" && timeout 60 "$with_xvfb" ./window_class.sh "$vorth")" ||
     fail "the window's icon is not 64 x 64 with a clear corner"
 
-# 10. Sound through a real PulseAudio server: the opening's beeps all heard, the mission on time.
+# 11. Sound through a real PulseAudio server: the opening's beeps all heard, the mission on time.
 "$(dirname "$0")/pulse_test.sh" "$build" || fail "the mission's sound through PulseAudio"
 
-# 11. Statuses and signals: a --record that cannot be written is refused at the start and a snapshot that
+# 12. Statuses and signals: a --record that cannot be written is refused at the start and a snapshot that
 #     cannot be written ends the session with vorth's own status, 125; SIGHUP closes the window as SIGTERM
 #     does, with the record written. (--fresh: not at the moment an earlier closed window left.)
-errors=$(cd "$work" && timeout 60 xvfb-run -a "$vorth" --fresh --record "$work/no/such/record.keys" --keys quit.txt -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && timeout 60 "$with_xvfb" "$vorth" --fresh --record "$work/no/such/record.keys" --keys quit.txt -- a 2>&1 >/dev/null)
 record_status=$?
 [ "$record_status" = 125 ] && grep -q "cannot create key record .*No such file or directory" <<< "$errors" ||
     fail "an unwritable --record: status $record_status, said: $errors"
 printf '0.5 snap %s\n3 key Up\n+0.5 key Enter\n' "$work/no/such/snap.png" > "$work/bad_snap.keys"
-errors=$(cd "$work" && timeout 60 xvfb-run -a "$vorth" --fresh --keys bad_snap.keys -- a 2>&1 >/dev/null)
+errors=$(cd "$work" && timeout 60 "$with_xvfb" "$vorth" --fresh --keys bad_snap.keys -- a 2>&1 >/dev/null)
 snap_status=$?
 [ "$snap_status" = 125 ] && grep -q "bad_snap.keys:1: cannot write" <<< "$errors" ||
     fail "an unwritable snap: status $snap_status, said: $errors"
 cat > "$work/signal_window.sh" <<'SIGNAL'
 #!/usr/bin/env bash
 # signal_window.sh VORTH SIGNAL: runs the menu in a window and sends it SIGNAL once it shows.
+source ./find_window.sh
 "$1" --fresh --record signal.keys -- a >/dev/null 2>&1 &
 pid=$!
-for _ in $(seq 100); do
-    xwininfo -root -children 2>/dev/null | grep -q '"vorth"' && break
-    sleep 0.1
-done
+find_window '"vorth"' > /dev/null || { kill "$pid"; wait "$pid"; exit 3; }
 sleep 0.5
 kill -s "$2" "$pid"
 wait "$pid"
@@ -295,20 +307,20 @@ SIGNAL
 chmod +x "$work/signal_window.sh"
 for signal in HUP TERM; do
     rm -f "$work/signal.keys"
-    (cd "$work" && timeout 60 xvfb-run -a ./signal_window.sh "$vorth" "$signal")
+    (cd "$work" && timeout 60 "$with_xvfb" ./signal_window.sh "$vorth" "$signal")
     signal_status=$?
     [ "$signal_status" = 200 ] && grep -q "^clock " "$work/signal.keys" ||
         fail "SIG$signal to a window: status $signal_status, record: $(head -c 100 "$work/signal.keys" 2>&1)"
 done
 
-# 12. The whole X session ended at once (SIGTERM to vorth and its X server together, as `timeout -s TERM
-#     N xvfb-run vorth` does), many times and at different moments: vorth never stays behind, whatever
+# 13. The whole X session ended at once (SIGTERM to vorth and its X server together, as `timeout -s TERM
+#     N with_xvfb.sh vorth` does), many times and at different moments: vorth never stays behind, whatever
 #     its window was doing when the display went away.
 left_behind=0
 for attempt in $(seq 12); do
     rm -f "$work/teardown.pid"
     delay=$(awk -v a="$attempt" 'BEGIN { printf "%.2f", 1.2 + (a % 6) * 0.15 }')
-    (cd "$work" && timeout -s TERM "$delay" xvfb-run -a sh -c 'echo $$ > teardown.pid; exec "$0" --fresh -- a' "$vorth" \
+    (cd "$work" && timeout -s TERM "$delay" "$with_xvfb" sh -c 'echo $$ > teardown.pid; exec "$0" --fresh -- a' "$vorth" \
         >/dev/null 2>&1)
     pid=$(cat "$work/teardown.pid" 2>/dev/null)
     [ -n "$pid" ] || continue
