@@ -9,8 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { launchArgs } from './support.mjs';
+import { launchBrowser, newDesktopPage } from './support.mjs';
 
 const [webDir, nativeDir, workDir] = process.argv.slice(2).map((dir) => path.resolve(dir));
 const site = path.join(workDir, 'keys-site');
@@ -74,9 +73,8 @@ describe('a key script that cannot be played', () => {
     for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(site, name), text);
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     origin = `http://127.0.0.1:${server.address().port}`;
-    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
-    page = await browser.newPage({ viewport: { width: 800, height: 500 } });
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    browser = await launchBrowser();
+    page = await newDesktopPage(browser);
   });
   after(async () => {
     await browser?.close();

@@ -7,9 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
-import { launchArgs } from './support.mjs';
+import { launchBrowser, openPage, pageReady } from './support.mjs';
 
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
@@ -37,10 +36,7 @@ server.http = http.createServer((request, response) => {
 
 let browser, context, page, pageUrl;
 
-async function load() {
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
-}
+const load = () => openPage(page, pageUrl);
 
 describe('the page as an app', () => {
   before(async () => {
@@ -51,7 +47,7 @@ describe('the page as an app', () => {
     }
     await new Promise((resolve) => server.http.listen(0, '127.0.0.1', resolve));
     pageUrl = `http://127.0.0.1:${server.http.address().port}${base}vorth.html`;
-    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+    browser = await launchBrowser();
     context = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true });
     page = await context.newPage();
     page.on('pageerror', (error) => console.error('page error:', error.message));
@@ -118,7 +114,7 @@ describe('the page as an app', () => {
     // and loads the page again, as no session has started.
     await page.goto(pageUrl);
     await page.waitForFunction(() => document.querySelector('meta[name="vorth-build"]') !== null, null, { timeout: 30000 });
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await pageReady(page);
     const caches = await page.evaluate(() => caches.keys());
     assert.equal(caches.length, 1, `only the new build is kept: ${caches}`);
     assert.match(caches[0], /-next$/);

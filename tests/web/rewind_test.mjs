@@ -112,8 +112,8 @@ describe('rewind and resume in the page', () => {
   });
 
   it('keeps the run of a tab hidden during a rewind, from where the rewind ended', async () => {
-    await openPage('?fresh');
-    await startSession();
+    await openPage(page, pageUrl + '?fresh');
+    await startSession(page);
     await page.keyboard.press('KeyS');
     await wait(4000);
     await page.keyboard.down('Backspace');
@@ -124,8 +124,8 @@ describe('rewind and resume in the page', () => {
     await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
     await page.keyboard.up('Backspace');
     await wait(1500);
-    await openPage();
-    await startSession();
+    await openPage(page, pageUrl);
+    await startSession(page);
     await page.waitForFunction(() => vorthPage.marked === 2);
     const back = await snapshot('rewound_back.png');
     assert.ok(back.at > 0.5 && back.at < 3.9, `a moment before the rewind began: ${back.at}`);

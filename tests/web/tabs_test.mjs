@@ -5,8 +5,7 @@
 // Usage: node tabs_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
-import { launchArgs } from './support.mjs';
+import { launchBrowser, openPage, startSession } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 // The files the test follows (the data files come and go with the build, not with the tabs).
@@ -17,14 +16,8 @@ let browser, context;
 async function openTab(query) {
   const tab = await context.newPage();
   tab.on('pageerror', (error) => console.error('page error:', error.message));
-  await tab.goto(pageUrl + query);
-  await tab.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+  await openPage(tab, pageUrl + query);
   return tab;
-}
-
-async function startSession(tab) {
-  await tab.click('#overlay');
-  await tab.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
 }
 
 // The followed files of a tab's game directory in memory, by name.
@@ -91,7 +84,7 @@ async function hideAndShow(tab) {
 
 describe('two tabs of the page', () => {
   before(async () => {
-    browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
+    browser = await launchBrowser();
     context = await browser.newContext({ viewport: { width: 800, height: 500 } });
   });
   after(async () => { await browser?.close(); });

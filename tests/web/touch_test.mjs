@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
-import { comparePictures, launchArgs } from './support.mjs';
+import { comparePictures, launchBrowser, openPage } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 const landscape = { width: 844, height: 390 };
@@ -20,8 +19,7 @@ async function openPhone(viewport, options = {}) {
   const context = await browser.newContext({ viewport, hasTouch: true, isMobile: true, ...options });
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+  await openPage(page, pageUrl);
   return { context, page, fingers: await Fingers.open(page) };
 }
 
@@ -80,14 +78,13 @@ async function controlRects(page) {
 }
 
 describe('the page on a touch screen', () => {
-  before(async () => { browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs }); });
+  before(async () => { browser = await launchBrowser(); });
   after(async () => { await browser?.close(); });
 
   it('shows no touch controls for a mouse', async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
     const page = await context.newPage();
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await openPage(page, pageUrl);
     await page.click('#overlay');
     await page.waitForFunction(() => vorthPage.presents > 0);
     assert.equal(await touchShown(page), false);
@@ -145,8 +142,7 @@ describe('the page on a touch screen', () => {
       };
     });
     const page = await context.newPage();
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await openPage(page, pageUrl);
     const controlKeys = () => page.evaluate(() => vorthPage.controlKeys.splice(0));
     const set = async (change, argument) => {
       await page.evaluate(change, argument);
