@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
 # compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; then the page
-# on a phone's touch screen, rewind and resume, two tabs at once, key scripts refused, and the page
-# installed and played offline.
+# on a phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, two tabs
+# at once, key scripts refused, and the page installed and played offline.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -59,6 +59,8 @@ CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "$url" "$here" "$
 # The phone: touch controls, their layout, and a session played by touch replayed in the headless host.
 CHROMIUM="$chromium" timeout 300 node "$here/touch_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
     status=1
+# The page's own buttons, its note and the rewind mark beside the picture, on pages of many shapes.
+CHROMIUM="$chromium" timeout 300 node "$here/layout_test.mjs" "$url" || status=1
 # Rewind and resume: a session run back with Backspace replayed in the headless host; a hidden tab reloaded.
 CHROMIUM="$chromium" timeout 300 node "$here/rewind_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
     status=1

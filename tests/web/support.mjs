@@ -83,3 +83,35 @@ export function comparePictures(shots, headlessDir, failureDir, label) {
   }
   return mismatches;
 }
+
+export const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The picture's rectangle and those of everything shown beside it: the touch controls, the page's buttons,
+// its note and the mark, each named for the messages.
+export function layoutRects(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { name: element.id || element.dataset.code || element.textContent, left: r.left, top: r.top,
+               right: r.right, bottom: r.bottom };
+    };
+    const shown = [...document.querySelectorAll('#touch > *, #bar button, #note, #mark')].filter((element) => {
+      const r = element.getBoundingClientRect();
+      return element.offsetParent !== null && r.width > 0 && r.height > 0;
+    });
+    return { picture: box(document.getElementById('screen')), controls: shown.map(box) };
+  });
+}
+
+// What is wrong with a layout: a thing on the picture, off the screen, or on another thing.
+export function layoutFaults({ picture, controls }, viewport) {
+  const faults = [];
+  for (const control of controls) {
+    if (overlaps(control, picture)) faults.push(`${control.name} lies on the picture`);
+    if (control.left < 0 || control.top < 0 || control.right > viewport.width || control.bottom > viewport.height)
+      faults.push(`${control.name} is off the screen`);
+    for (const other of controls)
+      if (other !== control && overlaps(control, other)) faults.push(`${control.name} lies on ${other.name}`);
+  }
+  return faults;
+}

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, openPage } from './support.mjs';
+import { comparePictures, launchBrowser, layoutFaults, layoutRects, openPage } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 const landscape = { width: 844, height: 390 };
@@ -56,26 +56,12 @@ const rect = (page, selector) => page.$eval(selector, (element) => {
 });
 const touchShown = (page) => page.$eval('#touch', (element) => !element.hidden);
 const centre = (r) => ({ x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2 });
-const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 // A point of the pad's sector (0 right, counter-clockwise by 45 degrees), at `reach` of its radius.
 function padPoint(pad, sector, reach = 0.6) {
   const angle = sector * Math.PI / 4, radius = pad.width / 2, c = centre(pad);
   return { x: c.x + reach * radius * Math.cos(angle), y: c.y - reach * radius * Math.sin(angle) };
 }
 const button = (page, code) => rect(page, `#touch [data-code="${code}"]`);
-
-// Every visible control's rectangle and the picture's.
-async function controlRects(page) {
-  return page.evaluate(() => {
-    const box = (element) => {
-      const r = element.getBoundingClientRect();
-      return { name: element.id || element.dataset.code || element.textContent, left: r.left, top: r.top,
-               right: r.right, bottom: r.bottom };
-    };
-    const controls = [...document.querySelectorAll('#touch > *, #bar button')].filter((e) => e.offsetParent !== null);
-    return { picture: box(document.getElementById('screen')), controls: controls.map(box) };
-  });
-}
 
 describe('the page on a touch screen', () => {
   before(async () => { browser = await launchBrowser(); });
@@ -89,8 +75,9 @@ describe('the page on a touch screen', () => {
     await page.waitForFunction(() => vorthPage.presents > 0);
     assert.equal(await touchShown(page), false);
     const picture = await rect(page, '#screen');
-    assert.ok(Math.abs(picture.width - 2000 / 3) < 1 && picture.height === 500 && Math.abs(picture.left - 200 / 3) < 1,
-              `the picture fills the page at 4:3: ${JSON.stringify(picture)}`);
+    // At 4:3, in the middle, as high as the page but for the band of the page's own buttons below it.
+    assert.ok(Math.abs(picture.width * 3 / 4 - picture.height) < 1 && picture.height >= 450 && picture.bottom < 500 &&
+              Math.abs(picture.left + picture.width / 2 - 400) < 1, `the picture fills the page at 4:3: ${JSON.stringify(picture)}`);
     await context.close();
   });
 
@@ -98,18 +85,12 @@ describe('the page on a touch screen', () => {
     it(`lays the controls out in the margins in ${name}, never over the picture`, async () => {
       const { context, page } = await openPhone(viewport);
       assert.ok(await touchShown(page), 'the controls are shown on a touch screen');
-      const { picture, controls } = await controlRects(page);
+      const rects = await layoutRects(page), { picture, controls } = rects;
       assert.ok(controls.length >= 12, `the pad, Fire, seven keys and the page's buttons: ${controls.map((c) => c.name)}`);
       const width = picture.right - picture.left, height = picture.bottom - picture.top;
       assert.ok(Math.abs(width * 3 / 4 - height) < 1, `the picture is 4:3: ${width} x ${height}`);
       assert.ok(width >= viewport.width * 0.5, `the picture keeps most of the screen: ${width} of ${viewport.width}`);
-      for (const control of controls) {
-        assert.ok(!overlaps(control, picture), `${control.name} lies on the picture`);
-        assert.ok(control.left >= 0 && control.top >= 0 && control.right <= viewport.width &&
-                  control.bottom <= viewport.height, `${control.name} is on the screen`);
-        for (const other of controls)
-          assert.ok(other === control || !overlaps(control, other), `${control.name} lies on ${other.name}`);
-      }
+      assert.deepEqual(layoutFaults(rects, viewport), []);
       const pad = await rect(page, '#pad'), fire = await rect(page, '#fire');
       if (viewport.width > viewport.height) {
         assert.ok(pad.right <= picture.left && fire.left >= picture.right, 'the pad on the left, Fire on the right');
