@@ -161,8 +161,9 @@ describe('the web host in a browser', () => {
   });
 
   it('shows the CRT look with F10 or its button: scanlines, the brightness kept, a fade, sharp again', async () => {
-    // The session is in the menu, whose highlight bar blinks.
-    await page.setViewportSize({ width: 960, height: 720 });
+    // The session is in the menu, whose highlight bar blinks. A picture of 960 x 720: the page's own
+    // buttons in the margins beside it.
+    await page.setViewportSize({ width: 1200, height: 720 });
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp', 'sharp is the default');
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
     await page.keyboard.press('F10');
@@ -277,7 +278,8 @@ describe('the web host in a browser', () => {
       vorthPage.crtAdvance(300);
       vorthPage.snapshot('flat_sharp');
     });
-    const shown = PNG.sync.read(await page.screenshot({ clip: { x: 0, y: 0, width: 960, height: 720 } }));
+    const at = await page.$eval('#crt', (element) => element.getBoundingClientRect());
+    const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
     const flat = { width: shown.width, height: shown.height, data: shown.data };
     const flatSharp = await taken('flat_sharp');
     assert.ok(scanlineContrast(flat) < 0.95, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);

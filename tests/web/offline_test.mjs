@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { launchBrowser, openPage, pageReady } from './support.mjs';
+import { launchBrowser, newDesktopPage, openPage, pageReady, startSession } from './support.mjs';
 
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
@@ -37,6 +37,15 @@ server.http = http.createServer((request, response) => {
 let browser, context, page, pageUrl;
 
 const load = () => openPage(page, pageUrl);
+
+// Serves another build: the page marked with its name, and a worker of another version.
+function serveBuild(name) {
+  const html = fs.readFileSync(path.join(site, 'vorth.html'), 'utf8').replace(/\n<meta name="vorth-build"[^>]*>/, '');
+  fs.writeFileSync(path.join(site, 'vorth.html'), html.replace('<head>', `<head>\n<meta name="vorth-build" content="${name}">`));
+  const worker = fs.readFileSync(path.join(site, 'vorth-sw.js'), 'utf8');
+  fs.writeFileSync(path.join(site, 'vorth-sw.js'),
+                   worker.replace(/const version = '([^-']*)[^']*'/, `const version = '$1-${name}'`));
+}
 
 describe('the page as an app', () => {
   before(async () => {
@@ -106,10 +115,7 @@ describe('the page as an app', () => {
     await context.setOffline(false);
     server.online = true;
     // The next build: another page and another worker.
-    const html = fs.readFileSync(path.join(site, 'vorth.html'), 'utf8');
-    fs.writeFileSync(path.join(site, 'vorth.html'), html.replace('<head>', '<head>\n<meta name="vorth-build" content="next">'));
-    const worker = fs.readFileSync(path.join(site, 'vorth-sw.js'), 'utf8');
-    fs.writeFileSync(path.join(site, 'vorth-sw.js'), worker.replace(/const version = '([^']*)'/, "const version = '$1-next'"));
+    serveBuild('next');
     // The page opened now is the build the worker kept; the new worker, found on the way, takes over
     // and loads the page again, as no session has started.
     await page.goto(pageUrl);
@@ -118,5 +124,33 @@ describe('the page as an app', () => {
     const caches = await page.evaluate(() => caches.keys());
     assert.equal(caches.length, 1, `only the new build is kept: ${caches}`);
     assert.match(caches[0], /-next$/);
+  });
+
+  it('notices a new build in a tab opened before its worker existed, and waits while a session runs', async () => {
+    // A first visit: the worker installed by this very tab takes over without loading it again.
+    const tab = await newDesktopPage(browser);
+    await openPage(tab, pageUrl);
+    await tab.evaluate(() => { window.sameLoad = true; });
+    await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    await tab.waitForTimeout(300);
+    assert.equal(await tab.evaluate(() => window.sameLoad), true, 'the first worker does not reload the page');
+
+    // A new build served: the tab, shown again, finds it and loads it, as no session runs.
+    serveBuild('third');
+    await tab.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await tab.waitForFunction(() => document.querySelector('meta[name="vorth-build"]')?.content === 'third', null,
+                              { timeout: 30000 });
+    await pageReady(tab);
+
+    // With a session running it says so and plays on.
+    await startSession(tab);
+    serveBuild('fourth');
+    await tab.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await tab.waitForFunction(() => /new version of vorth is ready/.test(document.getElementById('note').textContent),
+                              null, { timeout: 30000 });
+    assert.equal(await tab.evaluate(() => document.querySelector('meta[name="vorth-build"]').content), 'third',
+                 'the session plays on in the page it began in');
+    assert.equal(await tab.evaluate(() => vorthPage.status), 'running');
+    await tab.context().close();
   });
 });
