@@ -5,8 +5,7 @@
 // Usage: node layout_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
-import { launchArgs, layoutFaults, layoutRects } from './support.mjs';
+import { launchBrowser, layoutFaults, layoutRects, openPage } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 const longNote = 'A new version of vorth is ready: it starts when the page is loaded again.';
@@ -16,8 +15,7 @@ async function open(viewport, options = {}) {
   const context = await browser.newContext({ viewport, ...options });
   const page = await context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+  await openPage(page, pageUrl);
   return { context, page };
 }
 
@@ -55,7 +53,7 @@ async function checkShapes(page, shapes, share) {
 }
 
 describe('the page\'s buttons, note and mark beside the picture', () => {
-  before(async () => { browser = await chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs }); });
+  before(async () => { browser = await launchBrowser(); });
   after(async () => { await browser?.close(); });
 
   it('keeps them off the picture for a mouse: in a margin where there is one, in a band made for them where not', async () => {
