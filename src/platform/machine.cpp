@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/costs.h"
+#include "platform/reading_file.h"
 #include "platform/replacing_file.h"
 
 // A file the program opened: one of the directory's, or (while replaying) one held in memory. One of the
@@ -334,23 +335,6 @@ bool same_name_in_any_case(std::string_view a, std::string_view b) {
            });
 }
 
-// Opens a path for reading as a regular file only: a directory, a FIFO or a device is refused rather than
-// read from without end or blocked on.
-std::FILE* open_regular_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* handle = ::fdopen(fd, "rb");
-    if (!handle) ::close(fd);
-    return handle;
-}
-
 }  // namespace
 
 // The file a bare name opens in the directory: the file of that name in any case (DOS names are not
@@ -371,7 +355,7 @@ std::filesystem::path Machine::resolve_file(std::string_view bare) const {
 
 namespace {
 
-std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::path& path) {
+std::optional<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
     std::FILE* handle = open_regular_file(path);
     if (!handle) return std::nullopt;
     std::vector<uint8_t> bytes;
@@ -443,7 +427,7 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
         const std::string on_disk = path.filename().string();
         bool known = false;
         for (const FileBefore& entry : files_before_) known = known || entry.name == on_disk;
-        if (!known) before = FileBefore{on_disk, read_regular_file(path)};
+        if (!known) before = FileBefore{on_disk, read_whole_file(path)};
     }
     auto file = std::make_unique<PcFile>();
     file->name = std::string(bare);
@@ -562,7 +546,7 @@ bool Machine::settle_files(std::string& error) {
         const std::optional<std::vector<uint8_t>>& target =
             replayed != replay_files_.end() ? std::optional<std::vector<uint8_t>>(replayed->second) : before.bytes;
         const std::filesystem::path path = config_.directory / before.name;
-        const std::optional<std::vector<uint8_t>> now = read_regular_file(path);
+        const std::optional<std::vector<uint8_t>> now = read_whole_file(path);
         if (now == target) continue;
         std::error_code failure;
         std::string reason;

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-
+#include "platform/reading_file.h"
 #include "services/file_writer.h"
 
 namespace vorth {
@@ -13,13 +11,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole of a regular file (a data file is a few kilobytes); nothing when it cannot be read.
-std::optional<std::string> read_whole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// The whole of a data file (a few kilobytes); nothing, with the reason, when it cannot be read or is too
+// large to be one. Only a regular file is read: a FIFO put in its place is refused, never waited on.
+std::optional<std::string> read_data_file(const fs::path& file, std::string& reason) {
+    std::string bytes;
+    switch (read_regular_file(file, kMostDataFileBytes, bytes, reason)) {
+        case FileRead::done: return bytes;
+        case FileRead::absent: reason = "it is missing"; break;
+        case FileRead::too_large:
+            reason = "it is larger than " + std::to_string(kMostDataFileBytes) + " bytes, more than the game can load";
+            break;
+        case FileRead::not_regular:
+        case FileRead::failed: break;
+    }
+    return std::nullopt;
 }
 
 // The game directory's copy is current: a regular file there itself (not a link to one elsewhere) with
@@ -27,8 +32,8 @@ std::optional<std::string> read_whole(const fs::path& file) {
 bool holds_current_copy(const fs::path& target, const std::string& contents) {
     std::error_code probing;
     if (!fs::is_regular_file(fs::symlink_status(target, probing))) return false;
-    if (fs::file_size(target, probing) != contents.size() || probing) return false;
-    const auto existing = read_whole(target);
+    std::string reason;
+    const auto existing = read_data_file(target, reason);
     return existing && *existing == contents;
 }
 
@@ -120,13 +125,14 @@ bool prepare_game_directory(const fs::path& game_directory, const fs::path& data
             if (!have_target) warnings.push_back(source.string() + " is missing");
             continue;
         }
-        const auto contents = read_whole(source);
+        std::string why;
+        const auto contents = read_data_file(source, why);
         if (contents && have_target && holds_current_copy(target, *contents)) continue;
         // Replaced whole through a file of its own beside it: a full disk leaves the old copy as it was,
         // and a link planted in its place is replaced, never written through.
         std::string message;
         if (contents && replace_file(target, *contents, message)) continue;
-        if (!contents) message = "cannot read " + source.string();
+        if (!contents) message = "cannot read " + source.string() + ": " + why;
         if (!have_target) {
             error = message;
             return false;

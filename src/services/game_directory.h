@@ -17,6 +17,10 @@ inline constexpr std::array<std::string_view, 18> kDataFiles = {
     "spacein.cpr", "shps.cpr",   "bkg.cpr",   "bkg2.cpr",     "teskvrth.cpr", "vorthin.cpr",
     "ctext.cpr",  "text1.cpr",   "text2.cpr", "inst.cpr",     "rnd.dat",     "rnd2.dat"};
 
+// A data file the game can use is under 64 KiB (its loads take a 16-bit length): no larger one is read
+// (copied into the game directory, or read for the resume file's fingerprint).
+inline constexpr size_t kMostDataFileBytes = 65535;
+
 // $XDG_DATA_HOME/vorth, or ~/.local/share/vorth when XDG_DATA_HOME is unset or not absolute; nothing
 // when neither variable gives a place.
 std::optional<std::filesystem::path> default_game_directory();
@@ -51,7 +55,7 @@ std::filesystem::path running_executable();
 
 // Makes sure `game_directory` holds the current data files: it is created if missing (with its parents),
 // and each file of kDataFiles is copied from `data_directory` when the game directory lacks it or holds
-// another version (a rebuilt or updated game's new pictures). Nothing else there (the qualification file,
+// another version (a rebuilt or updated game's new pictures); one of kMostDataFileBytes or more is not. Nothing else there (the qualification file,
 // screenshots) is touched, and a directory that already holds every current file is only read, so it may
 // be read-only. An old file that cannot be replaced is a warning (the game plays with it); a folder that
 // cannot be made or a missing file that cannot be copied is an error. Each comes back as one line.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/reading_file.h"
 #include "services/file_writer.h"
 #include "services/game_directory.h"
 
@@ -21,7 +22,7 @@ constexpr uint64_t kMostKeys = 10'000'000;
 constexpr uint64_t kMostFiles = 64;
 constexpr uint64_t kMostFileBytes = 1 << 20;
 constexpr uint64_t kMostTextBytes = 256;
-constexpr uintmax_t kMostResumeBytes = 256ull << 20;
+constexpr size_t kMostResumeBytes = size_t(256) << 20;
 
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
@@ -117,13 +118,13 @@ uint64_t data_fingerprint(const fs::path& directory) {
     uint64_t hash = kFnvOffset;
     for (const std::string_view name : kDataFiles) {
         hash = fnv(hash, name.data(), name.size());
-        // Only a regular file is read: a FIFO planted in a data file's place would block the open for good.
-        const fs::path file = directory / std::string(name);
-        std::error_code probing;
-        std::ifstream in;
-        if (fs::is_regular_file(file, probing)) in.open(file, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const uint64_t size = bytes.size();
+        // Only a regular file is read (a FIFO planted in a data file's place would block the open for
+        // good), and no more of it than a data file can hold: anything else counts as no file, and one
+        // too large by its first bytes and a mark.
+        std::string bytes, reason;
+        const FileRead read = read_regular_file(directory / std::string(name), kMostDataFileBytes, bytes, reason);
+        if (read != FileRead::done && read != FileRead::too_large) bytes.clear();
+        const uint64_t size = read == FileRead::too_large ? ~uint64_t(0) : bytes.size();
         hash = fnv(hash, &size, sizeof size);
         hash = fnv(hash, bytes.data(), bytes.size());
     }
@@ -266,16 +267,18 @@ std::string set_resume_file_aside(const fs::path& directory, const std::string& 
 
 ResumeFound load_resume_file(const fs::path& directory, std::string_view build, std::string_view command,
                              ResumePoint& point, std::string& warning) {
-    const fs::path path = resume_path(directory);
-    std::error_code failure;
-    if (!fs::is_regular_file(path, failure)) return ResumeFound::none;
-    if (fs::file_size(path, failure) > kMostResumeBytes) {
-        warning = set_resume_file_aside(directory, "is far too large to be one");
-        return ResumeFound::set_aside;
+    std::string bytes, error;
+    switch (read_regular_file(resume_path(directory), kMostResumeBytes, bytes, error)) {
+        case FileRead::done: break;
+        case FileRead::absent:
+        case FileRead::not_regular: return ResumeFound::none;
+        case FileRead::too_large:
+            warning = set_resume_file_aside(directory, "is far too large to be one");
+            return ResumeFound::set_aside;
+        case FileRead::failed:
+            warning = set_resume_file_aside(directory, "cannot be read (" + error + ")");
+            return ResumeFound::set_aside;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string error;
     ResumePoint found;
     if (!decode_resume(bytes, found, error)) {
         warning = set_resume_file_aside(directory, "is " + error);
@@ -298,12 +301,10 @@ ResumeFound load_resume_file(const fs::path& directory, std::string_view build, 
 void remove_resume_file(const fs::path& directory, std::string_view command) {
     // Another command's run stays for it; so does a damaged file, which its next load sets aside.
     const fs::path path = resume_path(directory);
-    std::error_code failure;
-    if (!fs::is_regular_file(path, failure) || fs::file_size(path, failure) > kMostResumeBytes) return;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes, error;
+    if (read_regular_file(path, kMostResumeBytes, bytes, error) != FileRead::done) return;
     ResumePoint found;
-    std::string error;
+    std::error_code failure;
     if (decode_resume(bytes, found, error) && found.command == command) fs::remove(path, failure);
 }
 

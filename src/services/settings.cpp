@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/reading_file.h"
 #include "services/file_writer.h"
 #include "services/key_script.h"
 
@@ -106,17 +107,14 @@ std::string trimmed(std::string_view text) {
 }
 
 // The file's first kMostBytes; `larger` says whether there was more. Nothing when it cannot be read.
+// Only a regular file is read: a FIFO put in its place is refused, never waited on.
 std::optional<std::string> read_bounded(const fs::path& file, bool& larger) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(kMostBytes + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    if (in.bad()) return std::nullopt;
-    text.resize(size_t(in.gcount()));
-    larger = text.size() > kMostBytes;
+    std::string text, reason;
+    const FileRead read = read_regular_file(file, kMostBytes, text, reason);
+    if (read != FileRead::done && read != FileRead::too_large) return std::nullopt;
+    larger = read == FileRead::too_large;
     if (larger) {
         // Only whole lines of the part read.
-        text.resize(kMostBytes);
         const auto last_line_end = text.rfind('\n');
         text.resize(last_line_end == std::string::npos ? 0 : last_line_end + 1);
     }
@@ -309,7 +307,7 @@ bool write_settings(const fs::path& file, const WindowSettings& settings, std::s
     const bool exists = fs::exists(fs::symlink_status(target, failure));
     if (exists) {
         bool larger = false;
-        const auto read = fs::is_regular_file(target, failure) ? read_bounded(target, larger) : std::nullopt;
+        const auto read = read_bounded(target, larger);
         if (!read || larger) {
             error = target.string() + (read ? " is larger than 64 KiB" : " is not a file that can be read") +
                     ": it is left as it is";

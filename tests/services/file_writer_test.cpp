@@ -166,6 +166,29 @@ TEST(GameDirectory, ARefreshNeverWritesThroughALink) {
     EXPECT_NE(warnings[1].find("bkg2.cpr: Is a directory"), std::string::npos) << warnings[1];
 }
 
+// A data file the game could not load (65535 bytes or more) is not read whole, nor copied: a missing copy
+// is an error, an old one stays with a warning, each with the reason.
+TEST(GameDirectory, ADataFileTooLargeForTheGameIsNotCopied) {
+    Folders folders;
+    for (const std::string_view name : kDataFiles) write_text(folders.outside / name, std::string(name));
+    write_text(folders.outside / "menu1.cpr", std::string(kMostDataFileBytes, 'm'));
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(prepare_game_directory(folders.inside, folders.outside, error, warnings)) << error;
+    EXPECT_EQ(read_text(folders.inside / "menu1.cpr").size(), kMostDataFileBytes) << "the largest there may be";
+    write_text(folders.outside / "menu1.cpr", std::string(kMostDataFileBytes + 1, 'n'));
+    ASSERT_TRUE(prepare_game_directory(folders.inside, folders.outside, error, warnings)) << error;
+    EXPECT_EQ(read_text(folders.inside / "menu1.cpr"), std::string(kMostDataFileBytes, 'm'));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("menu1.cpr: it is larger than 65535 bytes, more than the game can load (playing "
+                               "with the old one)"),
+              std::string::npos)
+        << warnings[0];
+    fs::remove(folders.inside / "menu1.cpr");
+    EXPECT_FALSE(prepare_game_directory(folders.inside, folders.outside, error, warnings));
+    EXPECT_NE(error.find("larger than 65535 bytes"), std::string::npos) << error;
+}
+
 TEST(GameDirectory, ARefreshOnAFullDiskKeepsTheOldCopyWhole) {
     testing::SmallDisk disk(128);
     VORTH_NEED_SMALL_DISK(disk);

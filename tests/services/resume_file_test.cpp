@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "services/game_directory.h"
 #include "services/resume_file.h"
@@ -123,6 +124,40 @@ TEST(ResumeFile, DataFingerprintReadsOnlyRegularFiles) {
     const fs::path data = directory / std::string(kDataFiles.front());
     ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
     EXPECT_EQ(data_fingerprint(directory), none);
+    // A data file larger than any the game can load is read no further than that, and still tells apart.
+    fs::remove(data);
+    std::ofstream(data) << std::string(kMostDataFileBytes, 'x');
+    const uint64_t largest = data_fingerprint(directory);
+    std::ofstream(data) << std::string(kMostDataFileBytes + 1, 'x');
+    const uint64_t larger = data_fingerprint(directory);
+    EXPECT_NE(largest, none);
+    EXPECT_NE(larger, largest);
+    EXPECT_NE(larger, none);
+    fs::remove_all(directory);
+}
+
+// The resume file itself: a FIFO or a folder in its place is no resume file (never waited on), and one
+// that cannot be read is set aside with the reason it could not.
+TEST(ResumeFile, OnlyARegularFileIsRead) {
+    const fs::path directory = vorth::testing::fresh_directory("vorth-resume-kinds");
+    const fs::path file = directory / "vorth.resume";
+    ResumePoint found;
+    std::string warning;
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::none);
+    remove_resume_file(directory, "run 3");
+    EXPECT_EQ(fs::status(file).type(), fs::file_type::fifo);
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::none);
+    fs::remove(file);
+    // Unreadable (root reads it all the same).
+    if (::geteuid() != 0) {
+        std::ofstream(file) << "kept";
+        fs::permissions(file, fs::perms::none);
+        EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::set_aside);
+        EXPECT_NE(warning.find("cannot be read (Permission denied)"), std::string::npos) << warning;
+    }
     fs::remove_all(directory);
 }
 
