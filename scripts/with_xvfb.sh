@@ -8,6 +8,9 @@
 # client of the first that connects after that finds the wrong server and gives up ("x11 not available").
 # Here Xvfb picks a free display itself (-displayfd), by binding its sockets, which only one server can
 # do, and says which when it is ready to take clients; the cookie fits whatever number it picked.
+# And the server never resets (-noreset): by default it starts itself afresh whenever its last client
+# leaves, and a client that connects during that (the next test, a window host's second display
+# connection), which takes longer on a loaded machine, is turned away in the same way.
 # Exit status: COMMAND's, or 1 with a message when no server could be started.
 set -uo pipefail
 
@@ -38,7 +41,7 @@ printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$
 # The server writes its display number to the pipe once it takes clients; if it fails first, the pipe
 # ends without one.
 mkfifo "$dir/display" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$auth" 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$auth" 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
 server=$!
 number=""
 read -r -t 60 number < "$dir/display"

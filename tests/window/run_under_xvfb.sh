@@ -145,6 +145,24 @@ for display in none :99999; do
     [ -z "$left" ] || fail "vorth alone with display $display and no window left behind: $left"
 done
 
+# The helper scripts below find vorth's window with this; a window that never shows is a failure of its
+# own, said as such, rather than an empty window id handed to xdotool, xkill or xprop.
+cat > "$work/find_window.sh" <<'FIND'
+# find_window TEXT: the id of the first window whose line in `xwininfo -root -tree` holds TEXT (the
+# program's own window, inside a window manager's frame too), as soon as there is one; fails, saying so,
+# when none shows within 10 seconds.
+find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xwininfo -root -tree 2>/dev/null | awk -v text="$1" 'index($0, text) {print $1; exit}')
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "find_window: no window $1 showed within 10 s" >&2
+    return 1
+}
+FIND
+
 # 8b. Alt+Enter on a display without a window manager cannot make the window fullscreen: the window and
 #     its picture stay as they are (no picture sized for the whole screen and cropped), the player is told
 #     once, and the settings file is not changed. Under a window manager (openbox, where installed) the
@@ -154,14 +172,10 @@ cat > "$work/fullscreen.sh" <<'FULL'
 # fullscreen.sh VORTH [WM]: the menu in a window, its picture, Alt+Enter, its picture, Alt+Enter, its
 # picture; prints each picture's size.
 [ -n "${2:-}" ] && { "$2" >/dev/null 2>&1 & sleep 1; }
+source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>fullscreen.err &
 pid=$!
-id=
-for _ in $(seq 100); do
-    id=$(xdotool search --name '^vorth' 2>/dev/null | head -n 1)
-    [ -n "$id" ] && break
-    sleep 0.1
-done
+id=$(find_window '"vorth') || { kill "$pid"; wait "$pid"; exit 3; }
 sleep 1
 for keys in shift+F12 alt+Return shift+F12 alt+Return shift+F12; do
     xdotool key --window "$id" "$keys"
@@ -176,8 +190,8 @@ FULL
 chmod +x "$work/fullscreen.sh"
 plain="$work/fullscreen-plain"
 mkdir -p "$plain" && cp "$work"/*.cpr "$work"/*.dat "$plain/"
-sizes=$(cd "$plain" && XDG_CONFIG_HOME="$plain/config" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$work/fullscreen.sh" "$vorth" | tr '\n' ' ')
+sizes=$(cd "$plain" && XDG_CONFIG_HOME="$plain/config" timeout 60 "$with_xvfb" "$work/fullscreen.sh" "$vorth" |
+    tr '\n' ' ')
 [ "$sizes" = "960 x 720 960 x 720 960 x 720 " ] ||
     fail "Alt+Enter without a window manager: the window's pictures were $sizes"
 [ "$(grep -c 'no fullscreen' "$plain/fullscreen.err")" = 1 ] ||
@@ -186,7 +200,7 @@ sizes=$(cd "$plain" && XDG_CONFIG_HOME="$plain/config" timeout 60 xvfb-run -a -s
 if command -v openbox >/dev/null; then
     managed="$work/fullscreen-managed"
     mkdir -p "$managed" && cp "$work"/*.cpr "$work"/*.dat "$managed/"
-    sizes=$(cd "$managed" && XDG_CONFIG_HOME="$managed/config" timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    sizes=$(cd "$managed" && XDG_CONFIG_HOME="$managed/config" timeout 60 "$with_xvfb" \
         "$work/fullscreen.sh" "$vorth" openbox | tr '\n' ' ')
     [ "$sizes" = "960 x 720 1280 x 960 960 x 720 " ] ||
         fail "Alt+Enter under a window manager: the window's pictures were $sizes"
@@ -202,26 +216,10 @@ fi
 
 # 9. A window whose X connection another client kills, or that another client destroys, stops the run
 #    with the window's closed status, 200, not with Xlib's 1.
-# The helpers below find vorth's window with this; a window that never shows is a failure of its own,
-# said as such, rather than an empty window id handed to xkill or xprop.
-cat > "$work/find_window.sh" <<'FIND'
-# find_window TEXT: the id of the first top-level window whose line in `xwininfo -root -children` holds
-# TEXT, as soon as there is one; fails, saying so, when none shows within 10 seconds.
-find_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xwininfo -root -children 2>/dev/null | awk -v text="$1" 'index($0, text) {print $1; exit}')
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "find_window: no window $1 showed within 10 s" >&2
-    return 1
-}
-FIND
 cat > "$work/lose_window.sh" <<'LOSE'
 #!/usr/bin/env bash
 # lose_window.sh VORTH kill|destroy HELPER: runs the menu in a window and takes the window away.
-source ./find_window.sh
+source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>lose.err &
 pid=$!
 id=$(find_window '"vorth"') || { kill "$pid"; wait "$pid"; exit 3; }
@@ -256,7 +254,7 @@ cp "$vorth" "$build/renamed-vorth"
 cat > "$work/window_class.sh" <<'CLASS'
 #!/usr/bin/env bash
 # window_class.sh VORTH: prints the class and the icon's first pixel of the menu's window.
-source ./find_window.sh
+source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>&1 &
 pid=$!
 id=$(find_window '"vorth') || { kill "$pid"; wait "$pid"; exit 3; }
@@ -296,7 +294,7 @@ snap_status=$?
 cat > "$work/signal_window.sh" <<'SIGNAL'
 #!/usr/bin/env bash
 # signal_window.sh VORTH SIGNAL: runs the menu in a window and sends it SIGNAL once it shows.
-source ./find_window.sh
+source "$(dirname "$0")/find_window.sh"
 "$1" --fresh --record signal.keys -- a >/dev/null 2>&1 &
 pid=$!
 find_window '"vorth"' > /dev/null || { kill "$pid"; wait "$pid"; exit 3; }
