@@ -171,11 +171,16 @@ cat > "$work/fullscreen.sh" <<'FULL'
 #!/usr/bin/env bash
 # fullscreen.sh VORTH [WM]: the menu in a window, its picture, Alt+Enter, its picture, Alt+Enter, its
 # picture; prints each picture's size.
-[ -n "${2:-}" ] && { "$2" >/dev/null 2>&1 & sleep 1; }
+manager=
+if [ -n "${2:-}" ]; then
+    "$2" >/dev/null 2>&1 &
+    manager=$!
+    sleep 1
+fi
 source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>fullscreen.err &
 pid=$!
-id=$(find_window '"vorth') || { kill "$pid"; wait "$pid"; exit 3; }
+id=$(find_window '"vorth') || { kill "$pid" $manager; wait "$pid"; exit 3; }
 sleep 1
 for keys in shift+F12 alt+Return shift+F12 alt+Return shift+F12; do
     xdotool key --window "$id" "$keys"
@@ -183,6 +188,7 @@ for keys in shift+F12 alt+Return shift+F12 alt+Return shift+F12; do
 done
 xdotool key --window "$id" ctrl+F12
 wait "$pid"
+[ -n "$manager" ] && kill "$manager"
 for shot in window0001.png window0002.png window0003.png; do
     file "$shot" 2>/dev/null | grep -o '[0-9]* x [0-9]*' || echo none
 done
