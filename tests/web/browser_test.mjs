@@ -9,8 +9,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, pageReady, readRgb, startSession }
-  from './support.mjs';
+import { comparePictures, launchBrowser, newDesktopPage, openPage, pageReady, readRgb, setHidden,
+         startSession } from './support.mjs';
 
 const { PNG } = pngjs;
 
@@ -136,25 +136,15 @@ describe('the web host in a browser', () => {
   it('stops while the tab is hidden and goes on when it is shown again', async () => {
     // The menu blinks: frames come many times a second while the tab is in view.
     const presents = () => page.evaluate(() => vorthPage.presents);
-    const setHidden = (hidden) => page.evaluate((on) => {
-      if (on) {
-        Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-      } else {
-        delete document.hidden;
-        delete document.visibilityState;
-      }
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
     let before = await presents();
     await page.waitForTimeout(1000);
     assert.ok((await presents()) - before >= 4, 'the menu blinks in view');
-    await setHidden(true);
+    await setHidden(page, true);
     await page.waitForTimeout(300);  // a sleep begun before may still end once
     before = await presents();
     await page.waitForTimeout(1500);
     assert.equal((await presents()) - before, 0, 'no frame while hidden');
-    await setHidden(false);
+    await setHidden(page, false);
     before = await presents();
     await page.waitForTimeout(1000);
     assert.ok((await presents()) - before >= 4, 'the menu blinks again when shown');

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, startSession } from './support.mjs';
+import { comparePictures, launchBrowser, newDesktopPage, openPage, setHidden, startSession } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
@@ -48,19 +48,6 @@ function replayHeadless(record, shots, name) {
     assert.equal(error.status, 124, 'the headless replay ran to its limit');
   }
   return comparePictures(shots, out, failureDir, name);
-}
-
-function setHidden(hidden) {
-  return page.evaluate((on) => {
-    if (on) {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-    } else {
-      delete document.hidden;
-      delete document.visibilityState;
-    }
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
 }
 
 describe('rewind and resume in the page', () => {
@@ -120,7 +107,7 @@ describe('rewind and resume in the page', () => {
     await page.waitForFunction(() => vorthPage.marked === 1);
     await wait(200);
     // Hidden with the key held: the rewind ends there, and the run played back to that moment is kept.
-    await setHidden(true);
+    await setHidden(page, true);
     await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
     await page.keyboard.up('Backspace');
     await wait(1500);
@@ -140,7 +127,7 @@ describe('rewind and resume in the page', () => {
     await startSession(page);
     await page.keyboard.press('KeyS');  // the music on: a key the kept run replays
     await wait(2500);
-    await setHidden(true);
+    await setHidden(page, true);
     await wait(1500);  // the run is kept and the storage written back
     await openPage(page, pageUrl);
     const files = await page.evaluate(() => Module.FS.readdir('/vorth'));

@@ -33,6 +33,20 @@ export async function openPage(page, url) {
   await pageReady(page);
 }
 
+// Makes the page's tab hidden, as when another tab is chosen or the browser is minimised, or shown again.
+export function setHidden(page, hidden) {
+  return page.evaluate((on) => {
+    if (on) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // The start click, and until the session runs and has shown its first picture.
 export async function startSession(page) {
   await page.click('#overlay');

@@ -5,7 +5,7 @@
 // Usage: node tabs_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, startSession } from './support.mjs';
+import { launchBrowser, openPage, setHidden, startSession } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 // The files the test follows (the data files come and go with the build, not with the tabs).
@@ -65,21 +65,11 @@ function storedFiles(tab, put = null) {
 
 // Hides a tab, whose host then keeps its run and writes the storage back; then shows it again.
 async function hideAndShow(tab) {
-  const setHidden = (hidden) => tab.evaluate((on) => {
-    if (on) {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-    } else {
-      delete document.hidden;
-      delete document.visibilityState;
-    }
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
   await tab.evaluate(() => Module.FS.analyzePath('/vorth/vorth.resume').exists && Module.FS.unlink('/vorth/vorth.resume'));
-  await setHidden(true);
+  await setHidden(tab, true);
   await tab.waitForFunction(() => Module.FS.analyzePath('/vorth/vorth.resume').exists, null, { timeout: 10000 });
   await tab.waitForTimeout(500);  // the storage written back
-  await setHidden(false);
+  await setHidden(tab, false);
 }
 
 describe('two tabs of the page', () => {
