@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/test_machine.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -21,19 +22,12 @@ protected:
         if (!fs::exists(tool_)) GTEST_SKIP() << "vorth-art is not built";
     }
 
-    // Runs the tool in the test's directory; its exit status, stdout and stderr.
+    // Runs the tool in the test's directory; its exit status, with its stdout and stderr in out_ and err_.
     int run(const std::string& arguments) {
-        const std::string command = "cd '" + dir().string() + "' && '" + tool_.string() + "' " + arguments +
-                                    " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        out_ = text("out.txt");
-        err_ = text("err.txt");
-        EXPECT_EQ(err_.find("Sanitizer"), std::string::npos) << arguments << ": " << err_;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string text(const std::string& name) const {
-        std::ifstream in(dir() / name);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const vorth::testing::ToolRun result = vorth::testing::run_tool(dir(), tool_, arguments);
+        out_ = result.out;
+        err_ = result.err;
+        return result.status;
     }
     const fs::path& dir() const { return machine_.directory; }
 

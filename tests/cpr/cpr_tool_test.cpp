@@ -13,6 +13,7 @@
 #include "services/png_io.h"
 #include "picture/picture.h"
 #include "support/test_machine.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -25,16 +26,12 @@ protected:
         if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "vorth-cpr is not built";
     }
 
-    // Runs the tool in the test's directory; its exit status, stdout and stderr.
+    // Runs the tool in the test's directory; its exit status, with its stdout and stderr in out_ and err_.
     int run(const std::string& arguments) {
-        const std::string command = "cd '" + dir_.directory.string() + "' && '" + tool_.string() + "' " +
-                                    arguments + " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        out_ = text("out.txt");
-        err_ = text("err.txt");
-        // In the sanitizer build a leak or a bad access ends the tool with status 1 too: look for its report.
-        EXPECT_EQ(err_.find("Sanitizer"), std::string::npos) << arguments << ": " << err_;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const vorth::testing::ToolRun result = vorth::testing::run_tool(dir_.directory, tool_, arguments);
+        out_ = result.out;
+        err_ = result.err;
+        return result.status;
     }
 
     std::string text(const std::string& name) const {
@@ -298,11 +295,10 @@ TEST_F(CprTool, PngBombsAreRefusedAtOnceInEveryTool) {
         EXPECT_EQ(run("encode bomb.png x.cpr"), 1);
         EXPECT_NE(err_.find("bomb.png is a damaged PNG file"), std::string::npos) << err_;
         if (std::filesystem::exists(art)) {
-            const std::string command = "cd '" + dir_.directory.string() + "' && '" + art.string() +
-                                        "' out --overrides overrides > out.txt 2> err.txt";
-            const int status = std::system(command.c_str());
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-            EXPECT_NE(text("err.txt").find("menu2.png is a damaged PNG file"), std::string::npos) << text("err.txt");
+            const vorth::testing::ToolRun drawn =
+                vorth::testing::run_tool(dir_.directory, art, "out --overrides overrides");
+            EXPECT_GT(drawn.status, 0);
+            EXPECT_NE(drawn.err.find("menu2.png is a damaged PNG file"), std::string::npos) << drawn.err;
         }
         // The largest of the tools run so far, in kilobytes (the sanitizer build's shadow memory included).
         rusage usage{};
