@@ -2,16 +2,13 @@
 // buttons and directions arrive as the PC keys they stand for, and it may be plugged in and out.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "platform/pc.h"
 
 #ifdef VORTH_HAVE_WINDOW
 #include <SDL.h>
 
 #include "services/pc_keyboard.h"
-#include "window/window_host.h"
+#include "window/window_fixture.h"
 
 namespace {
 
@@ -44,17 +41,19 @@ uint16_t word_of(PcKey key) {
     return keyboard.press(key, 0).value_or(0);
 }
 
-class GamepadTest : public ::testing::Test {
+class GamepadTest : public vorth::testing::WindowTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
         vorth::WindowOptions options;
-        options.directory = std::filesystem::temp_directory_path();
         options.sound = false;
-        std::string error;
-        host = vorth::WindowHost::open(options, error);
-        ASSERT_TRUE(host) << error;
+        host = open(options);
+        ASSERT_TRUE(host);
+    }
+    void TearDown() override {
+        host.reset();  // closed before its directory goes
+        WindowTest::TearDown();
     }
     std::unique_ptr<vorth::WindowHost> host;
 };
