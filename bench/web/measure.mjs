@@ -90,47 +90,65 @@ await plain.goto(new URL('plain.html', pageUrl).href);
 await plain.waitForTimeout(2000);
 
 // Rounds over the same wall time for both tabs: the share of a core each tab's main thread is busy,
-// and its cost a present.
+// and its cost a present; in the sharp look, then in the CRT look (drawn through WebGL where the browser
+// has a graphics card for it).
 const rounds = 5, seconds = 10;
-const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents), busy: [], each: [] },
-              { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
-const cpu0 = browserCpuSeconds(), start = performance.now();
-for (let round = 0; round < rounds; ++round) {
-  for (const tab of tabs) { tab.task0 = await tab.task(); tab.presents0 = await tab.presents(); }
-  const wall0 = performance.now();
-  await page.waitForTimeout(seconds * 1000);
-  const wall = (performance.now() - wall0) / 1000;
-  const line = [];
-  for (const tab of tabs) {
-    const task = (await tab.task()) - tab.task0, presents = (await tab.presents()) - tab.presents0;
-    tab.busy.push(100 * task / wall);
-    tab.each.push(1000 * task / Math.max(1, presents));
-    line.push(`${tab.name} ${(100 * task / wall).toFixed(2)} % (${(presents / wall).toFixed(1)} presents a second, ` +
-              `${(1000 * task / Math.max(1, presents)).toFixed(3)} ms each)`);
-  }
-  console.log(`round ${round + 1}, ${wall.toFixed(0)} s: ${line.join('; ')}`);
-}
-const cpu = (browserCpuSeconds() - cpu0) / ((performance.now() - start) / 1000);
 const sorted = (list) => [...list].sort((a, b) => a - b);
 const summary = (list, digits) => {
   const s = sorted(list);
   return `${s[s.length >> 1].toFixed(digits)} (${s[0].toFixed(digits)} to ${s[s.length - 1].toFixed(digits)})`;
 };
-for (const tab of tabs)
-  console.log(`${tab.name.padEnd(5)} main thread: median ${summary(tab.busy, 2)} % of a core, ${summary(tab.each, 3)} ms a present`);
-console.log(`all browser processes, both tabs: ${(100 * cpu).toFixed(1)} % of a core`);
+async function sideBySide(look) {
+  const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents), busy: [], each: [] },
+                { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
+  console.log(`${look}:`);
+  const cpu0 = browserCpuSeconds(), start = performance.now();
+  for (let round = 0; round < rounds; ++round) {
+    for (const tab of tabs) { tab.task0 = await tab.task(); tab.presents0 = await tab.presents(); }
+    const wall0 = performance.now();
+    await page.waitForTimeout(seconds * 1000);
+    const wall = (performance.now() - wall0) / 1000;
+    const line = [];
+    for (const tab of tabs) {
+      const task = (await tab.task()) - tab.task0, presents = (await tab.presents()) - tab.presents0;
+      tab.busy.push(100 * task / wall);
+      tab.each.push(1000 * task / Math.max(1, presents));
+      line.push(`${tab.name} ${(100 * task / wall).toFixed(2)} % (${(presents / wall).toFixed(1)} presents a second, ` +
+                `${(1000 * task / Math.max(1, presents)).toFixed(3)} ms each)`);
+    }
+    console.log(`  round ${round + 1}, ${wall.toFixed(0)} s: ${line.join('; ')}`);
+  }
+  const cpu = (browserCpuSeconds() - cpu0) / ((performance.now() - start) / 1000);
+  for (const tab of tabs)
+    console.log(`  ${tab.name.padEnd(5)} main thread: median ${summary(tab.busy, 2)} % of a core, ${summary(tab.each, 3)} ms a present`);
+  console.log(`  all browser processes, both tabs: ${(100 * cpu).toFixed(1)} % of a core`);
+}
 
-// The CRT look, drawn through WebGL where the browser has it.
+// What the tab's threads do in a few seconds: frames begun on the main thread (its work for a picture)
+// against frames the compositor drew, from Chromium's trace.
+async function frames(look) {
+  const traceSeconds = 4;
+  await browser.startTracing(page, { categories: ['cc', 'blink', 'toplevel', 'disabled-by-default-devtools.timeline.frame'] });
+  const presents0 = await page.evaluate(() => vorthPage.presents);
+  await page.waitForTimeout(traceSeconds * 1000);
+  const presents = (await page.evaluate(() => vorthPage.presents)) - presents0;
+  const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const threads = new Map();
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') threads.set(`${e.pid}:${e.tid}`, e.args.name);
+  const count = (name, thread) => events.filter((e) => e.name === name && (e.ph === 'X' || e.ph === 'B') &&
+                                                (threads.get(`${e.pid}:${e.tid}`) || '').startsWith(thread)).length;
+  const perSecond = (n) => (n / traceSeconds).toFixed(1);
+  console.log(`  ${look}, ${traceSeconds} s traced: ${perSecond(presents)} presents a second; the main thread began ` +
+              `${perSecond(count('ThreadProxy::BeginMainFrame', 'CrRendererMain') + count('ProxyMain::BeginMainFrame', 'CrRendererMain'))} frames a second, ` +
+              `the compositor drew ${perSecond(count('ProxyImpl::ScheduledActionDraw', 'Compositor'))}`);
+}
+
+await sideBySide('sharp');
+await frames('sharp');
 await page.keyboard.press('F10');
 await page.waitForTimeout(1000);
-{
-  const task0 = await vorthTask(), presents0 = await tabs[0].presents(), wall0 = performance.now();
-  await page.waitForTimeout(seconds * 1000);
-  const wall = (performance.now() - wall0) / 1000;
-  console.log(`blinking menu in the CRT look (${await page.evaluate(() => vorthPage.crtKind())}), ${wall.toFixed(0)} s: ` +
-              `vorth's main thread ${(100 * ((await vorthTask()) - task0) / wall).toFixed(2)} %, ` +
-              `${(((await tabs[0].presents()) - presents0) / wall).toFixed(1)} presents a second`);
-}
+await sideBySide(`CRT look (${await page.evaluate(() => vorthPage.crtKind())})`);
+await frames('CRT look');
 await page.keyboard.press('F10');
 
 // Hidden: the page as a hidden tab sees it (the test's way: the page's own visibility state).
@@ -140,9 +158,10 @@ await page.evaluate(() => {
   document.dispatchEvent(new Event('visibilitychange'));
 });
 await page.waitForTimeout(1000);
-const hidden0 = await vorthTask(), hiddenPresents0 = await tabs[0].presents(), hiddenWall0 = performance.now();
+const vorthPresents = () => page.evaluate(() => vorthPage.presents);
+const hidden0 = await vorthTask(), hiddenPresents0 = await vorthPresents(), hiddenWall0 = performance.now();
 await page.waitForTimeout(seconds * 1000);
 const hiddenWall = (performance.now() - hiddenWall0) / 1000;
 console.log(`hidden tab, ${hiddenWall.toFixed(0)} s: vorth's main thread ${(100 * ((await vorthTask()) - hidden0) / hiddenWall).toFixed(3)} %, ` +
-            `${(await tabs[0].presents()) - hiddenPresents0} presents`);
+            `${(await vorthPresents()) - hiddenPresents0} presents`);
 await browser.close();

@@ -1,7 +1,7 @@
 // browser_test.mjs: the web host's page driven in headless Chromium: the key script's snapshots against
 // the headless host's, pixel for pixel; the page's keyboard (key words, typematic repeat, the browser's
-// own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back, the 2-D
-// fallback); the storage kept over a reload and its reset; a browser without IndexedDB.
+// own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back; through WebGL
+// and through the compositor's layers, whose screen is checked against what the page works out); the storage kept over a reload and its reset; a browser without IndexedDB.
 // Usage: node browser_test.mjs PAGE_URL SCRIPT_DIR HEADLESS_SNAPSHOT_DIR FAILURE_DIR
 // The page's site serves the key scripts of SCRIPT_DIR beside it; the headless host has played them.
 import { after, before, describe, it } from 'node:test';
@@ -214,67 +214,90 @@ describe('the web host in a browser', () => {
       }
       return false;
     }, [box, lit, steps]);
-    assert.ok(await whenBar(true, [[100, 'lit'], [0, 'sharp']]), 'the bar turned lit');
-    const lit = await taken('lit'), sharp = await taken('sharp');
-    assert.equal(lit.width, 960);
-    assert.equal(lit.height, 720);
-    assert.equal((await page.evaluate(() => vorthPage.keysTyped)).length, 0, 'F10 gave the program nothing');
-    // Darker rows between the lines, about the brightness of the sharp picture.
-    const contrast = scanlineContrast(lit);
-    assert.ok(contrast < 0.92, `the gaps between lines are darker (${contrast.toFixed(3)} of the middles)`);
-    const ratio = meanOf(lit, 0, 0, 960, 720) / meanOf(sharp, 0, 0, 320, 200);
-    assert.ok(Math.abs(ratio - 1) < 0.07, `the CRT picture is ${ratio.toFixed(3)} as bright as the sharp one`);
+    // Both renderers in turn: WebGL, then the compositor's layers (the look without a graphics card).
+    for (const kind of ['webgl', '2d']) {
+      if (kind === '2d') {
+        await page.evaluate(() => { vorthPage.crtLayers(); vorthPage.crtManualClock(); });
+        assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
+        assert.ok(await page.isHidden('#crt') && await page.isVisible('#crt-layers'));
+      }
+      assert.ok(await whenBar(true, [[100, 'lit'], [0, 'sharp']]), `${kind}: the bar turned lit`);
+      const lit = await taken('lit'), sharp = await taken('sharp');
+      assert.equal(lit.width, 960);
+      assert.equal(lit.height, 720);
+      assert.equal((await page.evaluate(() => vorthPage.keysTyped)).length, 0, 'F10 gave the program nothing');
+      // Darker rows between the lines, about the brightness of the sharp picture.
+      const contrast = scanlineContrast(lit);
+      assert.ok(contrast < 0.92, `${kind}: the gaps between lines are darker (${contrast.toFixed(3)} of the middles)`);
+      const ratio = meanOf(lit, 0, 0, 960, 720) / meanOf(sharp, 0, 0, 320, 200);
+      assert.ok(Math.abs(ratio - 1) < 0.07, `${kind}: the CRT picture is ${ratio.toFixed(3)} as bright as the sharp one`);
 
-    // The bar goes dark: 4 ms later it still glows, 6 ms after that less, and after 200 ms it is gone.
-    // What fades is the bar's background: the pixels of its region that are dark once it is off (its
-    // letters turn bright at once).
-    const region = [box.left * 3 + 6, Math.ceil(box.top * 3.6) + 4, box.right * 3 - 6, Math.floor(box.bottom * 3.6) - 4];
-    let background = null;
-    const bar = (shot) => {
-      let sum = 0, count = 0;
-      for (let y = region[1]; y < region[3]; ++y)
-        for (let x = region[0]; x < region[2]; ++x) {
-          const i = (y * shot.width + x) * 4;
-          if (!background[i]) continue;
-          sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
-          ++count;
-        }
-      return sum / 3 / count;
-    };
-    assert.ok(await whenBar(false, [[4, 'soon'], [6, 'later'], [200, 'gone'], ['fresh', 'dark']]), 'the bar went dark');
-    const soon = await taken('soon'), later = await taken('later'), gone = await taken('gone');
-    const dark = await taken('dark');
-    background = dark.data.map((value, i) => (i % 4 === 0 && dark.data[i] + dark.data[i + 1] + dark.data[i + 2] < 30 ? 1 : 0));
-    assert.ok(bar(lit) > bar(soon) && bar(soon) > bar(later) && bar(later) > bar(gone) + 10,
-              `the bar fades: ${[lit, soon, later, gone].map((shot) => bar(shot).toFixed(1))}`);
-    assert.ok(Math.abs(bar(gone) - bar(dark)) < 1, `and ends as the dark bar: ${bar(gone)} against ${bar(dark)}`);
+      // The bar goes dark: 4 ms later it still glows, 6 ms after that less (the layers' glow, in one step,
+      // as much), and after 200 ms it is gone.
+      // What fades is the bar's background: the pixels of its region that are dark once it is off (its
+      // letters turn bright at once).
+      const region = [box.left * 3 + 6, Math.ceil(box.top * 3.6) + 4, box.right * 3 - 6, Math.floor(box.bottom * 3.6) - 4];
+      let background = null;
+      const bar = (shot) => {
+        let sum = 0, count = 0;
+        for (let y = region[1]; y < region[3]; ++y)
+          for (let x = region[0]; x < region[2]; ++x) {
+            const i = (y * shot.width + x) * 4;
+            if (!background[i]) continue;
+            sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
+            ++count;
+          }
+        return sum / 3 / count;
+      };
+      assert.ok(await whenBar(false, [[4, 'soon'], [6, 'later'], [200, 'gone'], ['fresh', 'dark']]), `${kind}: the bar went dark`);
+      const soon = await taken('soon'), later = await taken('later'), gone = await taken('gone');
+      const dark = await taken('dark');
+      background = dark.data.map((value, i) => (i % 4 === 0 && dark.data[i] + dark.data[i + 1] + dark.data[i + 2] < 30 ? 1 : 0));
+      const fades = kind === 'webgl' ? bar(soon) > bar(later) : bar(soon) >= bar(later);
+      assert.ok(bar(lit) > bar(soon) && fades && bar(later) > bar(gone) + 10,
+                `${kind}: the bar fades: ${[lit, soon, later, gone].map((shot) => bar(shot).toFixed(1))}`);
+      assert.ok(Math.abs(bar(gone) - bar(dark)) < 1, `${kind}: and ends as the dark bar: ${bar(gone)} against ${bar(dark)}`);
+    }
 
     // F10 again (or the button): the sharp canvas, which the CRT look never touched.
     await page.click('#look', { force: true });
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
-    assert.ok(await page.isVisible('#screen') && await page.isHidden('#crt'));
+    assert.ok(await page.isVisible('#screen') && await page.isHidden('#crt') && await page.isHidden('#crt-layers'));
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
 
-    // Remembered over a reload; where WebGL is missing, the 2-D canvas draws a gentler look of its own.
+    // Remembered over a reload; where WebGL is missing (or drawn in software) the compositor's layers draw it.
     await openPage(page, pageUrl + '?crt=2d');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt', 'the look is remembered');
     assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
     await startSession(page);
     await page.waitForTimeout(1500);  // the title
-    // Its glow settled on the picture of the moment, that picture, and what the browser shows of it.
+    // What the browser shows of the title, with the program stopped (as in a hidden tab), is what the
+    // page works out that its layers show, so the checks above hold for the screen itself.
     await page.evaluate(() => {
       vorthPage.crtManualClock();
       vorthPage.crtAdvance(300);
-      vorthPage.snapshot('flat_sharp');
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
     });
-    const at = await page.$eval('#crt', (element) => element.getBoundingClientRect());
+    await page.waitForTimeout(300);
+    await page.evaluate(() => { vorthPage.snapshot('flat_sharp'); vorthPage.crtSnapshot('flat_model'); });
+    const at = await page.$eval('#crt-layers', (element) => element.getBoundingClientRect());
     const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
+    await page.evaluate(() => {
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
     const flat = { width: shown.width, height: shown.height, data: shown.data };
-    const flatSharp = await taken('flat_sharp');
-    assert.ok(scanlineContrast(flat) < 0.95, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);
+    const flatSharp = await taken('flat_sharp'), model = await taken('flat_model');
+    let difference = 0;
+    for (let i = 0; i < flat.data.length; i += 4)
+      for (let c = 0; c < 3; ++c) difference += Math.abs(flat.data[i + c] - model.data[i + c]);
+    difference /= 3 * 960 * 720;
+    assert.ok(difference < 1, `2-D: the screen is as worked out (${difference.toFixed(2)} apart on average)`);
+    assert.ok(scanlineContrast(flat) < 0.92, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);
     const flatRatio = meanOf(flat, 0, 0, 960, 720) / meanOf(flatSharp, 0, 0, 320, 200);
-    assert.ok(Math.abs(flatRatio - 1) < 0.2, `2-D: ${flatRatio.toFixed(3)} as bright as the sharp picture`);
+    assert.ok(Math.abs(flatRatio - 1) < 0.1, `2-D: ${flatRatio.toFixed(3)} as bright as the sharp picture`);
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
     await page.setViewportSize({ width: 800, height: 500 });
