@@ -99,21 +99,25 @@ const summary = (list, digits) => {
   return `${s[s.length >> 1].toFixed(digits)} (${s[0].toFixed(digits)} to ${s[s.length - 1].toFixed(digits)})`;
 };
 async function sideBySide(look) {
-  const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents), busy: [], each: [] },
-                { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
+  const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents),
+                  wakes: () => page.evaluate(() => vorthPage.sleeps), busy: [], each: [] },
+                { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents),
+                  wakes: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
   console.log(`${look}:`);
   const cpu0 = browserCpuSeconds(), start = performance.now();
   for (let round = 0; round < rounds; ++round) {
-    for (const tab of tabs) { tab.task0 = await tab.task(); tab.presents0 = await tab.presents(); }
+    for (const tab of tabs) { tab.task0 = await tab.task(); tab.presents0 = await tab.presents(); tab.wakes0 = await tab.wakes(); }
     const wall0 = performance.now();
     await page.waitForTimeout(seconds * 1000);
     const wall = (performance.now() - wall0) / 1000;
     const line = [];
     for (const tab of tabs) {
       const task = (await tab.task()) - tab.task0, presents = (await tab.presents()) - tab.presents0;
+      const wakes = (await tab.wakes()) - tab.wakes0;
       tab.busy.push(100 * task / wall);
       tab.each.push(1000 * task / Math.max(1, presents));
-      line.push(`${tab.name} ${(100 * task / wall).toFixed(2)} % (${(presents / wall).toFixed(1)} presents a second, ` +
+      line.push(`${tab.name} ${(100 * task / wall).toFixed(2)} % (${(presents / wall).toFixed(1)} presents and ` +
+                `${(wakes / wall).toFixed(1)} wakes a second, ` +
                 `${(1000 * task / Math.max(1, presents)).toFixed(3)} ms each)`);
     }
     console.log(`  round ${round + 1}, ${wall.toFixed(0)} s: ${line.join('; ')}`);

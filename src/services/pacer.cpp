@@ -32,6 +32,7 @@ Pacer::Pacer(Machine& machine, PacedFrontEnd& front, PcKeyboard& keyboard, const
       script_(script),
       config_(config),
       refresh_units_(units_from_seconds(config.refresh_seconds)),
+      whole_change_units_(units_from_seconds(config.whole_change_seconds)),
       bios_tick_vector_(machine.tick_vector()),
       next_script_units_(script.events.empty() ? kNever : script.events.front().units) {}
 
@@ -111,8 +112,8 @@ void Pacer::present_now() {
 // ---- Pacing ----
 
 // Everything the host does while the program runs: events, repeats, sound, the picture, and sleeping while
-// the clock is ahead of wall time.
-void Pacer::service() {
+// the clock is ahead of wall time. `resting`: the program waits, or its last step was a rest.
+void Pacer::service(bool resting) {
     const double wall = front_.wall_seconds();
     uint64_t reached = wall_units(wall);
     if (config_.event_poll_seconds > 0 && wall >= next_poll_wall_) take_events();
@@ -129,11 +130,23 @@ void Pacer::service() {
     // sleep lead: a program waiting for a key follows wall time a few microseconds behind, and a picture
     // held back for those would keep its wait from ever sleeping.
     const uint64_t now = machine_.now_units();
-    if (now + kSleepLeadUnits >= reached || reached - now > refresh_units())
+    // Showing whole changes: in the midst of one (computing since the last rest, for no longer than a
+    // change may take) nothing is shown, and the program runs on ahead of wall time without a sleep.
+    bool drawing = false;
+    if (whole_change_units_ > 0) {
+        if (resting) rest_units_ = now;
+        drawing = !resting && now >= rest_units_ && now - rest_units_ <= whole_change_units_;
+    }
+    if (drawing) {
+        // The rest that ends the change shows it.
+    } else if ((resting && whole_change_units_ > 0) || now + kSleepLeadUnits >= reached ||
+               reached - now > refresh_units()) {
         present(wall);
-    else
+    } else {
         present_pending_ = true;
-    if (now > reached + kSleepLeadUnits) {
+    }
+    const uint64_t lead = drawing && !front_.audio_busy() ? whole_change_units_ : kSleepLeadUnits;
+    if (now > reached + lead) {
         // More than a millisecond ahead: sleep until wall time has caught up with the clock, and on to the
         // next refresh when that is later: nothing the program does before then could be seen, and one
         // sleep there replaces the many short ones of a program that computes in small steps (it catches
@@ -147,6 +160,8 @@ void Pacer::service() {
             if (sleep(std::max(1, int(ahead * 1000.0 + 0.999)))) take_events();
             reached = wall_units(front_.wall_seconds());
         }
+        // A resting program's picture held back for the refresh goes out now, before the program goes on.
+        if (whole_change_units_ > 0 && resting && present_pending_) present(front_.wall_seconds());
     } else if (config_.longest_busy_seconds > 0 && wall - last_sleep_wall_ > config_.longest_busy_seconds) {
         // Behind wall time: the rest of the system still gets its turn now and then.
         if (sleep(0)) take_events();
@@ -164,7 +179,7 @@ void Pacer::wait_for_input() {
 
 // The program waits for a key: the clock follows wall time, the host sleeps until something is due.
 void Pacer::wait() {
-    service();
+    service(true);
     Machine& m = machine_;
     if (m.buffered_keys() > 0) return;
     double wall = front_.wall_seconds();

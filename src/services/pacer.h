@@ -12,6 +12,12 @@
 //   At most one picture goes out each refresh; one held back goes out when the refresh has passed. A
 //   display that did not change shows nothing and holds nothing back, so a still screen lets the host
 //   sleep until something is due.
+// - Whole changes (for a front-end that asks for them, where every picture costs): a picture goes out only
+//   when the program rests (it waits for a key, waits for a tick, pauses: one step of the clock of a few
+//   milliseconds), so that a change drawn in many small steps (a highlight bar a byte at a time) is shown
+//   whole, and shown once. While it draws, the program may run ahead of wall time by as long as a change
+//   may take, so that drawing one costs no sleep of its own; one that goes on computing without rest for
+//   longer than that is shown and paced by the rules above until it rests again.
 // - Pausing: wall time that passes beyond a sleep (a hidden tab, a stopped process, a host held up) is
 //   not the program's: the anchor moves and the clock is not raced to catch up.
 // - A program waiting for a key has its clock follow wall time while the host sleeps until something is
@@ -23,6 +29,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/costs.h"
 #include "platform/machine.h"
 #include "services/key_script.h"
 #include "services/pc_keyboard.h"
@@ -72,6 +79,9 @@ struct PacerConfig {
     // Sound is fed in pieces of this much virtual time (0: at every service, before any sleep, for a
     // front-end whose own audio thread renders it from what it is handed).
     double audio_piece_seconds = 0.005;
+    // The longest change that is still shown whole (0: pictures go out as soon as the clock has caught up,
+    // whatever the program is doing).
+    double whole_change_seconds = 0;
 };
 
 class Pacer {
@@ -82,11 +92,15 @@ public:
           const PacerConfig& config);
 
     // Called by the host before each run of a program: the first service comes at once.
-    void start_run() { next_service_units_ = 0; }
+    void start_run() {
+        next_service_units_ = 0;
+        last_units_ = 0;
+    }
     // Called by a host whose machine's clock was put elsewhere (a run gone through again to a moment):
     // wall time now is that clock's moment, and the picture goes out at the first service.
     void clock_moved() {
         anchored_ = false;
+        last_units_ = 0;
         next_service_units_ = 0;
         next_audio_units_ = 0;
         next_present_wall_ = std::numeric_limits<double>::lowest();
@@ -95,8 +109,8 @@ public:
     void clock_advanced() {
         const uint64_t now = machine_.now_units();
         if (now >= next_script_units_) deliver_script();
-        if (now < next_service_units_) return;
-        service();
+        if (now >= next_service_units_) service(now - last_units_ >= kRestStepUnits || now < last_units_);
+        last_units_ = machine_.now_units();
     }
     // Called from MachineHost::wait_for_input: delivers a scripted key that is due, or moves the clock on
     // with wall time, sleeping until something is due.
@@ -109,6 +123,9 @@ public:
 
 private:
     static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    // One step of the clock this long is a rest of the program (a pause, a wait for a tick, a long piece of
+    // work done at once): what it leaves on the screen is whole.
+    static constexpr uint64_t kRestStepUnits = costs::units_from_microseconds(2000.0);
 
     void anchor(uint64_t units, double wall);
     uint64_t units_at(double wall) const;
@@ -119,7 +136,7 @@ private:
     void take_events();
     void deliver_script();
     void present(double wall);
-    void service();
+    void service(bool resting);
     void wait();
 
     Machine& machine_;
@@ -128,6 +145,7 @@ private:
     const KeyScript& script_;
     PacerConfig config_;
     uint64_t refresh_units_ = 0;
+    uint64_t whole_change_units_ = 0;
     // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
     // has no effect the host must show on time.
     PcInterruptHandler bios_tick_vector_ = nullptr;
@@ -145,6 +163,9 @@ private:
     double last_sleep_wall_ = 0;
     double next_present_wall_ = 0;
     bool present_pending_ = false;
+    // The clock at the last charged step, and where the program last rested.
+    uint64_t last_units_ = 0;
+    uint64_t rest_units_ = 0;
     uint64_t sleeps_ = 0;
     std::vector<uint16_t> repeats_;
 };

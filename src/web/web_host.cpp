@@ -128,6 +128,10 @@ constexpr double kAudioFeedSeconds = 0.02;
 constexpr double kAudioLatencySeconds = 0.08;
 // The page's refresh: the browser draws the canvas at most this often.
 constexpr double kRefreshSeconds = 1.0 / 60.0;
+// Each picture costs the tab a present and the browser a composite: a change the program draws in small
+// steps is shown once, whole, when the program rests, if it takes no longer than this (the menu's widest
+// highlight bar takes 30 ms, a byte at a time).
+constexpr double kWholeChangeSeconds = 2 * kRefreshSeconds;
 // A rewind shows a step this often while Backspace is held.
 constexpr double kRewindStepSeconds = 0.05;
 // The statuses of a run the host stopped: to rewind it, to show a rewind's step, and one taken up from a
@@ -293,6 +297,7 @@ public:
         pacing.refresh_seconds = kRefreshSeconds;
         pacing.longest_busy_seconds = kLongestBusySeconds;
         pacing.audio_feed_seconds = kAudioFeedSeconds;
+        pacing.whole_change_seconds = kWholeChangeSeconds;
         pacer_.emplace(*machine_, static_cast<PacedFrontEnd&>(*this), keyboard_, script, pacing);
         audio_.open(machine_->now_cycles());
         fresh_start_ = machine_->start_state();

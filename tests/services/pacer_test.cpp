@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -75,6 +76,7 @@ public:
         if (shown_.unchanged(machine, blink)) return false;
         shown_.remember(machine, blink);
         shows.push_back({wall, clock()});
+        if (on_show) on_show();
         return true;
     }
     void snapshot(const KeyScriptEvent&) override {}
@@ -95,6 +97,7 @@ public:
     std::deque<std::pair<double, uint16_t>> keys;  // at wall times, in order
     double hold_up_after = kInfinity;              // the first sleep that ends after this...
     double hold_up_seconds = 0;                    // ...lasts this much longer
+    std::function<void()> on_show;                 // looks at each picture shown
 
 private:
     std::filesystem::path directory_;
@@ -246,6 +249,98 @@ TEST(Pacer, KeysArriveAtTheirTimes) {
     EXPECT_NEAR(seconds_from_units(received[0].units), 0.3, 0.0005);
     EXPECT_EQ(received[1].word, 0x1C0D);
     EXPECT_EQ(received[1].units, units_from_seconds(0.7777));
+}
+
+// A highlight bar of 13 rows of 30 bytes inverted a byte at a time, 45 us a byte (18 ms in all).
+void invert_bar(VirtualFrontEnd& front) {
+    const uint64_t step = units_from_seconds(0.000045);
+    for (int row = 0; row < 13; ++row)
+        for (int column = 0; column < 30; ++column) {
+            pc_screen_memory()[row * 80 + column] ^= 0xFF;
+            front.machine.advance_units(step);
+        }
+}
+
+TEST(Pacer, WholeChangesAreShownOnceEachWhenTheProgramRests) {
+    // A blinking bar: lit for 30 ms, dark for 94 ms, each pause one step of the clock.
+    struct Case {
+        const char* what;
+        double whole_change_seconds;
+    };
+    for (const Case c : {Case{"whole changes", 2 * kRefresh}, Case{"as soon as caught up", 0}}) {
+        SCOPED_TRACE(c.what);
+        PacerConfig config;
+        config.whole_change_seconds = c.whole_change_seconds;
+        VirtualFrontEnd front(600, config);
+        int half_drawn = 0;
+        front.on_show = [&] {
+            int lit = 0;
+            for (int row = 0; row < 13; ++row)
+                for (int column = 0; column < 30; ++column) lit += pc_screen_memory()[row * 80 + column] != 0;
+            half_drawn += lit != 0 && lit != 13 * 30;
+        };
+        constexpr int kBlinks = 16;
+        size_t sleeps_before = 0, shows_before = 0;
+        front.run([&] {
+            pc_set_video_mode(4);
+            for (int blink = 0; blink < kBlinks; ++blink) {
+                if (blink == 1) {
+                    sleeps_before = front.sleeps.size();
+                    shows_before = front.shows.size();
+                }
+                invert_bar(front);
+                pc_charge_loop_iterations(5050);
+                invert_bar(front);
+                pc_charge_loop_iterations(15150);
+            }
+        });
+        // Two bars and two pauses a blink, in as much wall time.
+        EXPECT_NEAR(front.elapsed(), kBlinks * (2 * 13 * 30 * 0.000045 + 20200 * 0.000006), 0.005);
+        const size_t sleeps = front.sleeps.size() - sleeps_before, shows = front.shows.size() - shows_before;
+        if (c.whole_change_seconds > 0) {
+            // Every picture the bar whole, lit or dark; one picture and one sleep a change.
+            EXPECT_EQ(half_drawn, 0);
+            EXPECT_EQ(shows, 2u * (kBlinks - 1));
+            EXPECT_EQ(sleeps, 2u * (kBlinks - 1));
+        } else {
+            // Drawn while the clock follows wall time, the bar is caught half drawn, and its drawing
+            // sleeps too.
+            EXPECT_GT(half_drawn, 0);
+            EXPECT_GT(sleeps, 3u * (kBlinks - 1));
+        }
+    }
+}
+
+TEST(Pacer, AProgramThatNeverRestsIsStillShown) {
+    // Computing in steps of a millisecond, changing the screen at each, for a second: after the longest
+    // whole change, a picture each refresh as without whole changes.
+    PacerConfig config;
+    config.whole_change_seconds = 2 * kRefresh;
+    VirtualFrontEnd front(600, config);
+    front.run([&] {
+        pc_set_video_mode(4);
+        compute(front, 1.0);
+    });
+    EXPECT_NEAR(front.elapsed(), 1.0, kRefresh);
+    EXPECT_GE(front.shows.size(), 50u);
+    EXPECT_LE(front.shows.size(), 61u);
+    ASSERT_FALSE(front.shows.empty());
+    EXPECT_LE(front.shows.front().clock, 2 * kRefresh + 0.002);
+}
+
+TEST(Pacer, AWaitForAKeyShowsTheChangeBeforeIt) {
+    // A change drawn in small steps, then a wait for a key: shown at once, whole.
+    PacerConfig config;
+    config.whole_change_seconds = 2 * kRefresh;
+    VirtualFrontEnd front(600, config);
+    front.keys.push_back({kStart + 1.0, 0x011B});
+    front.run([&] {
+        pc_set_video_mode(4);
+        invert_bar(front);
+        pc_read_key();
+    });
+    ASSERT_FALSE(front.shows.empty());
+    EXPECT_NEAR(front.shows.back().clock, 13 * 30 * 0.000045, 0.001);
 }
 
 TEST(Pacer, AProgramBehindWallTimeStillLetsTheHostBeHeard) {
