@@ -167,6 +167,13 @@ void Pacer::service(bool resting) {
         if (sleep(0)) take_events();
     }
     next_service_units_ = machine_.now_units() + kServiceUnits;
+    if (drawing && !front_.audio_busy()) {
+        // In the midst of a change nothing needs the host until the program rests (which calls at once),
+        // the change has gone on too long to be shown whole, or a held key repeats.
+        uint64_t next = rest_units_ + whole_change_units_ + 1;
+        if (const auto repeat = keyboard_.next_repeat_cycle()) next = std::min(next, *repeat * kUnitsPerCycle);
+        next_service_units_ = std::max(next_service_units_, next);
+    }
 }
 
 void Pacer::wait_for_input() {

@@ -105,12 +105,14 @@ public:
         next_audio_units_ = 0;
         next_present_wall_ = std::numeric_limits<double>::lowest();
     }
-    // Called from MachineHost::clock_advanced, after every charged step: the common case is two comparisons.
+    // Called from MachineHost::clock_advanced, after every charged step: the common case is a few comparisons.
     void clock_advanced() {
         const uint64_t now = machine_.now_units();
         if (now >= next_script_units_) deliver_script();
-        if (now >= next_service_units_) service(now - last_units_ >= kRestStepUnits || now < last_units_);
-        last_units_ = machine_.now_units();
+        // (A clock put back makes the step wrap round: a rest too.)
+        const bool resting = now - last_units_ >= kRestStepUnits;
+        last_units_ = now;
+        if (now >= next_service_units_ || (resting && whole_change_units_ > 0)) service(resting);
     }
     // Called from MachineHost::wait_for_input: delivers a scripted key that is due, or moves the clock on
     // with wall time, sleeping until something is due.
