@@ -73,7 +73,8 @@ await page.waitForTimeout(7000);
 
 // Which rows the menu's blinking presents. The program lights its bar for about 31 ms and darkens it for
 // about 94 ms, 16 changes a second; the plain page blinks the same rows at that pace (plain.html's
-// defaults). A change caught half drawn costs vorth a further present, counted in its figures.
+// defaults). Each tab's wakes a second are counted beside its presents (the plain page wakes once for each
+// change it presents).
 const rows = await page.evaluate(async () => {
   const spans = new Set(), original = vorthPage.present;
   vorthPage.present = (rgba, width, height, first, end) => { spans.add(`${first}-${end}`); original(rgba, width, height, first, end); };
