@@ -136,9 +136,16 @@ describe('the web host in a browser', () => {
   it('stops while the tab is hidden and goes on when it is shown again', async () => {
     // The menu blinks: frames come many times a second while the tab is in view.
     const presents = () => page.evaluate(() => vorthPage.presents);
+    const counts = () => page.evaluate(() => [vorthPage.presents, vorthPage.sleeps]);
     let before = await presents();
+    const [presents0, sleeps0] = await counts();
     await page.waitForTimeout(1000);
     assert.ok((await presents()) - before >= 4, 'the menu blinks in view');
+    // One sleep for each change of the bar, shown whole: the keys above, which woke sleeps early, left
+    // no timer behind to cut later ones short.
+    const [presents1, sleeps1] = await counts();
+    assert.ok(sleeps1 - sleeps0 <= presents1 - presents0 + 2,
+              `${sleeps1 - sleeps0} sleeps for ${presents1 - presents0} pictures`);
     await setHidden(page, true);
     await page.waitForTimeout(300);  // a sleep begun before may still end once
     before = await presents();
