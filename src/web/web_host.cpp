@@ -38,8 +38,9 @@ EM_JS(void, page_register_key, (const char* code, int key), { vorthPage.keyCodes
 // key | down << 8 | NumLock << 9 | CapsLock << 10.
 EM_JS(int, page_take_event, (), { return vorthPage.takeEvent(); });
 // Gives the tab back to the browser for `ms` milliseconds, or until a key event arrives (1), or while the
-// tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up.
-EM_ASYNC_JS(int, page_sleep, (int ms), { return await vorthPage.sleep(ms); });
+// tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up. The page
+// calls the wake-up itself, from its timer or event: no promise is settled on the way.
+EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep((wakeUp) => vorthPage.sleep(ms, wakeUp)); });
 // Shows "click to start" (or that the session has ended) and waits for the click or key that starts one.
 EM_ASYNC_JS(void, page_wait_for_start, (int session_ended), { await vorthPage.waitForStart(session_ended); });
 // Puts rows [first, end) of the width x height RGBA picture on the canvas (the rest is unchanged).
