@@ -1,9 +1,10 @@
 // web_host.cpp: the web host: the machine in a browser tab, drawn on the page's canvas, played from the
 // page's keyboard, heard through Web Audio, paced to wall time, its game directory kept in the browser.
 //
-// Built with emscripten and ASYNCIFY: where the window host sleeps in an event wait, this host awaits a
-// promise of the page (web_page.html's vorthPage), which gives the tab back to the browser until wall time
-// has caught up with the clock or a key arrives. The page only queues what happens; the host takes it.
+// Built with emscripten and ASYNCIFY: where the window host sleeps in an event wait, this host's stack is
+// put aside and the tab given back to the browser until the page (web_page.html's vorthPage) wakes it,
+// when wall time has caught up with the clock or a key arrives; its other waits (the start, the storage)
+// await the page's promises. The page only queues what happens; the host takes it.
 #include <emscripten.h>
 
 #include <algorithm>
