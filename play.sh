@@ -19,9 +19,13 @@ progress() {
     [ -t 1 ] && printf '\r\033[K'
     return 0
 }
+# A first build leaves the tests and benchmarks out; a build folder that has them (./test.sh made it) keeps
+# them, so that they are never left behind, stale, for ctest to run.
+options=(-DCMAKE_BUILD_TYPE=Release)
+[ -f build/CMakeCache.txt ] || options+=(-DVORTH_TESTS=OFF -DVORTH_BENCHMARKS=OFF)
 set +e
 {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORTH_TESTS=OFF -DVORTH_BENCHMARKS=OFF &&
+    cmake -S . -B build "${options[@]}" &&
         cmake --build build -j "$(nproc)"
 } 2>&1 | tee "$log" | progress
 status=${PIPESTATUS[0]}

@@ -11,8 +11,11 @@ serve=1
 if [ "${1:-}" = "--build-only" ]; then serve=0; shift; fi
 port="${1:-8000}"
 
-# The data files, drawn by the native data generator.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORTH_TESTS=OFF -DVORTH_BENCHMARKS=OFF > /dev/null
+# The data files, drawn by the native data generator. A build folder that has the tests keeps them (only
+# the data is built here), so that they are never left behind, stale, for ctest to run.
+options=(-DCMAKE_BUILD_TYPE=Release)
+[ -f build/CMakeCache.txt ] || options+=(-DVORTH_TESTS=OFF -DVORTH_BENCHMARKS=OFF)
+cmake -S . -B build "${options[@]}" > /dev/null
 cmake --build build -j "$(nproc)" --target vorth-data
 # Debian's emscripten finds its JavaScript packages there.
 export NODE_PATH=/usr/share/nodejs
