@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "support/test_machine.h"
 
 namespace vorth {
 namespace {
+
+// An area as its four bounds (rows, then columns), so that one comparison shows them all when it fails.
+using Bounds = std::array<int, 4>;
+Bounds box(const ScreenTracker::Area& area) { return {area.first_row, area.end_row, area.first_column, area.end_column}; }
 
 TEST(ScreenTracker, SeesEveryChangeThatShowsAndNoOther) {
     struct Case {
@@ -53,10 +58,7 @@ TEST(ScreenTracker, FindsTheRowsAndColumnsThatChanged) {
     screen[5 * 80 + 5] = 0xFF;
     screen[8192 + 6 * 80 + 7] = 0x0F;
     const ScreenTracker::Area area = tracker.changed_area(machine, true);
-    EXPECT_EQ(area.first_row, 10);
-    EXPECT_EQ(area.end_row, 14);
-    EXPECT_EQ(area.first_column, 20);
-    EXPECT_EQ(area.end_column, 32);
+    EXPECT_EQ(box(area), (Bounds{10, 14, 20, 32}));
     // Nothing changed: no rows, and the columns say nothing.
     tracker.remember(machine, true);
     const ScreenTracker::Area none = tracker.changed_area(machine, true);
@@ -64,10 +66,7 @@ TEST(ScreenTracker, FindsTheRowsAndColumnsThatChanged) {
     // A change of palette or mode changes every pixel: all of the display.
     machine.set_colour_palette(1, 0);
     const ScreenTracker::Area all = tracker.changed_area(machine, true);
-    EXPECT_EQ(all.first_row, 0);
-    EXPECT_EQ(all.end_row, 200);
-    EXPECT_EQ(all.first_column, 0);
-    EXPECT_EQ(all.end_column, 640);
+    EXPECT_EQ(box(all), (Bounds{0, 200, 0, 640}));
 }
 
 // A text prompt's blink changes the cursor's cell and the blinking characters only; a moved cursor its
@@ -80,36 +79,24 @@ TEST(ScreenTracker, InTextModeFindsTheCellsThatShowDifferently) {
     ScreenTracker tracker;
     tracker.remember(machine, true);
     ScreenTracker::Area blink = tracker.changed_area(machine, false);
-    EXPECT_EQ(blink.first_row, 96);
-    EXPECT_EQ(blink.end_row, 104);
-    EXPECT_EQ(blink.first_column, 320);
-    EXPECT_EQ(blink.end_column, 328);
+    EXPECT_EQ(box(blink), (Bounds{96, 104, 320, 328}));
     EXPECT_EQ(tracker.changed_area(machine, true).first_row, tracker.changed_area(machine, true).end_row)
         << "the same phase, the same cursor: nothing";
     machine.set_cursor(14, 10);
     const ScreenTracker::Area moved = tracker.changed_area(machine, true);
-    EXPECT_EQ(moved.first_row, 96);
-    EXPECT_EQ(moved.end_row, 120);
-    EXPECT_EQ(moved.first_column, 80);
-    EXPECT_EQ(moved.end_column, 328);
+    EXPECT_EQ(box(moved), (Bounds{96, 120, 80, 328}));
     // A blinking character (attribute bit 7) at row 2, column 70 joins the cursor's cell at a blink.
     machine.set_cursor(12, 40);
     uint8_t* screen = machine.screen_memory();
     screen[(2 * 80 + 70) * 2 + 1] = 0x87;
     tracker.remember(machine, true);
     blink = tracker.changed_area(machine, false);
-    EXPECT_EQ(blink.first_row, 16);
-    EXPECT_EQ(blink.end_row, 104);
-    EXPECT_EQ(blink.first_column, 320);
-    EXPECT_EQ(blink.end_column, 568);
+    EXPECT_EQ(box(blink), (Bounds{16, 104, 320, 568}));
     // A character written into screen memory at row 20, column 3: its cell.
     tracker.remember(machine, true);
     machine.screen_memory()[(20 * 80 + 3) * 2] = 'A';
     const ScreenTracker::Area text = tracker.changed_area(machine, true);
-    EXPECT_EQ(text.first_row, 160);
-    EXPECT_EQ(text.end_row, 168);
-    EXPECT_EQ(text.first_column, 24);
-    EXPECT_EQ(text.end_column, 32);
+    EXPECT_EQ(box(text), (Bounds{160, 168, 24, 32}));
 }
 
 }  // namespace
