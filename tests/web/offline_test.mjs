@@ -13,7 +13,7 @@ import { launchBrowser, newDesktopPage, openPage, pageReady, startSession } from
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
 const site = path.join(workDir, 'offline-site');
-const files = ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth.webmanifest', 'vorth-sw.js',
+const files = ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth-look.js', 'vorth.webmanifest', 'vorth-sw.js',
                'icons/vorth-192.png', 'icons/vorth-512.png'];
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
