@@ -1,7 +1,9 @@
 // browser_test.mjs: the web host's page driven in headless Chromium: the key script's snapshots against
 // the headless host's, pixel for pixel; the page's keyboard (key words, typematic repeat, the browser's
 // own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back; through WebGL
-// and through the compositor's layers, whose screen is checked against what the page works out); the storage kept over a reload and its reset; a browser without IndexedDB.
+// and through the compositor's layers, whose screen is checked against what the page works out); the CRT
+// look's renderers in a worker, drawing on canvases handed to it as on the main thread; the storage kept
+// over a reload and its reset; a browser without IndexedDB.
 // Usage: node browser_test.mjs PAGE_URL SCRIPT_DIR HEADLESS_SNAPSHOT_DIR FAILURE_DIR
 // The page's site serves the key scripts of SCRIPT_DIR beside it; the headless host has played them.
 import { after, before, describe, it } from 'node:test';
@@ -308,6 +310,73 @@ describe('the web host in a browser', () => {
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
     await page.setViewportSize({ width: 800, height: 500 });
+  });
+
+  it('draws the CRT look in a worker, on canvases handed to it, as on the main thread', async () => {
+    // The same steps in both: a fresh picture, a change that darkens some lines (a glow), and for WebGL
+    // frames at the refresh; then by the test's clock a fresh picture, the change, 4 ms of fade, read back.
+    const drive = async (kind, first, second) => {
+      const picture = (dimFrom, dimTo) => {
+        const image = new ImageData(320, 200), d = image.data;
+        for (let y = 0; y < 200; ++y)
+          for (let x = 0; x < 320; ++x) {
+            const i = (y * 320 + x) * 4, v = (((x >> 3) + (y >> 2)) % 4) * 0x55 >> (y >= dimFrom && y < dimTo ? 1 : 0);
+            d.set([v, (x + y) % 3 ? v : 0, 255 - v, 255], i);
+          }
+        return image;
+      };
+      const plain = picture(0, 0), dimmed = picture(40, 120);
+      let lines = null;
+      const look = kind === 'webgl' ? vorthLook.webgl(first, true) : vorthLook.layers(first, second, (blob) => { lines = blob; });
+      look.resize(960, 720);
+      look.changed(plain, true);
+      look.changed(dimmed, false, 40, 120);
+      for (let waited = 0; waited < 2000 && ((kind === 'webgl' && !look.frames) || waited < 200); waited += 20)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      const frames = look.frames;
+      look.manual();
+      look.changed(plain, true);
+      look.changed(dimmed, false, 40, 120);
+      look.advance(4);
+      const shot = look.read();
+      return { kind: look.kind, frames, width: shot.width, height: shot.height, data: shot.data,
+               lines: lines && new Uint8Array(await lines.arrayBuffer()) };
+    };
+    await openPage(page, pageUrl);
+    for (const kind of ['2d', 'webgl']) {
+      const result = await page.evaluate(async ([kind, source]) => {
+        const drive = new Function('return ' + source)();
+        const canvases = () => [document.createElement('canvas'), document.createElement('canvas')];
+        const here = await drive(kind, ...canvases());
+        const script = `importScripts(${JSON.stringify(new URL('vorth-look.js', location.href).href)});
+          const drive = ${source};
+          onmessage = async (event) => {
+            try { postMessage(await drive(...event.data)); } catch (error) { postMessage({ error: String(error) }); }
+          };`;
+        const worker = new Worker(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
+        const handed = canvases().map((canvas) => canvas.transferControlToOffscreen());
+        const there = await new Promise((resolve) => {
+          worker.onmessage = (event) => resolve(event.data);
+          worker.onerror = (event) => resolve({ error: event.message });
+          worker.postMessage([kind, ...handed], handed);
+        });
+        worker.terminate();
+        if (there.error) return { error: there.error };
+        const differ = (a, b) => (!a || !b ? -1 : a.length !== b.length ? Infinity : a.filter((v, i) => v !== b[i]).length);
+        let sum = 0;
+        for (let i = 0; i < here.data.length; i += 4) sum += here.data[i] + here.data[i + 1] + here.data[i + 2];
+        return { kinds: [here.kind, there.kind], sizes: [here.width, here.height, there.width, there.height],
+                 frames: [here.frames, there.frames], mean: sum / 3 / (here.data.length / 4),
+                 pixels: differ(here.data, there.data), lines: kind === '2d' ? differ(here.lines, there.lines) : 0 };
+      }, [kind, drive.toString()]);
+      assert.ok(!result.error, `${kind}: the worker drew it: ${result.error}`);
+      assert.deepEqual(result.kinds, [kind, kind]);
+      assert.deepEqual(result.sizes, [960, 720, 960, 720]);
+      assert.ok(result.mean > 40, `${kind}: a picture was drawn (mean ${result.mean.toFixed(1)})`);
+      assert.equal(result.pixels, 0, `${kind}: the worker's picture is the main thread's`);
+      assert.equal(result.lines, 0, `${kind}: the worker's lines layer is the main thread's`);
+      if (kind === 'webgl') assert.ok(result.frames.every((count) => count > 0), `frames at the refresh: ${result.frames}`);
+    }
   });
 
   it('keeps a passed training mission over a reload, and forgets it on reset', async () => {
