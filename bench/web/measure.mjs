@@ -16,7 +16,7 @@ const [pageUrl, buildDir] = process.argv.slice(2);
 const kib = (bytes) => (bytes / 1024).toFixed(0) + ' KiB';
 
 let total = 0, totalGzip = 0;
-for (const file of ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data']) {
+for (const file of ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data']) {
   const bytes = fs.readFileSync(path.join(buildDir, file));
   const gzip = zlib.gzipSync(bytes, { level: 9 }).length;
   total += bytes.length;
@@ -62,7 +62,7 @@ const vorthTask = await taskClock(page);
 await page.goto(pageUrl);
 await page.waitForFunction(() => vorthPage.status === 'ready', null, { timeout: 60000 });
 await page.click('#overlay');
-await page.waitForFunction(() => vorthPage.presents > 0);
+await page.waitForFunction(async () => (await vorthPage.stats()).presents > 0);
 const timings = await page.evaluate(() => ({ ready: vorthPage.readyMs, first: vorthPage.firstFrameMs }));
 console.log(`load to "click to start": ${timings.ready.toFixed(0)} ms; start click to first frame: ${timings.first.toFixed(1)} ms`);
 
@@ -75,13 +75,7 @@ await page.waitForTimeout(7000);
 // about 94 ms, 16 changes a second; the plain page blinks the same rows at that pace (plain.html's
 // defaults). Each tab's wakes a second are counted beside its presents (the plain page wakes once for each
 // change it presents).
-const rows = await page.evaluate(async () => {
-  const spans = new Set(), original = vorthPage.present;
-  vorthPage.present = (rgba, width, height, first, end) => { spans.add(`${first}-${end}`); original(rgba, width, height, first, end); };
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  vorthPage.present = original;
-  return [...spans];
-});
+const rows = await page.evaluate(async () => [...new Set((await vorthPage.stats()).spans)]);
 console.log(`the menu presents rows ${rows.join(', ')}`);
 
 // The plain page beside it, blinking the same bar as often.
@@ -100,8 +94,8 @@ const summary = (list, digits) => {
   return `${s[s.length >> 1].toFixed(digits)} (${s[0].toFixed(digits)} to ${s[s.length - 1].toFixed(digits)})`;
 };
 async function sideBySide(look) {
-  const tabs = [{ name: 'vorth', task: vorthTask, presents: () => page.evaluate(() => vorthPage.presents),
-                  wakes: () => page.evaluate(() => vorthPage.sleeps), busy: [], each: [] },
+  const tabs = [{ name: 'vorth', task: vorthTask, presents: async () => (await page.evaluate(() => vorthPage.stats())).presents,
+                  wakes: async () => (await page.evaluate(() => vorthPage.stats())).sleeps, busy: [], each: [] },
                 { name: 'plain', task: plainTask, presents: () => plain.evaluate(() => window.presents),
                   wakes: () => plain.evaluate(() => window.presents), busy: [], each: [] }];
   console.log(`${look}:`);
@@ -134,18 +128,32 @@ async function sideBySide(look) {
 async function frames(look) {
   const traceSeconds = 4;
   await browser.startTracing(page, { categories: ['cc', 'blink', 'toplevel', 'disabled-by-default-devtools.timeline.frame'] });
-  const presents0 = await page.evaluate(() => vorthPage.presents);
+  const presents0 = (await page.evaluate(() => vorthPage.stats())).presents;
   await page.waitForTimeout(traceSeconds * 1000);
-  const presents = (await page.evaluate(() => vorthPage.presents)) - presents0;
+  const presents = (await page.evaluate(() => vorthPage.stats())).presents - presents0;
   const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
   const threads = new Map();
   for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') threads.set(`${e.pid}:${e.tid}`, e.args.name);
   const count = (name, thread) => events.filter((e) => e.name === name && (e.ph === 'X' || e.ph === 'B') &&
                                                 (threads.get(`${e.pid}:${e.tid}`) || '').startsWith(thread)).length;
   const perSecond = (n) => (n / traceSeconds).toFixed(1);
+  // The share of a core a thread's tasks took, in vorth's renderer (the one with the game's worker) or in
+  // the plain page's (the other).
+  const workerKey = [...threads].find(([, name]) => name.startsWith('DedicatedWorker'));
+  const vorthPid = workerKey ? workerKey[0].split(':')[0] : null;
+  const busy = (thread, ours = true) => {
+    let micros = 0;
+    for (const e of events)
+      if (e.ph === 'X' && /RunTask$/.test(e.name) && (e.cat || '').includes('toplevel') &&
+          (String(e.pid) === vorthPid) === ours && (threads.get(`${e.pid}:${e.tid}`) || '').startsWith(thread))
+        micros += e.dur || 0;
+    return (100 * micros / 1e6 / traceSeconds).toFixed(2);
+  };
   console.log(`  ${look}, ${traceSeconds} s traced: ${perSecond(presents)} presents a second; the main thread began ` +
               `${perSecond(count('ThreadProxy::BeginMainFrame', 'CrRendererMain') + count('ProxyMain::BeginMainFrame', 'CrRendererMain'))} frames a second, ` +
-              `the compositor drew ${perSecond(count('ProxyImpl::ScheduledActionDraw', 'Compositor'))}`);
+              `the compositor drew ${perSecond(count('ProxyImpl::ScheduledActionDraw', 'Compositor'))}; tasks took ` +
+              `${busy('CrRendererMain')} % of a core on vorth's main thread, ${busy('DedicatedWorker')} % on its game's ` +
+              `worker, ${busy('CrRendererMain', false)} % on the plain page's main thread`);
 }
 
 await sideBySide('sharp');
@@ -163,7 +171,7 @@ await page.evaluate(() => {
   document.dispatchEvent(new Event('visibilitychange'));
 });
 await page.waitForTimeout(1000);
-const vorthPresents = () => page.evaluate(() => vorthPage.presents);
+const vorthPresents = async () => (await page.evaluate(() => vorthPage.stats())).presents;
 const hidden0 = await vorthTask(), hiddenPresents0 = await vorthPresents(), hiddenWall0 = performance.now();
 await page.waitForTimeout(seconds * 1000);
 const hiddenWall = (performance.now() - hiddenWall0) / 1000;

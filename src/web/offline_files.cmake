@@ -1,15 +1,16 @@
-# offline_files.cmake: run after the browser build is linked (cmake -P): puts the CRT look's script, the web
-# app manifest and its icons beside the page and writes its service worker, whose version is a hash of every file it keeps, so
-# that a new build is a new worker.
+# offline_files.cmake: run after the browser build is linked (cmake -P): puts the page (vorth.html), its
+# worker's script, the CRT look's script, the web app manifest and its icons beside the game and writes the
+# service worker, whose version is a hash of every file it keeps, so that a new build is a new worker.
 #   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the build folder -DICON_DIR=the native build's data/icons/hicolor
-foreach(file vorth-look.js vorth.webmanifest)
+file(COPY_FILE ${SOURCE_DIR}/web_page.html ${OUTPUT_DIR}/vorth.html ONLY_IF_DIFFERENT)
+foreach(file vorth-worker.js vorth-look.js vorth.webmanifest)
   file(COPY_FILE ${SOURCE_DIR}/${file} ${OUTPUT_DIR}/${file} ONLY_IF_DIFFERENT)
 endforeach()
 file(MAKE_DIRECTORY ${OUTPUT_DIR}/icons)
 foreach(size 192 512)
   file(COPY_FILE ${ICON_DIR}/${size}x${size}/apps/vorth.png ${OUTPUT_DIR}/icons/vorth-${size}.png ONLY_IF_DIFFERENT)
 endforeach()
-set(files vorth.html vorth.js vorth.wasm vorth.data vorth-look.js vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
+set(files vorth.html vorth-worker.js vorth.js vorth.wasm vorth.data vorth-look.js vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
 set(hashes "")
 set(quoted "")
 foreach(file IN LISTS files)

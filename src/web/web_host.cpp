@@ -1,10 +1,11 @@
 // web_host.cpp: the web host: the machine in a browser tab, drawn on the page's canvas, played from the
 // page's keyboard, heard through Web Audio, paced to wall time, its game directory kept in the browser.
 //
-// Built with emscripten and ASYNCIFY: where the window host sleeps in an event wait, this host's stack is
-// put aside and the tab given back to the browser until the page (web_page.html's vorthPage) wakes it,
-// when wall time has caught up with the clock or a key arrives; its other waits (the start, the storage)
-// await the page's promises. The page only queues what happens; the host takes it.
+// Built with emscripten and ASYNCIFY, it runs in a worker of the page (vorth-worker.js), so that the
+// page's main thread stays free: where the window host sleeps in an event wait, this host's stack is put
+// aside and the worker given back to the browser until vorth-worker.js's vorthPage wakes it, when wall
+// time has caught up with the clock or a key arrives from the page; its other waits (the start, the
+// storage) await promises. The worker only queues what the page sends; the host takes it.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -30,16 +31,16 @@
 #include "platform/machine.h"
 #include "shell/shell.h"
 
-// ---- The page's side (vorthPage in web_page.html) ----
+// ---- The page's side (vorthPage in vorth-worker.js) ----
 
 // Tells the page which KeyboardEvent.code stands for which PC key.
-EM_JS(void, page_register_key, (const char* code, int key), { vorthPage.keyCodes.set(UTF8ToString(code), key); });
+EM_JS(void, page_register_key, (const char* code, int key), { vorthPage.registerKey(UTF8ToString(code), key); });
 // The oldest key event the page queued: -1 none, -2 the page lost the keyboard (release every key), -3 a
 // test asks for a snapshot now (page_take_snapshot_request names it), else
 // key | down << 8 | NumLock << 9 | CapsLock << 10.
 EM_JS(int, page_take_event, (), { return vorthPage.takeEvent(); });
-// Gives the tab back to the browser for `ms` milliseconds, or until a key event arrives (1), or while the
-// tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up. The page
+// Gives the worker back to the browser for `ms` milliseconds, or until a key event arrives (1), or while
+// the tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up. The page
 // calls the wake-up itself, from its timer or event: no promise is settled on the way.
 EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep((wakeUp) => vorthPage.sleep(ms, wakeUp)); });
 // Shows "click to start" (or that the session has ended) and waits for the click or key that starts one.
@@ -60,7 +61,7 @@ EM_JS(char*, page_take_snapshot_request, (), {
 });
 // The keys the session received so far, as a key script that replays them exactly (tests replay it in the
 // headless host).
-EM_JS(void, page_key_record, (const char* text), { vorthPage.keyRecord = UTF8ToString(text); });
+EM_JS(void, page_key_record, (const char* text), { vorthPage.keyRecord(UTF8ToString(text)); });
 // A key word that the keyboard typed into the BIOS buffer (tests follow the keyboard's path with it).
 EM_JS(void, page_key_typed, (int word), { vorthPage.keyTyped(word); });
 EM_JS(void, page_session_ended, (int status), { vorthPage.sessionEnded(status); });
@@ -69,7 +70,7 @@ EM_JS(void, page_message, (const char* text), { vorthPage.message(UTF8ToString(t
 // (2), or neither (0).
 EM_JS(void, page_mark, (int what), { vorthPage.mark(what); });
 // 1 when the address asks for a fresh start (?fresh): the run a closed tab left is not gone back to.
-EM_JS(int, page_fresh, (), { return new URLSearchParams(location.search).has('fresh') ? 1 : 0; });
+EM_JS(int, page_fresh, (), { return vorthPage.fresh(); });
 // Web Audio: the output's sample rate (0: no sound), the seconds of sound scheduled ahead, and more of it.
 EM_JS(int, page_audio_rate, (), { return vorthPage.audioRate(); });
 EM_JS(double, page_audio_ahead, (), { return vorthPage.audioAhead(); });
@@ -123,7 +124,7 @@ namespace {
 constexpr const char* kGameDirectory = "/vorth";
 constexpr const char* kDataDirectory = "/data";
 
-// A program that computes without ever getting ahead of wall time still gives the tab back this often.
+// A program that computes without ever getting ahead of wall time still gives the worker back this often.
 constexpr double kLongestBusySeconds = 0.05;
 // Sound is fed at least this often while it plays, and kept this far ahead of the output.
 constexpr double kAudioFeedSeconds = 0.02;
@@ -372,7 +373,7 @@ private:
     // ---- What the pacer has the page do ----
 
     double wall_seconds() override { return emscripten_get_now() / 1000.0; }
-    // Gives the tab back to the browser; true when a key event woke it.
+    // Gives the worker back to the browser; true when a key event woke it.
     bool sleep(int ms) override { return page_sleep(ms) != 0; }
     void take_events() override;
     void type(uint16_t word) override {

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import pngjs from 'pngjs';
 import { comparePictures, launchBrowser, newDesktopPage, openPage, pageReady, readRgb, setHidden,
-         startSession } from './support.mjs';
+         startSession, stats } from './support.mjs';
 
 const { PNG } = pngjs;
 
@@ -68,7 +68,7 @@ function meanOf(shot, left, top, right, bottom) {
 
 // A snapshot of the page's sharp canvas or of its CRT picture taken now, or one the page took, as arrays.
 async function grab(crt) {
-  await page.evaluate((look) => { if (look) vorthPage.crtSnapshot('look'); else vorthPage.snapshot('look'); }, crt);
+  await page.evaluate((look) => (look ? vorthPage.crtSnapshot('look') : vorthPage.snapshot('look')), crt);
   return taken('look');
 }
 async function taken(name) {
@@ -101,7 +101,7 @@ describe('the web host in a browser', () => {
   it('plays the key script to the same pictures as the headless host', async () => {
     // WebGL even where it is drawn in software, for the CRT look's test below.
     await openPage(page, pageUrl + '?keys=menu_to_training.keys&crt=webgl');
-    assert.equal(await page.evaluate(() => vorthPage.presents), 0, 'nothing runs before the start click');
+    assert.equal((await stats(page)).presents, 0, 'nothing runs before the start click');
     await startSession(page);
     assert.deepEqual(await playAndCompare('menu_to_training.keys'), [],
                      `snapshots differ (both kept in ${failureDir})`);
@@ -137,8 +137,8 @@ describe('the web host in a browser', () => {
 
   it('stops while the tab is hidden and goes on when it is shown again', async () => {
     // The menu blinks: frames come many times a second while the tab is in view.
-    const presents = () => page.evaluate(() => vorthPage.presents);
-    const counts = () => page.evaluate(() => [vorthPage.presents, vorthPage.sleeps]);
+    const presents = async () => (await stats(page)).presents;
+    const counts = async () => { const { presents: p, sleeps } = await stats(page); return [p, sleeps]; };
     let before = await presents();
     const [presents0, sleeps0] = await counts();
     await page.waitForTimeout(1000);
@@ -173,13 +173,13 @@ describe('the web host in a browser', () => {
     await page.evaluate(() => vorthPage.crtManualClock());
     // The bar: where the sharp canvas changes; lit when the brighter of its two states.
     const box = await page.evaluate(async () => {
-      const context = document.getElementById('screen').getContext('2d');
-      // Drawn a few rows a frame: all that changes over a second and a half.
-      const first = context.getImageData(0, 0, 320, 200).data;
+      // Drawn a few rows a frame: all that changes over a second and a half (the picture as the page has
+      // it for the CRT look).
+      const first = vorthPage.picture().data.slice();
       const found = { left: 320, top: 200, right: 0, bottom: 0 };
       for (let frame = 0; frame < 90; ++frame) {
         await new Promise((resolve) => requestAnimationFrame(resolve));
-        const now = context.getImageData(0, 0, 320, 200).data;
+        const now = vorthPage.picture().data;
         for (let i = 0; i < now.length; i += 4)
           if (now[i] !== first[i] || now[i + 1] !== first[i + 1]) {
             const x = (i / 4) % 320, y = Math.floor(i / 4 / 320);
@@ -195,12 +195,12 @@ describe('the web host in a browser', () => {
     // In the page, within one task (no frame of the program comes between): wait for the bar to be lit
     // (or dark), then step the fade and take the snapshots.
     const whenBar = (lit, steps) => page.evaluate(async ([b, wanted, list]) => {
-      const context = document.getElementById('screen').getContext('2d');
       const level = () => {
-        const d = context.getImageData(b.left, b.top, b.right - b.left, b.bottom - b.top).data;
+        const d = vorthPage.picture().data;
         let sum = 0;
-        for (let i = 0; i < d.length; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
-        return sum / (d.length / 4);
+        for (let y = b.top; y < b.bottom; ++y)
+          for (let i = (y * 320 + b.left) * 4; i < (y * 320 + b.right) * 4; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
+        return sum / ((b.right - b.left) * (b.bottom - b.top));
       };
       const states = [level()];
       for (let frame = 0; frame < 1200; ++frame) {
@@ -216,7 +216,8 @@ describe('the web host in a browser', () => {
         if (side(now) && now === before && recent.some((value) => !side(value))) {
           for (const [ms, name] of list) {
             if (ms === 'fresh') vorthPage.setLook('crt'); else vorthPage.crtAdvance(ms);
-            if (name === 'sharp') vorthPage.snapshot(name); else vorthPage.crtSnapshot(name);
+            if (name !== 'sharp') vorthPage.crtSnapshot(name);
+            else vorthPage.snaps[name] = { width: 320, height: 200, data: vorthPage.picture().data.slice() };
           }
           return true;
         }
@@ -290,7 +291,7 @@ describe('the web host in a browser', () => {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     await page.waitForTimeout(300);
-    await page.evaluate(() => { vorthPage.snapshot('flat_sharp'); vorthPage.crtSnapshot('flat_model'); });
+    await page.evaluate(() => Promise.all([vorthPage.snapshot('flat_sharp'), vorthPage.crtSnapshot('flat_model')]));
     const at = await page.$eval('#crt-layers', (element) => element.getBoundingClientRect());
     const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
     await page.evaluate(() => {
@@ -384,7 +385,7 @@ describe('the web host in a browser', () => {
     // it; the script then quits from the menu. The host writes the storage back after every run.
     await openPage(page, pageUrl + '?keys=quit.keys');
     await startSession(page);
-    await page.evaluate(() => Module.FS.writeFile('/vorth/RUZ.001', ''));
+    await page.evaluate(() => vorthPage.fs('writeFile', '/vorth/RUZ.001', ''));
     await page.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
     assert.equal(await page.evaluate(() => vorthPage.sessionStatus), 0, 'the session ended normally');
     assert.match(await page.textContent('#overlay'), /Click to play again/);
@@ -392,7 +393,7 @@ describe('the web host in a browser', () => {
     // After the reload the menu lets the pilot on to the main mission, as the headless host's does with the
     // file (without it, the entry does nothing).
     await openPage(page, pageUrl + '?keys=qualified.keys');
-    const files = async () => page.evaluate(() => Module.FS.readdir('/vorth'));
+    const files = async () => page.evaluate(() => vorthPage.fs('readdir', '/vorth'));
     assert.ok((await files()).includes('RUZ.001'), 'the qualification file is back after the reload');
     await startSession(page);
     assert.deepEqual(await playAndCompare('qualified.keys'), [], `snapshots differ (both kept in ${failureDir})`);
@@ -409,7 +410,12 @@ describe('the web host in a browser', () => {
 
   it('plays without IndexedDB, saying that progress will not be kept', async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    // Neither the page nor its worker has one.
     await context.addInitScript(() => { delete window.indexedDB; });
+    await context.route('**/vorth-worker.js', async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: "Object.defineProperty(self, 'indexedDB', { value: undefined });\n" + await response.text() });
+    });
     const bare = await context.newPage();
     const errors = [];
     bare.on('pageerror', (error) => errors.push(error.message));
@@ -420,7 +426,7 @@ describe('the web host in a browser', () => {
       await bare.click('#overlay');
       await bare.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
       assert.equal(await bare.evaluate(() => vorthPage.sessionStatus), 0, 'the session played to its end');
-      assert.ok((await bare.evaluate(() => Module.FS.readdir('/vorth'))).length > 2, 'the data files are in memory');
+      assert.ok((await bare.evaluate(() => vorthPage.fs('readdir', '/vorth'))).length > 2, 'the data files are in memory');
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

@@ -68,7 +68,7 @@ describe('a key script that cannot be played', () => {
   before(async () => {
     fs.rmSync(site, { recursive: true, force: true });
     fs.mkdirSync(site, { recursive: true });
-    for (const file of ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data'])
+    for (const file of ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data'])
       fs.copyFileSync(path.join(webDir, file), path.join(site, file));
     for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(site, name), text);
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -107,8 +107,8 @@ describe('a key script that cannot be played', () => {
       // Nothing runs, not even on a click: no game directory was made, nothing was drawn.
       await page.click('#overlay');
       await page.waitForTimeout(200);
-      assert.deepEqual(await page.evaluate(() => [vorthPage.status, vorthPage.presents, Module.FS.analyzePath('/vorth').exists]),
-                       ['refused', 0, false]);
+      const { presents, gameDirectory } = await page.evaluate(() => vorthPage.stats());
+      assert.deepEqual([await page.evaluate(() => vorthPage.status), presents, gameDirectory], ['refused', 0, false]);
       if (name === 'endless.keys') {
         await new Promise((resolve) => { const poll = () => (endless.closed ? resolve() : setTimeout(poll, 20)); poll(); });
         assert.ok(endless.sent < 24 * mib, `the page stopped reading soon after the bound: ${(endless.sent / mib).toFixed(1)} MiB sent`);

@@ -13,7 +13,7 @@ import { launchBrowser, newDesktopPage, openPage, pageReady, startSession } from
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
 const site = path.join(workDir, 'offline-site');
-const files = ['vorth.html', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth-look.js', 'vorth.webmanifest', 'vorth-sw.js',
+const files = ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth-look.js', 'vorth.webmanifest', 'vorth-sw.js',
                'icons/vorth-192.png', 'icons/vorth-512.png'];
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
@@ -103,7 +103,8 @@ describe('the page as an app', () => {
     server.requests.length = 0;
     await load();
     await page.touchscreen.tap(422, 195);
-    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 5, null, { timeout: 10000 });
+    await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 5, null,
+                               { timeout: 10000 });
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
     await page.keyboard.press('ArrowDown');
     await page.waitForFunction(() => vorthPage.keysTyped.length > 0);

@@ -130,7 +130,7 @@ describe('rewind and resume in the page', () => {
     await setHidden(page, true);
     await wait(1500);  // the run is kept and the storage written back
     await openPage(page, pageUrl);
-    const files = await page.evaluate(() => Module.FS.readdir('/vorth'));
+    const files = await page.evaluate(() => vorthPage.fs('readdir', '/vorth'));
     assert.ok(files.includes('vorth.resume'), `the run is kept: ${files}`);
     await startSession(page);
     await page.waitForFunction(() => vorthPage.marked === 2);

@@ -13,7 +13,7 @@ native=$(cd "${1:-build}" && pwd)
 web=$(cd "${2:-build-web}" && pwd)
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "web test: no chromium on PATH" >&2; exit 2; }
-files="vorth.html vorth.js vorth.wasm vorth.data vorth-look.js vorth.webmanifest vorth-sw.js icons"
+files="vorth.html vorth-worker.js vorth.js vorth.wasm vorth.data vorth-look.js vorth.webmanifest vorth-sw.js icons"
 for file in $files; do
     [ -e "$web/$file" ] || { echo "web test: $web/$file is missing (./web.sh builds it)" >&2; exit 2; }
 done

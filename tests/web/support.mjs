@@ -50,8 +50,11 @@ export function setHidden(page, hidden) {
 // The start click, and until the session runs and has shown its first picture.
 export async function startSession(page) {
   await page.click('#overlay');
-  await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+  await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 0);
 }
+
+// The worker's figures: { presents, sleeps, spans, gameDirectory }.
+export const stats = (page) => page.evaluate(() => vorthPage.stats());
 
 // A PNG's pixels as RGB, whatever its colour type.
 export function readRgb(file) {

@@ -22,11 +22,11 @@ async function openTab(query) {
 
 // The followed files of a tab's game directory in memory, by name.
 function localFiles(tab) {
-  return tab.evaluate((names) => {
+  return tab.evaluate(async (names) => {
     const files = {};
     for (const name of names) {
       const path = '/vorth/' + name;
-      if (Module.FS.analyzePath(path).exists) files[name] = Module.FS.readFile(path, { encoding: 'utf8' });
+      if (await vorthPage.fs('exists', path)) files[name] = await vorthPage.fs('readFile', path);
     }
     return files;
   }, followed);
@@ -65,9 +65,9 @@ function storedFiles(tab, put = null) {
 
 // Hides a tab, whose host then keeps its run and writes the storage back; then shows it again.
 async function hideAndShow(tab) {
-  await tab.evaluate(() => Module.FS.analyzePath('/vorth/vorth.resume').exists && Module.FS.unlink('/vorth/vorth.resume'));
+  await tab.evaluate(async () => (await vorthPage.fs('exists', '/vorth/vorth.resume')) && vorthPage.fs('unlink', '/vorth/vorth.resume'));
   await setHidden(tab, true);
-  await tab.waitForFunction(() => Module.FS.analyzePath('/vorth/vorth.resume').exists, null, { timeout: 10000 });
+  await tab.waitForFunction(() => vorthPage.fs('exists', '/vorth/vorth.resume'), null, { timeout: 10000 });
   await tab.waitForTimeout(500);  // the storage written back
   await setHidden(tab, false);
 }
@@ -92,10 +92,10 @@ describe('two tabs of the page', () => {
     assert.deepEqual(await localFiles(a), { 'NOTE.TXT': 'old', 'GONE.TXT': 'x', 'KEEP.TXT': 'k' }, 'A took up what was kept');
     const b = await openTab('?keys=quit.keys');
     await startSession(b);
-    await b.evaluate(() => {
-      Module.FS.writeFile('/vorth/RUZ.001', '');
-      Module.FS.writeFile('/vorth/NOTE.TXT', 'new');
-      Module.FS.unlink('/vorth/GONE.TXT');
+    await b.evaluate(async () => {
+      await vorthPage.fs('writeFile', '/vorth/RUZ.001', '');
+      await vorthPage.fs('writeFile', '/vorth/NOTE.TXT', 'new');
+      await vorthPage.fs('unlink', '/vorth/GONE.TXT');
     });
     await b.waitForFunction(() => vorthPage.sessionStatus !== null, null, { timeout: 40000 });
     const afterB = { 'RUZ.001': '', 'NOTE.TXT': 'new', 'KEEP.TXT': 'k' };
@@ -106,9 +106,9 @@ describe('two tabs of the page', () => {
     assert.deepEqual(await storedFiles(site), afterB, 'A neither deleted nor overwrote what B saved');
 
     // A writes the note itself and removes a file: its write is the last, and the removal is kept.
-    await a.evaluate(() => {
-      Module.FS.writeFile('/vorth/NOTE.TXT', 'mine');
-      Module.FS.unlink('/vorth/KEEP.TXT');
+    await a.evaluate(async () => {
+      await vorthPage.fs('writeFile', '/vorth/NOTE.TXT', 'mine');
+      await vorthPage.fs('unlink', '/vorth/KEEP.TXT');
     });
     await hideAndShow(a);
     const afterA = { 'RUZ.001': '', 'NOTE.TXT': 'mine' };

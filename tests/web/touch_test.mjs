@@ -72,7 +72,7 @@ describe('the page on a touch screen', () => {
     const page = await context.newPage();
     await openPage(page, pageUrl);
     await page.click('#overlay');
-    await page.waitForFunction(() => vorthPage.presents > 0);
+    await page.waitForFunction(async () => (await vorthPage.stats()).presents > 0);
     assert.equal(await touchShown(page), false);
     const picture = await rect(page, '#screen');
     // At 4:3, in the middle, as high as the page but for the band of the page's own buttons below it.
@@ -136,7 +136,7 @@ describe('the page on a touch screen', () => {
     // Any button starts the session, as a key does; the press that started it is not the program's.
     await page.evaluate(() => plugPad());
     await press(13, true);
-    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+    await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 0);
     assert.equal(await touchShown(page), false, 'the gamepad in use puts the touch controls away');
     await press(13, false);
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
@@ -184,7 +184,7 @@ describe('the page on a touch screen', () => {
     const wait = (ms) => page.waitForTimeout(ms);
     assert.match(await page.textContent('#overlay'), /Tap to start/, 'a touch screen is asked for a tap');
     await fingers.tap(centre(await rect(page, '#screen')));  // the start
-    await page.waitForFunction(() => vorthPage.status === 'running' && vorthPage.presents > 0);
+    await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 0);
     const pad = await rect(page, '#pad');
 
     // The title, its introduction skipped with Fire, down the menu to the training mission.

@@ -1,0 +1,457 @@
+'use strict';
+// vorth-worker.js: the game's side of the page, in a worker of its own, so that the page's main thread
+// does next to nothing while the game plays. The compiled host (vorth.js, loaded once the page has sent
+// what it needs) calls vorthPage here: it sleeps, takes the key events the page sends, draws the picture
+// into the canvas the page handed over (an OffscreenCanvas, so that a picture goes to the screen without
+// the page's main thread), keeps the game directory in IndexedDB and fetches a key script. What the page
+// must show or play (the overlay, the notes, the mark, the sound) goes to it as messages.
+
+// The page's address (its ?keys=, ?fresh), given with the first message.
+let pageAddress = null;
+const post = (message, transfer) => postMessage(message, transfer || []);
+
+var vorthPage = (() => {
+  const page = {
+    events: [],    // key events not yet taken by the host
+    presents: 0,   // pictures shown since the session started
+    sleeps: 0,     // the host's sleeps (each a wake of the worker), for the benchmark
+  };
+  const keyCodes = [];      // [KeyboardEvent.code, PC key] as the host registers them, sent to the page
+  let keyCodesSent = false;
+  let wake = null;          // ends the host's sleep (called from the worker's own tasks, never from the host's)
+  let wakeTimer = 0;        // the timer that ends it
+  let hidden = false;       // the page is hidden: the host sleeps until it is shown
+  let startClicked = null;  // resolves the wait for the start
+  let resetAsked = false;   // the player asked the page to forget the saved progress
+
+  // A sleep ended by an event takes its timer with it: left running, the timer would cut a later sleep
+  // short, and that one's timer the next (a wake too many for every event ever woken by).
+  function wakeHost(byEvent) {
+    if (wakeTimer) { clearTimeout(wakeTimer); wakeTimer = 0; }
+    if (wake) { const resolve = wake; wake = null; resolve(byEvent ? 1 : 0); }
+  }
+  const wakeByTimer = () => { wakeTimer = 0; wakeHost(false); };
+
+  page.registerKey = (code, key) => {
+    keyCodes.push([code, key]);
+    // All of them are registered before the host first waits: the page gets them in one message.
+    if (!keyCodesSent) { keyCodesSent = true; queueMicrotask(() => post({ type: 'keyCodes', keyCodes })); }
+  };
+  page.takeEvent = () => (page.events.length ? page.events.shift() : -1);
+
+  // ---- Sleeping: a timer while the page is visible; nothing at all while it is hidden ----
+  // The host hands over the function that wakes it, which the timer (or an event) calls straight away:
+  // no promise to settle first, the host goes on in the same task.
+  page.sleep = (ms, wakeUp) => {
+    ++page.sleeps;
+    wake = wakeUp;
+    // An event that came while the host was busy (writing the storage back) wakes it at once.
+    if (page.events.length) { wakeHost(true); return; }
+    if (!hidden) wakeTimer = setTimeout(wakeByTimer, ms);
+  };
+
+  // ---- The picture: drawn into the page's canvas, or sent to the page to draw ----
+  // Only the rows that changed go to the canvas, as an image of just those rows: the browser converts the
+  // whole of an image it is given, even with a dirty rectangle. The images of the last few band heights
+  // are kept for the next presents of as many rows (a blinking bar). Where the page could not hand its
+  // canvas over (a browser without OffscreenCanvas), or while the page draws the CRT look from the
+  // picture, the changed rows go to the page instead.
+  const screen = { canvas: null, context: null, width: 0, height: 0, bands: new Map(), sendRows: false };
+  page.spans = [];           // the row spans of the last presents, for the benchmark
+  function sendRows(rgba, width, height, first, end) {
+    const rows = rgba.slice(first * width * 4, end * width * 4);
+    post({ type: 'rows', width, height, first, end, rows }, [rows.buffer]);
+  }
+  page.present = (rgba, width, height, first, end) => {
+    if (screen.width !== width || screen.height !== height) {
+      screen.width = width;
+      screen.height = height;
+      screen.bands.clear();
+      if (screen.canvas) { screen.canvas.width = width; screen.canvas.height = height; }
+      first = 0;
+      end = height;
+    }
+    if (screen.context) {
+      let band = screen.bands.get(end - first);
+      if (!band) {
+        if (screen.bands.size >= 4) screen.bands.clear();
+        screen.bands.set(end - first, band = new ImageData(width, end - first));
+      }
+      band.data.set(rgba.subarray(first * width * 4, end * width * 4));
+      screen.context.putImageData(band, 0, first);
+    }
+    if (screen.sendRows || !screen.context) sendRows(rgba, width, height, first, end);
+    page.spans.push(`${first}-${end}`);
+    if (page.spans.length > 32) page.spans.shift();
+    if (page.presents++ === 0) post({ type: 'firstPresent' });
+  };
+  // The page draws the CRT look from the picture: it gets the whole of it now, and the changed rows from
+  // here on.
+  function setSendRows(on) {
+    const was = screen.sendRows;
+    screen.sendRows = on;
+    // The whole picture as the canvas holds it (the page has every row already where it draws them all).
+    if (on && !was && screen.width && screen.context) {
+      const { width, height } = screen;
+      const whole = screen.context.getImageData(0, 0, width, height);
+      post({ type: 'rows', width, height, first: 0, end: height, rows: whole.data }, [whole.data.buffer]);
+    }
+  }
+  // What the canvas shows now, under `name`, taken at virtual second `at` (none: a test's look now).
+  page.snapshot = (name, at) => {
+    if (!screen.context) { post({ type: 'snapshot', name, at }); return; }
+    const shot = screen.context.getImageData(0, 0, screen.width, screen.height);
+    post({ type: 'snapshot', name, at, width: shot.width, height: shot.height, data: shot.data }, [shot.data.buffer]);
+  };
+  const snapshotRequests = [];
+  page.takeSnapshotRequest = () => snapshotRequests.shift() || 'snapshot';
+  page.keyRecord = (text) => post({ type: 'keyRecord', text });
+  page.keyTyped = (word) => post({ type: 'keyTyped', word });
+
+  // ---- What the page shows ----
+  page.waitForStart = (ended) => new Promise((resolve) => {
+    startClicked = resolve;
+    post({ type: 'waitForStart', ended });
+  });
+  page.sessionEnded = (status) => post({ type: 'sessionEnded', status });
+  page.message = (text) => post({ type: 'message', text });
+  page.refuse = (text) => post({ type: 'refuse', text });
+  page.mark = (what) => post({ type: 'mark', what });
+  page.fresh = () => (pageAddress.searchParams.has('fresh') ? 1 : 0);
+  page.takeResetRequest = () => {
+    const asked = resetAsked;
+    resetAsked = false;
+    return asked ? 1 : 0;
+  };
+
+  // ---- Sound: the page schedules the samples; this side keeps count of how far ahead it is ----
+  // The page answers every batch with the seconds it has scheduled ahead; in between, that falls with
+  // wall time and rises with each batch not yet answered.
+  const audio = { rate: 0, ahead: 0, aheadAt: 0, unanswered: new Map(), next: 0 };
+  page.audioRate = () => audio.rate;
+  page.audioAhead = () => {
+    if (!audio.rate) return 0;
+    let ahead = Math.max(0, audio.ahead - (performance.now() - audio.aheadAt) / 1000);
+    for (const seconds of audio.unanswered.values()) ahead += seconds;
+    return ahead;
+  };
+  page.queueAudio = (samples) => {
+    if (!audio.rate || samples.length === 0) return;
+    const id = ++audio.next, copy = samples.slice();
+    audio.unanswered.set(id, copy.length / audio.rate);
+    post({ type: 'audio', id, samples: copy }, [copy.buffer]);
+  };
+  function audioAnswered(id, seconds) {
+    for (const key of [...audio.unanswered.keys()]) if (key <= id) audio.unanswered.delete(key);
+    audio.ahead = seconds;
+    audio.aheadAt = performance.now();
+  }
+
+  // ---- Storage: the progress lives in the browser ----
+  // The game directory is kept in IndexedDB a file at a time, one record a path ({ timestamp, mode,
+  // contents }, in the database named after the directory, as emscripten's IDBFS keeps them, so that what
+  // earlier builds kept is found again). Tabs of the page may play at once, each with its own copy of the
+  // directory in memory: a tab writes only the files that its own sessions wrote or removed since it last
+  // synced, and takes up what the database holds before each session. The last write of a file wins, and a
+  // tab never deletes or overwrites another's file because its own copy is older.
+  page.storage = (() => {
+    const version = 21, storeName = 'FILE_DATA';
+    let db = null, root = null, fs = null;
+    // Each path as this tab last wrote it to the database or took it from there.
+    const synced = new Map();
+
+    function hasIndexedDB() {
+      // Private modes and some embedded views offer none, or throw on the mere look.
+      try { return typeof indexedDB !== 'undefined' && indexedDB !== null; } catch (e) { return false; }
+    }
+    function openDatabase(name) {
+      return new Promise((resolve) => {
+        let request;
+        try { request = indexedDB.open(name, version); } catch (e) { resolve(null); return; }
+        request.onupgradeneeded = () => {
+          const base = request.result;
+          const store = base.objectStoreNames.contains(storeName) ? request.transaction.objectStore(storeName)
+                                                                  : base.createObjectStore(storeName);
+          if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+        };
+        request.onsuccess = () => {
+          const base = request.result;
+          // A later build asking for a newer layout: this tab lets go (and keeps no more).
+          base.onversionchange = () => { base.close(); db = null; };
+          resolve(base);
+        };
+        request.onerror = (event) => { event.preventDefault(); resolve(null); };
+      });
+    }
+    // One transaction; resolves with true once it is whole, false when it failed (nothing of it is kept).
+    function transact(mode, work) {
+      return new Promise((resolve) => {
+        if (!db) { resolve(false); return; }
+        let transaction = null;
+        try {
+          transaction = db.transaction([storeName], mode);
+          work(transaction.objectStore(storeName));
+        } catch (e) {
+          if (transaction) try { transaction.abort(); } catch (ignored) { /* already ended */ }
+          resolve(false);
+          return;
+        }
+        transaction.oncomplete = () => resolve(true);
+        transaction.onabort = () => resolve(false);
+        transaction.onerror = (event) => event.preventDefault();
+      });
+    }
+
+    // An entry: { dir, mode, mtime (ms), contents (files) }.
+    function fromRecord(record) {
+      const dir = fs.isDir(record.mode);
+      return { dir, mode: record.mode, mtime: new Date(record.timestamp).getTime(),
+               contents: dir ? null : new Uint8Array(record.contents || []) };
+    }
+    function toRecord(entry) {
+      const record = { timestamp: new Date(entry.mtime), mode: entry.mode };
+      if (!entry.dir) record.contents = entry.contents;
+      return record;
+    }
+    function same(a, b) {
+      if (!a || !b || a.dir !== b.dir) return false;
+      if (a.dir) return true;
+      if (a.mtime !== b.mtime || a.contents.length !== b.contents.length) return false;
+      for (let i = 0; i < a.contents.length; ++i) if (a.contents[i] !== b.contents[i]) return false;
+      return true;
+    }
+    // The directory in memory now: every folder and file below it, by path.
+    function localEntries() {
+      const entries = new Map();
+      const visit = (dir) => {
+        for (const name of fs.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          const stat = fs.stat(path);
+          if (fs.isDir(stat.mode)) {
+            entries.set(path, { dir: true, mode: stat.mode, mtime: stat.mtime.getTime(), contents: null });
+            visit(path);
+          } else if (fs.isFile(stat.mode)) {
+            entries.set(path, { dir: false, mode: stat.mode, mtime: stat.mtime.getTime(), contents: fs.readFile(path) });
+          }
+        }
+      };
+      visit(root);
+      return entries;
+    }
+    // What the database holds below the directory, by path; null when it cannot be read.
+    async function storedEntries() {
+      const entries = new Map();
+      const read = await transact('readonly', (store) => {
+        store.openCursor(IDBKeyRange.bound(root + '/', root + '0', false, true)).onsuccess = (event) => {
+          const cursor = event.target.result;
+          if (!cursor) return;
+          entries.set(cursor.primaryKey, fromRecord(cursor.value));
+          cursor.continue();
+        };
+      });
+      return read ? entries : null;
+    }
+    // The paths this tab changed since it last synced, with what it holds of each now (null: removed).
+    function changes(local) {
+      const changed = new Map();
+      for (const [path, entry] of local) if (!same(entry, synced.get(path))) changed.set(path, entry);
+      for (const path of synced.keys()) if (!local.has(path)) changed.set(path, null);
+      return changed;
+    }
+    function takeLocally(path, entry) {
+      try {
+        if (entry.dir) {
+          fs.mkdirTree(path);
+        } else {
+          fs.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+          fs.writeFile(path, entry.contents);
+          fs.chmod(path, entry.mode);
+          fs.utime(path, entry.mtime, entry.mtime);
+        }
+        return true;
+      } catch (e) {
+        return false;  // a folder where a file is, or the like: kept as this tab has it
+      }
+    }
+    function removeLocally(path, entry) {
+      try {
+        if (entry.dir) fs.rmdir(path); else fs.unlink(path);
+        return true;
+      } catch (e) {
+        return false;  // a folder that still holds files of this tab's
+      }
+    }
+
+    const storage = {
+      // Opens the database for the directory `dir` of the file system `FS` and takes up what it holds;
+      // false (the directory stays in memory) where the browser offers no IndexedDB or refuses it.
+      async open(FS, dir) {
+        fs = FS;
+        root = dir;
+        if (!hasIndexedDB()) return false;
+        db = await openDatabase(dir);
+        return db !== null && await storage.takeUp();
+      },
+      // Writes what this tab changed since it last synced, and nothing else; false when it could not.
+      async sync() {
+        if (!db) return false;
+        const changed = changes(localEntries());
+        if (changed.size === 0) return true;
+        // Folders before the files in them, files before the folders they leave.
+        const paths = [...changed.keys()].sort();
+        const written = await transact('readwrite', (store) => {
+          for (const path of paths) if (changed.get(path)) store.put(toRecord(changed.get(path)), path);
+          for (const path of paths.reverse()) if (!changed.get(path)) store.delete(path);
+        });
+        if (written) for (const [path, entry] of changed) { if (entry) synced.set(path, entry); else synced.delete(path); }
+        return written;
+      },
+      // Makes the directory in memory what the database holds now, after writing this tab's own changes
+      // (any that could not be written stay as they are here); false when the database could not be read.
+      async takeUp() {
+        await storage.sync();
+        const stored = await storedEntries();
+        if (!stored) return false;
+        const local = localEntries();
+        const mine = changes(local);
+        for (const path of [...stored.keys()].sort()) {
+          if (mine.has(path)) continue;
+          const entry = stored.get(path);
+          if (same(local.get(path), entry) || takeLocally(path, entry)) synced.set(path, entry);
+        }
+        for (const path of [...local.keys()].sort().reverse()) {
+          if (stored.has(path) || mine.has(path)) continue;
+          if (removeLocally(path, local.get(path))) synced.delete(path);
+        }
+        return true;
+      },
+    };
+    return storage;
+  })();
+
+  // ---- A key script for tests: ?keys=FILE, a file of the page's own site ----
+  page.keyScriptName = () => pageAddress.searchParams.get('keys');
+  // Its bytes as they are, streamed and given up past `bound` bytes so that a huge file never fills the
+  // memory: { bytes }, { unreadable: the reason }, or { tooLong: true }.
+  page.keyScript = async (bound) => {
+    const name = page.keyScriptName();
+    let url;
+    try { url = new URL(name, pageAddress); } catch (e) { return { unreadable: 'not an address' }; }
+    if (url.origin !== pageAddress.origin) return { unreadable: 'not a file of this site' };
+    try {
+      const response = await fetch(url, { cache: 'no-store' });
+      if (!response.ok) {
+        if (response.body) response.body.cancel().catch(() => {});
+        return { unreadable: `${response.status} ${response.statusText}`.trim() };
+      }
+      if (!response.body) return { bytes: new Uint8Array(0) };
+      const reader = response.body.getReader();
+      if (Number(response.headers.get('Content-Length')) > bound) {
+        reader.cancel().catch(() => {});
+        return { tooLong: true };
+      }
+      const parts = [];
+      let total = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        total += value.length;
+        if (total > bound) {
+          reader.cancel().catch(() => {});
+          return { tooLong: true };
+        }
+        parts.push(value);
+      }
+      const bytes = new Uint8Array(total);
+      let at = 0;
+      for (const part of parts) { bytes.set(part, at); at += part.length; }
+      return { bytes };
+    } catch (error) {
+      // The network failed before or while the file came.
+      return { unreadable: (error && error.message) || String(error) };
+    }
+  };
+
+  // ---- What the page sends ----
+  const fsCalls = {
+    readdir: (path) => FS.readdir(path),
+    readFile: (path) => FS.readFile(path, { encoding: 'utf8' }),
+    writeFile: (path, text) => FS.writeFile(path, text),
+    unlink: (path) => FS.unlink(path),
+    exists: (path) => FS.analyzePath(path).exists,
+  };
+  const replies = {
+    // The figures tests and the benchmark look at.
+    stats: () => ({ presents: page.presents, sleeps: page.sleeps, spans: page.spans.slice(),
+                    gameDirectory: typeof FS !== 'undefined' && FS.analyzePath('/vorth').exists }),
+    // Tests look at the game directory and change it: { value } or { error }.
+    fs: ({ call, args }) => {
+      try { return { value: fsCalls[call](...args) }; } catch (error) { return { error: String(error.message || error) }; }
+    },
+  };
+  page.receive = (message) => {
+    switch (message.type) {
+      case 'init':
+        pageAddress = new URL(message.address);
+        resetAsked = message.reset;
+        hidden = message.hidden;
+        if (message.canvas) {
+          screen.canvas = message.canvas;
+          screen.context = screen.canvas.getContext('2d', { alpha: false });
+        }
+        return true;
+      case 'event':
+        page.events.push(message.event);
+        wakeHost(true);
+        break;
+      case 'requestSnapshot':
+        // The host takes it at the virtual time it reaches the request, and sends the keys so far with it.
+        snapshotRequests.push(message.name);
+        page.events.push(-3);
+        wakeHost(true);
+        break;
+      case 'snapshotNow':
+        page.snapshot(message.name);
+        break;
+      case 'visibility':
+        hidden = message.hidden;
+        // Hidden, the tab may be closed without another word: the host keeps the run now.
+        if (hidden) { page.events.push(-4); wakeHost(true); } else wakeHost(false);
+        break;
+      case 'start': {
+        audio.rate = message.audioRate;
+        page.presents = 0;
+        const resolve = startClicked;
+        startClicked = null;
+        if (resolve) resolve();
+        break;
+      }
+      case 'sendRows':
+        setSendRows(message.on);
+        break;
+      case 'audioAhead':
+        audioAnswered(message.id, message.seconds);
+        break;
+      case 'ask':
+        post({ type: 'reply', id: message.id, value: replies[message.what](message) });
+        break;
+    }
+    return false;
+  };
+  return page;
+})();
+
+var Module = {
+  print: (text) => console.log(text),
+  printErr: (text) => console.warn(text),
+  setStatus: (text) => { if (text) post({ type: 'status', text }); },
+  onAbort: (what) => post({ type: 'message', text: 'vorth stopped: ' + what }),
+  // The program has ended (a key script refused, no game directory): nothing to unwind, nothing to report.
+  quit: (status) => post({ type: 'exited', status }),
+};
+
+// The game starts once the page has sent its address and canvas.
+onmessage = (event) => {
+  if (vorthPage.receive(event.data)) importScripts('vorth.js');
+};
