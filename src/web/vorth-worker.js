@@ -54,9 +54,9 @@ var vorthPage = (() => {
   // Only the rows that changed go to the canvas, as an image of just those rows: the browser converts the
   // whole of an image it is given, even with a dirty rectangle. The images of the last few band heights
   // are kept for the next presents of as many rows (a blinking bar). Where the page could not hand its
-  // canvas over (a browser without OffscreenCanvas), or while the page draws the CRT look from the
-  // picture, the changed rows go to the page instead.
-  const screen = { canvas: null, context: null, width: 0, height: 0, bands: new Map(), sendRows: false };
+  // canvas over (a browser without OffscreenCanvas), the changed rows go to the page instead, which then
+  // draws the picture and its CRT look itself.
+  const screen = { canvas: null, context: null, width: 0, height: 0, bands: new Map() };
   page.spans = [];           // the row spans of the last presents, for the benchmark
   function sendRows(rgba, width, height, first, end) {
     const rows = rgba.slice(first * width * 4, end * width * 4);
@@ -80,23 +80,95 @@ var vorthPage = (() => {
       band.data.set(rgba.subarray(first * width * 4, end * width * 4));
       screen.context.putImageData(band, 0, first);
     }
-    if (screen.sendRows || !screen.context) sendRows(rgba, width, height, first, end);
+    else sendRows(rgba, width, height, first, end);
+    if (look.on && look.renderer) lookChanged(rgba, width, height, first, end);
     page.spans.push(`${first}-${end}`);
     if (page.spans.length > 32) page.spans.shift();
     if (page.presents++ === 0) post({ type: 'firstPresent' });
   };
-  // The page draws the CRT look from the picture: it gets the whole of it now, and the changed rows from
-  // here on.
-  function setSendRows(on) {
-    const was = screen.sendRows;
-    screen.sendRows = on;
-    // The whole picture as the canvas holds it (the page has every row already where it draws them all).
-    if (on && !was && screen.width && screen.context) {
-      const { width, height } = screen;
-      const whole = screen.context.getImageData(0, 0, width, height);
-      post({ type: 'rows', width, height, first: 0, end: height, rows: whole.data }, [whole.data.buffer]);
+
+  // ---- The CRT look (vorth-look.js), drawn here on the canvases the page handed over ----
+  // The renderer is made when the look is first chosen; while the look is shown it gets the whole picture
+  // (an ImageData kept here) and the rows that changed at each present.
+  const look = { canvases: null, renderer: null, on: false, width: 0, height: 0, picture: null, watch: null,
+                 framesBefore: 0 };
+  // A renderer in place of the one before: `made`, or the compositor's layers.
+  function lookMade(made) {
+    if (look.renderer) look.framesBefore += look.renderer.frames;
+    look.renderer = made || vorthLook.layers(look.canvases.beam, look.canvases.glow,
+                                             (blob) => post({ type: 'lookLines', blob }));
+    if (look.width) look.renderer.resize(look.width, look.height);
+    post({ type: 'lookMade', kind: look.renderer.kind });
+  }
+  // The look drawn afresh from the whole picture, as the sharp canvas holds it.
+  function lookAfresh() {
+    if (!look.on || !look.renderer || !screen.width) return;
+    look.picture = screen.context.getImageData(0, 0, screen.width, screen.height);
+    look.renderer.changed(look.picture, true);
+  }
+  function chooseLook(which, wanted) {
+    look.on = which === 'crt' && look.canvases !== null;
+    if (!look.on) return;
+    if (!look.renderer) {
+      if (typeof vorthLook === 'undefined') importScripts('vorth-look.js');
+      // WebGL only on a graphics card (?crt=webgl takes it anyway, ?crt=2d never).
+      lookMade(wanted !== '2d' && vorthLook.webgl(look.canvases.webgl, wanted === 'webgl'));
+    }
+    lookAfresh();
+  }
+  function lookChanged(rgba, width, height, first, end) {
+    if (!look.picture || look.picture.width !== width || look.picture.height !== height) {
+      look.picture = new ImageData(width, height);
+      first = 0;
+      end = height;
+    }
+    look.picture.data.set(rgba.subarray(first * width * 4, end * width * 4), first * width * 4);
+    look.renderer.changed(look.picture, false, first, end);
+    if (look.watch) watchChange();
+  }
+  // For tests: at a change that turns an area of the picture lit (or dark), drawn whole, some steps of
+  // the fade and snapshots, in the same task (no present comes between).
+  function lookAtChange({ box, lit, steps }) {
+    return new Promise((resolve) => {
+      look.watch = { box, lit, steps, resolve, states: [], low: Infinity, high: -Infinity, left: 320 };
+    });
+  }
+  function watchChange() {
+    const watch = look.watch, { box } = watch, data = look.picture.data, width = look.picture.width;
+    let sum = 0;
+    for (let y = box.top; y < box.bottom; ++y)
+      for (let i = (y * width + box.left) * 4; i < (y * width + box.right) * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+    const level = sum / ((box.right - box.left) * (box.bottom - box.top));
+    watch.states.push(level);
+    if (watch.states.length > 8) watch.states.shift();
+    watch.low = Math.min(watch.low, level);
+    watch.high = Math.max(watch.high, level);
+    const side = (value) => (value > (watch.low + watch.high) / 2) === watch.lit;
+    // Both states seen first; then the wanted one whole, after the other a few presents before.
+    const whole = level === (watch.lit ? watch.high : watch.low);
+    if (watch.high - watch.low >= 100 && whole && watch.states.slice(0, -1).some((value) => !side(value))) {
+      look.watch = null;
+      for (const [ms, name] of watch.steps) {
+        if (ms === 'fresh') look.renderer.changed(look.picture, true); else look.renderer.advance(ms);
+        const shot = name === 'sharp'
+          ? { width, height: look.picture.height, data: look.picture.data.slice() } : look.renderer.read();
+        post({ type: 'snapshot', name, ...shot }, [shot.data.buffer]);
+      }
+      watch.resolve(true);
+    } else if (--watch.left <= 0) {
+      look.watch = null;
+      watch.resolve(false);
     }
   }
+  const lookCalls = {
+    kind: () => (look.renderer ? look.renderer.kind : null),
+    manual: () => { if (look.renderer) look.renderer.manual(); return null; },
+    advance: ({ ms }) => { if (look.renderer) look.renderer.advance(ms); return null; },
+    read: () => (look.renderer ? look.renderer.read() : null),
+    // The look drawn by the compositor's layers from here on, even where WebGL drew it.
+    layers: () => { lookMade(null); lookAfresh(); return look.renderer.kind; },
+    atChange: lookAtChange,
+  };
   // What the canvas shows now, under `name`, taken at virtual second `at` (none: a test's look now).
   page.snapshot = (name, at) => {
     if (!screen.context) { post({ type: 'snapshot', name, at }); return; }
@@ -384,7 +456,15 @@ var vorthPage = (() => {
   const replies = {
     // The figures tests and the benchmark look at.
     stats: () => ({ presents: page.presents, sleeps: page.sleeps, spans: page.spans.slice(),
+                    lookFrames: look.framesBefore + (look.renderer ? look.renderer.frames : 0),
                     gameDirectory: typeof FS !== 'undefined' && FS.analyzePath('/vorth').exists }),
+    // The picture as the canvas holds it now.
+    picture: () => {
+      if (!screen.width) return null;
+      const { width, height, data } = screen.context.getImageData(0, 0, screen.width, screen.height);
+      return { width, height, data };
+    },
+    look: (message) => lookCalls[message.call](message),
     // Tests look at the game directory and change it: { value } or { error }.
     fs: ({ call, args }) => {
       try { return { value: fsCalls[call](...args) }; } catch (error) { return { error: String(error.message || error) }; }
@@ -399,6 +479,7 @@ var vorthPage = (() => {
         if (message.canvas) {
           screen.canvas = message.canvas;
           screen.context = screen.canvas.getContext('2d', { alpha: false });
+          look.canvases = message.look;
         }
         return true;
       case 'event':
@@ -427,14 +508,19 @@ var vorthPage = (() => {
         if (resolve) resolve();
         break;
       }
-      case 'sendRows':
-        setSendRows(message.on);
+      case 'look':
+        chooseLook(message.look, message.wanted);
+        break;
+      case 'crtSize':
+        look.width = message.width;
+        look.height = message.height;
+        if (look.renderer) look.renderer.resize(look.width, look.height);
         break;
       case 'audioAhead':
         audioAnswered(message.id, message.seconds);
         break;
       case 'ask':
-        post({ type: 'reply', id: message.id, value: replies[message.what](message) });
+        Promise.resolve(replies[message.what](message)).then((value) => post({ type: 'reply', id: message.id, value }));
         break;
     }
     return false;

@@ -173,13 +173,12 @@ describe('the web host in a browser', () => {
     await page.evaluate(() => vorthPage.crtManualClock());
     // The bar: where the sharp canvas changes; lit when the brighter of its two states.
     const box = await page.evaluate(async () => {
-      // Drawn a few rows a frame: all that changes over a second and a half (the picture as the page has
-      // it for the CRT look).
-      const first = vorthPage.picture().data.slice();
+      // Drawn a few rows a frame: all that changes over a second and a half.
+      const first = (await vorthPage.picture()).data;
       const found = { left: 320, top: 200, right: 0, bottom: 0 };
       for (let frame = 0; frame < 90; ++frame) {
         await new Promise((resolve) => requestAnimationFrame(resolve));
-        const now = vorthPage.picture().data;
+        const now = (await vorthPage.picture()).data;
         for (let i = 0; i < now.length; i += 4)
           if (now[i] !== first[i] || now[i + 1] !== first[i + 1]) {
             const x = (i / 4) % 320, y = Math.floor(i / 4 / 320);
@@ -192,42 +191,13 @@ describe('the web host in a browser', () => {
       return found;
     });
     assert.ok(box && box.right - box.left > 40 && box.bottom - box.top > 8, `the bar blinks: ${JSON.stringify(box)}`);
-    // In the page, within one task (no frame of the program comes between): wait for the bar to be lit
-    // (or dark), then step the fade and take the snapshots.
-    const whenBar = (lit, steps) => page.evaluate(async ([b, wanted, list]) => {
-      const level = () => {
-        const d = vorthPage.picture().data;
-        let sum = 0;
-        for (let y = b.top; y < b.bottom; ++y)
-          for (let i = (y * 320 + b.left) * 4; i < (y * 320 + b.right) * 4; i += 4) sum += d[i] + d[i + 1] + d[i + 2];
-        return sum / ((b.right - b.left) * (b.bottom - b.top));
-      };
-      const states = [level()];
-      for (let frame = 0; frame < 1200; ++frame) {
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        states.push(level());
-        const low = Math.min(...states), high = Math.max(...states);
-        if (high - low < 100) continue;  // both states seen first
-        const now = states[states.length - 1], before = states[states.length - 2];
-        // Turned lit (or dark) and drawn whole: on the wanted side, the same as a frame before, and on the
-        // other side a few frames before that.
-        const side = (value) => (value > (low + high) / 2) === wanted;
-        const recent = states.slice(-8, -1);
-        if (side(now) && now === before && recent.some((value) => !side(value))) {
-          for (const [ms, name] of list) {
-            if (ms === 'fresh') vorthPage.setLook('crt'); else vorthPage.crtAdvance(ms);
-            if (name !== 'sharp') vorthPage.crtSnapshot(name);
-            else vorthPage.snaps[name] = { width: 320, height: 200, data: vorthPage.picture().data.slice() };
-          }
-          return true;
-        }
-      }
-      return false;
-    }, [box, lit, steps]);
+    // In the game's worker, within one task (no picture of the program comes between): wait for the bar to
+    // be lit (or dark), then step the fade and take the snapshots.
+    const whenBar = (lit, steps) => page.evaluate((args) => vorthPage.crtAtChange(...args), [box, lit, steps]);
     // Both renderers in turn: WebGL, then the compositor's layers (the look without a graphics card).
     for (const kind of ['webgl', '2d']) {
       if (kind === '2d') {
-        await page.evaluate(() => { vorthPage.crtLayers(); vorthPage.crtManualClock(); });
+        await page.evaluate(async () => { await vorthPage.crtLayers(); await vorthPage.crtManualClock(); });
         assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
         assert.ok(await page.isHidden('#crt') && await page.isVisible('#crt-layers'));
       }
@@ -284,9 +254,9 @@ describe('the web host in a browser', () => {
     await page.waitForTimeout(1500);  // the title
     // What the browser shows of the title, with the program stopped (as in a hidden tab), is what the
     // page works out that its layers show, so the checks above hold for the screen itself.
-    await page.evaluate(() => {
-      vorthPage.crtManualClock();
-      vorthPage.crtAdvance(300);
+    await page.evaluate(async () => {
+      await vorthPage.crtManualClock();
+      await vorthPage.crtAdvance(300);
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
       document.dispatchEvent(new Event('visibilitychange'));
     });
