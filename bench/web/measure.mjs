@@ -16,14 +16,14 @@ const [pageUrl, buildDir] = process.argv.slice(2);
 const kib = (bytes) => (bytes / 1024).toFixed(0) + ' KiB';
 
 let total = 0, totalGzip = 0;
-for (const file of ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data']) {
+for (const file of ['vorth.html', 'vorth-worker.js', 'vorth-look.js', 'vorth.js', 'vorth.wasm', 'vorth.data']) {
   const bytes = fs.readFileSync(path.join(buildDir, file));
   const gzip = zlib.gzipSync(bytes, { level: 9 }).length;
   total += bytes.length;
   totalGzip += gzip;
-  console.log(`${file.padEnd(11)} ${kib(bytes.length).padStart(9)}  (gzip ${kib(gzip)})`);
+  console.log(`${file.padEnd(15)} ${kib(bytes.length).padStart(9)}  (gzip ${kib(gzip)})`);
 }
-console.log(`${'page'.padEnd(11)} ${kib(total).padStart(9)}  (gzip ${kib(totalGzip)})`);
+console.log(`${'page'.padEnd(15)} ${kib(total).padStart(9)}  (gzip ${kib(totalGzip)})`);
 
 // CPU seconds of the browser's processes (all of them: the tab's renderer, the browser, its helpers): the
 // processes below this one, less this one's own.
