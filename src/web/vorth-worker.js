@@ -464,12 +464,21 @@ var vorthPage = (() => {
       const { width, height, data } = screen.context.getImageData(0, 0, screen.width, screen.height);
       return { width, height, data };
     },
-    look: (message) => lookCalls[message.call](message),
+    look: (message) => {
+      if (!Object.hasOwn(lookCalls, message.call)) throw new Error(`no such call of the look: ${message.call}`);
+      return lookCalls[message.call](message);
+    },
     // Tests look at the game directory and change it: { value } or { error }.
     fs: ({ call, args }) => {
-      try { return { value: fsCalls[call](...args) }; } catch (error) { return { error: String(error.message || error) }; }
+      try {
+        if (!Object.hasOwn(fsCalls, call)) throw new Error(`no such call: ${call}`);
+        return { value: fsCalls[call](...args) };
+      } catch (error) {
+        return { error: String(error.message || error) };
+      }
     },
   };
+  const errorText = (error) => String((error && error.message) || error);
   page.receive = (message) => {
     switch (message.type) {
       case 'init':
@@ -519,9 +528,23 @@ var vorthPage = (() => {
       case 'audioAhead':
         audioAnswered(message.id, message.seconds);
         break;
-      case 'ask':
-        Promise.resolve(replies[message.what](message)).then((value) => post({ type: 'reply', id: message.id, value }));
+      case 'ask': {
+        // Every question is answered, with { value } or with { error } where it failed, so that no wait of
+        // the page's is left open.
+        const answer = (reply) => {
+          try { post({ type: 'reply', id: message.id, ...reply }); } catch (error) {
+            post({ type: 'reply', id: message.id, error: errorText(error) });  // a value that cannot be sent
+          }
+        };
+        try {
+          if (!Object.hasOwn(replies, message.what)) throw new Error(`no such question: ${message.what}`);
+          Promise.resolve(replies[message.what](message)).then((value) => answer({ value }),
+                                                              (error) => answer({ error: errorText(error) }));
+        } catch (error) {
+          answer({ error: errorText(error) });
+        }
         break;
+      }
     }
     return false;
   };
@@ -532,7 +555,8 @@ var Module = {
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   setStatus: (text) => { if (text) post({ type: 'status', text }); },
-  onAbort: (what) => post({ type: 'message', text: 'vorth stopped: ' + what }),
+  // The WebAssembly could not be loaded or started, or the program aborted: the page says so.
+  onAbort: (what) => post({ type: 'failed', text: String(what) }),
   // The program has ended (a key script refused, no game directory): nothing to unwind, nothing to report.
   quit: (status) => post({ type: 'exited', status }),
 };
