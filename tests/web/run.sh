@@ -66,6 +66,8 @@ CHROMIUM="$chromium" timeout 300 node "$here/rewind_test.mjs" "$url" "$native" "
     status=1
 # Two tabs of one browser: neither undoes the files the other saved.
 CHROMIUM="$chromium" timeout 300 node "$here/tabs_test.mjs" "$url" || status=1
+# The page and the game's worker: files that cannot be loaded are told; every question gets an answer.
+CHROMIUM="$chromium" timeout 300 node "$here/worker_test.mjs" "$url" || status=1
 # A key script that cannot be played is refused as the native host refuses it, and nothing runs.
 CHROMIUM="$chromium" timeout 300 node "$here/keys_test.mjs" "$web" "$native" "$work" || status=1
 # The installable page: its manifest and icons, offline after one visit, a new build taken up.

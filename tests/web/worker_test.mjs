@@ -1,0 +1,74 @@
+// worker_test.mjs: the page and the game's worker: a worker, game or WebAssembly that cannot be loaded
+// makes the page say so in its overlay instead of "Loading…" for ever; a question the worker cannot
+// answer is answered with an error, so that no wait of the page's is left open.
+// Usage: node worker_test.mjs PAGE_URL
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './support.mjs';
+
+const [pageUrl] = process.argv.slice(2);
+let browser;
+
+describe("the page's worker", () => {
+  before(async () => { browser = await launchBrowser(); });
+  after(async () => { await browser.close(); });
+
+  it('says why the game could not start when a file of it cannot be loaded', async () => {
+    const missing = (route) => route.fulfill({ status: 404, body: 'not here' });
+    const cases = [
+      ['vorth-worker.js', missing, /its worker \(vorth-worker\.js\) could not be loaded/],
+      ['vorth-worker.js', (route) => route.fulfill({ contentType: 'text/javascript', body: 'not a script (' }), /SyntaxError/],
+      ['vorth.js', missing, /vorth\.js/],
+      ['vorth.wasm', missing, /WebAssembly/],
+      ['vorth.wasm', (route) => route.fulfill({ contentType: 'application/wasm', body: 'not a module' }), /WebAssembly/],
+    ];
+    for (const [file, answer, reason] of cases) {
+      const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+      try {
+        await context.route('**/' + file, answer);
+        const page = await context.newPage();
+        await page.goto(pageUrl);
+        await page.waitForFunction(() => vorthPage.status !== 'loading', null, { timeout: 15000 });
+        const [status, text] = await page.evaluate(() => [vorthPage.status, document.getElementById('overlay').textContent]);
+        assert.equal(status, 'refused', `${file}: nothing is played`);
+        assert.match(text, /^vorth could not start: /, `${file}: the overlay says so`);
+        assert.match(text, reason, `${file}: and why`);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
+  it('answers a question it cannot answer with an error', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    try {
+      // The page's worker, kept where the test can post to it as the page does.
+      await context.addInitScript(() => {
+        const Made = Worker;
+        window.Worker = class extends Made { constructor(...args) { super(...args); window.testWorker = this; } };
+      });
+      const page = await context.newPage();
+      await page.goto(pageUrl);
+      await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+      const replies = await page.evaluate(() => new Promise((resolve) => {
+        const got = new Map();
+        testWorker.addEventListener('message', ({ data }) => {
+          if (data.type !== 'reply' || data.id < 1000) return;
+          got.set(data.id, data);
+          if (got.size === 3) resolve([...got.values()].sort((a, b) => a.id - b.id));
+        });
+        // No such question, a name that objects have but the worker's tables do not, no such call.
+        testWorker.postMessage({ type: 'ask', id: 1000, what: 'nothing' });
+        testWorker.postMessage({ type: 'ask', id: 1001, what: 'constructor' });
+        testWorker.postMessage({ type: 'ask', id: 1002, what: 'look', call: 'toString' });
+      }));
+      assert.deepEqual(replies.map(({ id, error }) => [id, typeof error]), [[1000, 'string'], [1001, 'string'], [1002, 'string']]);
+      // Through the page's own calls: a call the worker's game directory does not have is an error too.
+      const wrong = await page.evaluate(() => vorthPage.fs('constructor').then(() => 'answered', (error) => error.message));
+      assert.match(wrong, /no such call/);
+      assert.equal((await page.evaluate(() => vorthPage.stats())).presents, 0, 'and the worker answers on');
+    } finally {
+      await context.close();
+    }
+  });
+});
