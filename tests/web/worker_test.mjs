@@ -1,6 +1,7 @@
 // worker_test.mjs: the page and the game's worker: a worker, game or WebAssembly that cannot be loaded
 // makes the page say so in its overlay instead of "Loading…" for ever; a question the worker cannot
-// answer is answered with an error, so that no wait of the page's is left open.
+// answer is answered with an error, so that no wait of the page's is left open; a reset of the progress
+// is kept until a load has done it.
 // Usage: node worker_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -36,6 +37,25 @@ describe("the page's worker", () => {
       } finally {
         await context.close();
       }
+    }
+  });
+
+  it('keeps a reset asked for until a load of the page has done it', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    try {
+      const page = await context.newPage();
+      const asked = () => page.evaluate(() => localStorage.getItem('vorth-reset-progress') !== null);
+      await page.goto(pageUrl);
+      await page.evaluate(() => localStorage.setItem('vorth-reset-progress', '1'));
+      // A load that refuses its key script never gets to the progress: the request stays for the next.
+      await page.goto(pageUrl + '?keys=no-such-file.keys');
+      await page.waitForFunction(() => vorthPage.status === 'refused', null, { timeout: 15000 });
+      assert.equal(await asked(), true, 'kept over a refused load');
+      await page.goto(pageUrl);
+      await page.waitForFunction(() => vorthPage.status === 'ready', null, { timeout: 30000 });
+      assert.equal(await asked(), false, 'done by the next');
+    } finally {
+      await context.close();
     }
   });
 
