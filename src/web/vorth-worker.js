@@ -110,7 +110,6 @@ var vorthPage = (() => {
     look.on = which === 'crt' && look.canvases !== null;
     if (!look.on) return;
     if (!look.renderer) {
-      if (typeof vorthLook === 'undefined') importScripts('vorth-look.js');
       // WebGL only on a graphics card (?crt=webgl takes it anyway, ?crt=2d never).
       lookMade(wanted !== '2d' && vorthLook.webgl(look.canvases.webgl, wanted === 'webgl'));
     }
@@ -561,7 +560,8 @@ var Module = {
   quit: (status) => post({ type: 'exited', status }),
 };
 
-// The game starts once the page has sent its address and canvas.
+// The game starts once the page has sent its address and canvas. The CRT look's script comes with it, from
+// the same build (a new build that took over meanwhile could bring another).
 onmessage = (event) => {
-  if (vorthPage.receive(event.data)) importScripts('vorth.js');
+  if (vorthPage.receive(event.data)) importScripts('vorth-look.js', 'vorth.js');
 };

@@ -68,7 +68,7 @@ describe('a key script that cannot be played', () => {
   before(async () => {
     fs.rmSync(site, { recursive: true, force: true });
     fs.mkdirSync(site, { recursive: true });
-    for (const file of ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data'])
+    for (const file of ['vorth.html', 'vorth-worker.js', 'vorth-look.js', 'vorth.js', 'vorth.wasm', 'vorth.data'])
       fs.copyFileSync(path.join(webDir, file), path.join(site, file));
     for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(site, name), text);
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -20,6 +20,7 @@ describe("the page's worker", () => {
       ['vorth-worker.js', missing, /its worker \(vorth-worker\.js\) could not be loaded/],
       ['vorth-worker.js', (route) => route.fulfill({ contentType: 'text/javascript', body: 'not a script (' }), /SyntaxError/],
       ['vorth.js', missing, /vorth\.js/],
+      ['vorth-look.js', missing, /vorth-look\.js/],
       ['vorth.wasm', missing, /WebAssembly/],
       ['vorth.wasm', (route) => route.fulfill({ contentType: 'application/wasm', body: 'not a module' }), /WebAssembly/],
     ];
