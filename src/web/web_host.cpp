@@ -249,18 +249,23 @@ public:
     // Starts the synthesiser anew at `cycle`, after the clock has moved (a rewind, a run taken up).
     void restart(uint64_t cycle) {
         if (synth_) synth_.emplace(synth_->sample_rate_hz(), cycle);
+        silence_queued_ = 0;
+        trimmed_ = false;
     }
-    // Renders the speaker up to the machine's clock and queues it; drops what the machine no longer needs.
-    void feed(Machine& machine);
+    // Renders the speaker up to the machine's clock, which runs `clock_ahead` seconds ahead of wall time,
+    // and queues it; drops what the machine no longer needs.
+    void feed(Machine& machine, double clock_ahead);
     // True while sound plays or may start.
     bool busy(const Machine& machine) const { return synth_ && (machine.speaker_on() || page_audio_ahead() > 0); }
 
 private:
     std::optional<SpeakerSynth> synth_;
     std::vector<int16_t> samples_;
+    size_t silence_queued_ = 0;  // the samples of silence at the end of what has been queued
+    bool trimmed_ = false;       // silence was left out since the last sound
 };
 
-void PageAudio::feed(Machine& machine) {
+void PageAudio::feed(Machine& machine, double clock_ahead) {
     if (!synth_) {
         machine.forget_speaker_before(machine.now_cycles());
         return;
@@ -275,17 +280,29 @@ void PageAudio::feed(Machine& machine) {
     synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
     machine.forget_speaker_before(synth_->rendered_cycle());
     if (samples_.empty()) return;
-    const bool silent = std::all_of(samples_.begin(), samples_.end(), [](int16_t s) { return s == 0; });
-    // Nothing to hear and nothing playing: the output plays its own silence.
-    if (silent && ahead <= 0) return;
+    const auto last_sound = std::find_if(samples_.rbegin(), samples_.rend(), [](int16_t s) { return s != 0; });
+    const bool silent = last_sound == samples_.rend();
+    const double rate = synth_->sample_rate_hz();
+    // Nothing to hear and nothing playing: the output plays its own silence. Nor is more silence queued
+    // once everything queued ahead is silence: the output then runs dry, and the page lets its audio
+    // context sleep until the next sound.
+    if (silent && (ahead <= 0 || double(silence_queued_) >= kAudioLatencySeconds * rate)) {
+        trimmed_ = trimmed_ || ahead > 0;
+        return;
+    }
     // The output has fallen far behind the clock: let it catch up.
     if (ahead > 4 * kAudioLatencySeconds) return;
-    // Starting, or the tab was held up and the sound ran low: lead with silence up to the latency.
-    const double rate = synth_->sample_rate_hz();
-    if (ahead < kAudioLatencySeconds / 4) {
-        const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds - ahead) * rate));
+    // Starting, the tab was held up and the sound ran low, or a sound after silence that was left out:
+    // lead with silence, so that the moment of the clock (the last sample) plays the latency after its
+    // wall time. The samples reach that far ahead of wall time already where the clock is ahead (a
+    // program that rests with a tone on).
+    if (ahead < kAudioLatencySeconds / 4 || (trimmed_ && !silent && ahead < kAudioLatencySeconds)) {
+        const auto lead = size_t(std::max(0.0, (kAudioLatencySeconds + clock_ahead - ahead) * rate));
         if (lead > samples_.size()) samples_.insert(samples_.begin(), lead - samples_.size(), int16_t(0));
     }
+    if (!silent) trimmed_ = false;
+    const auto trailing = size_t(last_sound - samples_.rbegin());
+    silence_queued_ = silent ? silence_queued_ + samples_.size() : trailing;
     page_audio_queue(samples_.data(), int(samples_.size()));
 }
 
@@ -379,7 +396,7 @@ private:
     void type(uint16_t word) override {
         if (machine_->push_key(word)) page_key_typed(word);
     }
-    void feed_audio(uint64_t) override { audio_.feed(*machine_); }
+    void feed_audio(uint64_t ahead_units) override { audio_.feed(*machine_, seconds_from_units(ahead_units)); }
     bool audio_busy() override { return audio_.busy(*machine_); }
     bool show(bool blink) override { return canvas_.show(*machine_, blink); }
     void snapshot(const KeyScriptEvent& event) override {

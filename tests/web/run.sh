@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # run.sh: the web host in headless Chromium. Plays a key script in the page and in the headless host and
 # compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; the same in a
-# browser that cannot hand its canvas to a worker; then the page on a phone's touch screen, the page's
-# buttons and marks beside the picture, rewind and resume, two tabs at once, key scripts refused, and the
-# page installed and played offline.
+# browser that cannot hand its canvas to a worker; the page's sound against the headless host's; then the
+# page on a phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, two
+# tabs at once, key scripts refused, and the page installed and played offline.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -60,6 +60,8 @@ CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "$url" "$here" "$
 # A browser that cannot hand the canvas to the worker: the page draws the rows the worker sends, and the CRT look.
 CHROMIUM="$chromium" timeout 300 node "$here/fallback_test.mjs" "$url" "$work/headless" "$native/web-test-failures" ||
     status=1
+# The page's sound against the headless host's WAV: whole, in time, asleep in silence.
+CHROMIUM="$chromium" timeout 300 node "$here/sound_test.mjs" "$url" "$native" "$work" || status=1
 # The phone: touch controls, their layout, and a session played by touch replayed in the headless host.
 CHROMIUM="$chromium" timeout 300 node "$here/touch_test.mjs" "$url" "$native" "$work" "$native/web-test-failures" ||
     status=1
