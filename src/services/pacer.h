@@ -109,10 +109,14 @@ public:
     void clock_advanced() {
         const uint64_t now = machine_.now_units();
         if (now >= next_script_units_) deliver_script();
-        // (A clock put back makes the step wrap round: a rest too.)
-        const bool resting = now - last_units_ >= kRestStepUnits;
-        last_units_ = now;
-        if (now >= next_service_units_ || (resting && whole_change_units_ > 0)) service(resting);
+        // Rests matter only to a front-end that shows whole changes. (A clock put back makes the step wrap
+        // round: a rest too.)
+        bool resting = false;
+        if (whole_change_units_ > 0) {
+            resting = now - last_units_ >= kRestStepUnits;
+            last_units_ = now;
+        }
+        if (now >= next_service_units_ || resting) service(resting);
     }
     // Called from MachineHost::wait_for_input: delivers a scripted key that is due, or moves the clock on
     // with wall time, sleeping until something is due.
