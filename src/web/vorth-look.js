@@ -43,6 +43,22 @@ var vorthLook = (() => {
     return region;
   }
 
+  // Full-width rows of a picture `width` pixels wide put on a 2-D canvas from `first` down, from `rows`
+  // (their RGBA bytes), as an image of just those rows: the browser converts the whole of an image it is
+  // given, even with a dirty rectangle. `bands` keeps the images of the last few band heights for the next
+  // puts of as many rows (a blinking bar). The sharp picture is put the same way.
+  function rowsOnCanvas(context, bands, width, rows, first) {
+    const height = rows.length / (width * 4);
+    if (height <= 0) return;
+    let band = bands.get(height);
+    if (!band) {
+      if (bands.size >= 4) bands.clear();
+      bands.set(height, band = context.createImageData(width, height));
+    }
+    band.data.set(rows);
+    context.putImageData(band, 0, first);
+  }
+
   // The display's refresh where the global scope has one (a window; a worker in most browsers), else a
   // timer of about one.
   const nextFrame = typeof self.requestAnimationFrame === 'function'
@@ -345,14 +361,7 @@ var vorthLook = (() => {
     let glowStart = 0, glowTimer = 0, manual = false;
 
     function putRows(context, bands, image, first, end) {
-      if (end <= first) return;
-      let band = bands.get(end - first);
-      if (!band) {
-        if (bands.size >= 4) bands.clear();
-        bands.set(end - first, band = context.createImageData(image.width, end - first));
-      }
-      band.data.set(image.data.subarray(first * image.width * 4, end * image.width * 4));
-      context.putImageData(band, 0, first);
+      rowsOnCanvas(context, bands, image.width, image.data.subarray(first * image.width * 4, end * image.width * 4), first);
     }
     // The beam of display lines [first, end); returns how much light it lost against `before` (the same
     // lines as they were shown) less what it gained.
@@ -523,5 +532,5 @@ var vorthLook = (() => {
     };
   }
 
-  return { webgl: makeWebGlCrt, layers: makeLayersCrt };
+  return { webgl: makeWebGlCrt, layers: makeLayersCrt, rowsOnCanvas };
 })();

@@ -51,9 +51,7 @@ var vorthPage = (() => {
   };
 
   // ---- The picture: drawn into the page's canvas, or sent to the page to draw ----
-  // Only the rows that changed go to the canvas, as an image of just those rows: the browser converts the
-  // whole of an image it is given, even with a dirty rectangle. The images of the last few band heights
-  // are kept for the next presents of as many rows (a blinking bar). Where the page could not hand its
+  // Only the rows that changed go to the canvas (vorthLook.rowsOnCanvas). Where the page could not hand its
   // canvas over (a browser without OffscreenCanvas), the changed rows go to the page instead, which then
   // draws the picture and its CRT look itself.
   const screen = { canvas: null, context: null, width: 0, height: 0, bands: new Map() };
@@ -71,15 +69,7 @@ var vorthPage = (() => {
       first = 0;
       end = height;
     }
-    if (screen.context) {
-      let band = screen.bands.get(end - first);
-      if (!band) {
-        if (screen.bands.size >= 4) screen.bands.clear();
-        screen.bands.set(end - first, band = new ImageData(width, end - first));
-      }
-      band.data.set(rgba.subarray(first * width * 4, end * width * 4));
-      screen.context.putImageData(band, 0, first);
-    }
+    if (screen.context) vorthLook.rowsOnCanvas(screen.context, screen.bands, width, rgba.subarray(first * width * 4, end * width * 4), first);
     else sendRows(rgba, width, height, first, end);
     if (look.on && look.renderer) lookChanged(rgba, width, height, first, end);
     page.spans.push(`${first}-${end}`);
