@@ -14,9 +14,9 @@
 #include <random>
 #include <thread>
 
+#include "platform/pc.h"
 #include "services/key_script.h"
 #include "window/window_sdl.h"
-#include "platform/pc.h"
 
 namespace {
 

@@ -37,9 +37,9 @@ Bytes scene_picture() {
             const double hill = 140 + 20 * std::sin(x / 23.0) + 8 * std::sin(x / 7.0);  // hills
             if (y > hill) colour = (y + x / 8) % 5 == 0 ? 1 : 2;
             const double dx = x - 220, dy = y - 70;
-            if (dx * dx + dy * dy < 35 * 35) colour = (int(dx + dy) / 6) % 2 ? 3 : 1;  // banded planet
-            if (std::abs(dy - dx * 0.2) < 2 && std::abs(dx) < 60) colour = 3;           // its ring
-            if (y > 170 || x < 8 || x > 311) colour = 2;                                // cockpit frame
+            if (dx * dx + dy * dy < 35 * 35) colour = (int(dx + dy) / 6) % 2 ? 3 : 1;           // banded planet
+            if (std::abs(dy - dx * 0.2) < 2 && std::abs(dx) < 60) colour = 3;                   // its ring
+            if (y > 170 || x < 8 || x > 311) colour = 2;                                        // cockpit frame
             if (y > 176 && y < 192 && x > 40 && x < 280 && ((x / 2 + y) % 3 == 0)) colour = 3;  // detail
             set_pixel(image, x, y, colour);
         }
@@ -103,8 +103,7 @@ void uncompress_picture(benchmark::State& state) {
             benchmark::DoNotOptimize(decoded.data());
         }
     });
-    state.SetLabel(std::string(picture_name(int(state.range(0)))) + ", " + std::to_string(stream.size()) +
-                   " bytes");
+    state.SetLabel(std::string(picture_name(int(state.range(0)))) + ", " + std::to_string(stream.size()) + " bytes");
     state.SetBytesProcessed(int64_t(state.iterations()) * kPicturePositions);
 }
 

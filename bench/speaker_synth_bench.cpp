@@ -14,7 +14,8 @@ void RenderTone(benchmark::State& state) {
     for (auto _ : state) {
         vorth::SpeakerSynth synth(48000);
         out.clear();
-        for (uint64_t end = piece_cycles; end <= 10 * vorth::kPitHz; end += piece_cycles) synth.render(timeline, end, out);
+        for (uint64_t end = piece_cycles; end <= 10 * vorth::kPitHz; end += piece_cycles)
+            synth.render(timeline, end, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["audio_s_per_s"] =

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         compressed.resize(size_t(length));
         std::vector<uint8_t> again(kPictureBufferBytes, uint8_t(~kMarker));
         check(uncompress(compressed.data(), compressed.size(), again.data()) == 16000);
-        for (size_t i = 0; i < image.size(); ++i) check(in_rows(i) ? again[i] == image[i] : again[i] == uint8_t(~kMarker));
+        for (size_t i = 0; i < image.size(); ++i)
+            check(in_rows(i) ? again[i] == image[i] : again[i] == uint8_t(~kMarker));
         return 0;
     });
     return 0;

@@ -27,6 +27,6 @@ VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev libinih-de
 # What building and running every test needs besides.
 VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                      xvfb xauth x11-utils xdotool clang libclang-rt-dev desktop-file-utils appstream dpkg-dev
-                     man-db lintian file pulseaudio pulseaudio-utils openbox)
+                     man-db lintian file pulseaudio pulseaudio-utils openbox clang-format)
 # What the browser build (./web.sh) and its test in headless Chromium need besides.
 VORTH_WEB_PACKAGES=(emscripten chromium)

@@ -47,8 +47,7 @@ void window_blit(int id, int bytes_per_row, WrapSide side, ByteOp op) {
         const intptr_t s = column_in_row(shape_source_rows[id][i], source_start);
         const intptr_t t = column_in_row(shape_target_rows[id][i], target_start);
         const ByteRun straight = clip_run(0, split, s, t);
-        for (intptr_t j = straight.first; j < straight.last; ++j)
-            apply(op, source_start[s + j], target_start[t + j]);
+        for (intptr_t j = straight.first; j < straight.last; ++j) apply(op, source_start[s + j], target_start[t + j]);
         const ByteRun wrapped = clip_run(split, bytes_per_row, s - source_back, t - target_back);
         for (intptr_t j = wrapped.first; j < wrapped.last; ++j)
             apply(op, source_start[s - source_back + j], target_start[t - target_back + j]);
@@ -57,8 +56,8 @@ void window_blit(int id, int bytes_per_row, WrapSide side, ByteOp op) {
 }
 
 // The steps every window blitter shares: record the position, retarget when asked, blit.
-void window_draw(int16_t id, uint8_t* image, bool on_screen, int16_t x, int16_t y, int16_t retarget,
-                 int bytes_extra, WrapSide side, ByteOp op) {
+void window_draw(int16_t id, uint8_t* image, bool on_screen, int16_t x, int16_t y, int16_t retarget, int bytes_extra,
+                 WrapSide side, ByteOp op) {
     if (!valid_shape(id)) return;
     pc_charge_draw_call();
     shape_target_x[id] = x;
@@ -126,8 +125,7 @@ void shift_sideways(int16_t id, int bytes, bool exclusive) {
     pc_charge_draw_call();
     const int rows = shape_rows(id);
     for (int i = 0; i < rows; ++i)
-        if (shape_target_rows[id][i])
-            shape_target_rows[id][i] = offset_address(shape_target_rows[id][i], bytes);
+        if (shape_target_rows[id][i]) shape_target_rows[id][i] = offset_address(shape_target_rows[id][i], bytes);
     shifted_blit(id, pixel_in_byte(shape_target_x[id]), exclusive);
 }
 

@@ -56,15 +56,15 @@ int16_t random_in_range(int16_t low, int16_t high);
 constexpr int kShapeSlots = 75;
 
 // The columns of the shape tables, one element per slot, zero at the start of a run.
-extern int16_t shape_source_x[kShapeSlots];      // source pixel column of the window's left edge
-extern int16_t shape_source_y[kShapeSlots];      // source row of the window's top row
-extern int16_t shape_target_x[kShapeSlots];      // pixel column last given to a draw
-extern int16_t shape_target_y[kShapeSlots];      // row last given to a draw
-extern int16_t shape_wrap_column[kShapeSlots];   // -1, or the index of the last byte of a row before the wrap
-extern int16_t shape_width[kShapeSlots];         // W, bytes a row
-extern int16_t shape_height[kShapeSlots];        // H, rows
-extern uint8_t** shape_source_rows[kShapeSlots]; // H addresses: the first source byte of each row
-extern uint8_t** shape_target_rows[kShapeSlots]; // H addresses: the first target byte of each row
+extern int16_t shape_source_x[kShapeSlots];       // source pixel column of the window's left edge
+extern int16_t shape_source_y[kShapeSlots];       // source row of the window's top row
+extern int16_t shape_target_x[kShapeSlots];       // pixel column last given to a draw
+extern int16_t shape_target_y[kShapeSlots];       // row last given to a draw
+extern int16_t shape_wrap_column[kShapeSlots];    // -1, or the index of the last byte of a row before the wrap
+extern int16_t shape_width[kShapeSlots];          // W, bytes a row
+extern int16_t shape_height[kShapeSlots];         // H, rows
+extern uint8_t** shape_source_rows[kShapeSlots];  // H addresses: the first source byte of each row
+extern uint8_t** shape_target_rows[kShapeSlots];  // H addresses: the first target byte of each row
 // Slots claimed so far; only grows, up to 75, within a run.
 extern int16_t shape_count;
 
@@ -179,8 +179,8 @@ void fill_box(int16_t fill, int16_t outline, int16_t x1, int16_t y1, int16_t x2,
 // the target is in the paired-row layout (pair k at offset 80 k, its second row W bytes on), mode 2 or
 // more = the source is. What falls outside either image's rows (or, paired, outside its 16384 bytes) is
 // not copied. The introduction and the instructions put picture pieces on the screen with it.
-void blit_rect(const uint8_t* source, uint8_t* target, int16_t sx, int16_t sy, int16_t tx, int16_t ty,
-               int16_t width, int16_t height, int16_t mode);
+void blit_rect(const uint8_t* source, uint8_t* target, int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width,
+               int16_t height, int16_t mode);
 // Copies tile k of a sheet of W x H tiles (80 / W to a sheet row, numbered left to right, top to bottom)
 // to the screen at pixel (tx, ty). The title animation's frames.
 void blit_tile(const uint8_t* sheet, int16_t k, int16_t tx, int16_t ty, int16_t width, int16_t height);

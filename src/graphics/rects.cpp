@@ -69,8 +69,8 @@ void copy_rect(const uint8_t* source, uint8_t* target, long sx, long sy, long tx
 
 }  // namespace
 
-void blit_rect(const uint8_t* source, uint8_t* target, int16_t sx, int16_t sy, int16_t tx, int16_t ty,
-               int16_t width, int16_t height, int16_t mode) {
+void blit_rect(const uint8_t* source, uint8_t* target, int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width,
+               int16_t height, int16_t mode) {
     copy_rect(source, target, sx, sy, tx, ty, width, height, mode);
 }
 

@@ -85,8 +85,7 @@ inline ByteRun clip_run(intptr_t from, intptr_t to, intptr_t column_a, intptr_t 
 inline bool valid_shape(int id) { return id >= 0 && id < kShapeSlots; }
 // Rows that the slot's arrays hold: H, or 0 when the slot has none (never claimed, released, or H < 1).
 inline int shape_rows(int id) {
-    return shape_source_rows[id] && shape_target_rows[id] && shape_source_row_starts[id] &&
-                   shape_target_row_starts[id]
+    return shape_source_rows[id] && shape_target_rows[id] && shape_source_row_starts[id] && shape_target_row_starts[id]
                ? shape_height[id]
                : 0;
 }

@@ -1,8 +1,7 @@
 // video.cpp: the screen geometry tables and the small video services around drawing.
-#include "graphics/graphics.h"
-
 #include <cstring>
 
+#include "graphics/graphics.h"
 #include "graphics/rows.h"
 
 int16_t RowOffsetTable[200];

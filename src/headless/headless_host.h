@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "services/key_script.h"
 #include "services/wav_writer.h"
-#include "platform/machine.h"
 
 namespace vorth {
 
@@ -20,15 +20,15 @@ namespace vorth {
 constexpr int kWavSampleRateHz = 48000;
 
 struct HeadlessOptions {
-    std::filesystem::path directory = ".";         // the program's current directory
-    std::filesystem::path keys_file;               // --keys (empty: none)
-    std::optional<uint32_t> start_hundredths;      // --clock; else the script's clock line; else midnight
-    double limit_seconds = 600;                    // --limit, positive
-    std::filesystem::path screenshot_file;         // --screenshot
-    std::filesystem::path console_file;            // --console ("-" for standard output)
-    std::filesystem::path trace_file;              // --trace ("-" for standard output)
-    std::filesystem::path wav_file;                // --wav
-    std::filesystem::path record_file;             // --record
+    std::filesystem::path directory = ".";     // the program's current directory
+    std::filesystem::path keys_file;           // --keys (empty: none)
+    std::optional<uint32_t> start_hundredths;  // --clock; else the script's clock line; else midnight
+    double limit_seconds = 600;                // --limit, positive
+    std::filesystem::path screenshot_file;     // --screenshot
+    std::filesystem::path console_file;        // --console ("-" for standard output)
+    std::filesystem::path trace_file;          // --trace ("-" for standard output)
+    std::filesystem::path wav_file;            // --wav
+    std::filesystem::path record_file;         // --record
 };
 
 // A PNG of the display as colour indices: mode 4 gives 320 x 200 with the four colours of the

@@ -92,8 +92,7 @@ bool crawl(CrawlFiles& files) {
     for (int16_t line = 0; line < kSecondPageSteps;) {
         if (poll_skip_key() == -1) return false;
         if (line < kSecondPageRows) draw_shape(page2, 0, kEntryRow, 0);
-        if (line < kHeadingRows)
-            copy_to_screen(picture_c, 0, int16_t(137 + line), 0, int16_t(14 + line), 80, 1);
+        if (line < kHeadingRows) copy_to_screen(picture_c, 0, int16_t(137 + line), 0, int16_t(14 + line), 80, 1);
         animate_text_frame();
         scroll_rows_up(kScrollFirst, kEntryRow, 1);
         ++line;

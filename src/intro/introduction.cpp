@@ -21,9 +21,7 @@ constexpr int16_t kBeamFrom = 110;
 constexpr int16_t kBeamTo = 232;
 
 // A wait of n: intro_delay_factor x n empty loop iterations.
-void intro_wait(int16_t n) {
-    pc_charge_loop_iterations(uint32_t(uint16_t(intro_delay_factor)) * uint32_t(n));
-}
+void intro_wait(int16_t n) { pc_charge_loop_iterations(uint32_t(uint16_t(intro_delay_factor)) * uint32_t(n)); }
 
 // A piece of the sheet in picture_d onto the screen.
 void piece(int16_t sx, int16_t sy, int16_t tx, int16_t ty, int16_t width, int16_t height) {
@@ -80,13 +78,9 @@ void raise_strip() {
 
 }  // namespace
 
-int16_t machine_speed_from_count(uint16_t count) {
-    return int16_t((uint32_t(count) * 100 + 50) / 1878);
-}
+int16_t machine_speed_from_count(uint16_t count) { return int16_t((uint32_t(count) * 100 + 50) / 1878); }
 
-int16_t delay_factor_for_speed(int16_t speed) {
-    return int16_t(510 * (speed > 158 ? speed / 158 : 1));
-}
+int16_t delay_factor_for_speed(int16_t speed) { return int16_t(510 * (speed > 158 ? speed / 158 : 1)); }
 
 uint16_t count_polls_in_one_tick() {
     // Start on a tick boundary: the read that first sees the new tick is where the count begins.

@@ -25,26 +25,23 @@ struct SheetSprite {
 
 // The sheet map, in the order the shapes are claimed.
 const SheetSprite kSheetSprites[34] = {
-    {&gauge_low_left[0], 32, 32, 6, 16},   {&gauge_low_left[1], 0, 32, 6, 16},
-    {&gauge_mid_left[0], 48, 48, 9, 16},   {&gauge_mid_left[1], 0, 48, 9, 16},
-    {&gauge_mid_right[0], 48, 64, 9, 16},  {&gauge_mid_right[1], 0, 64, 9, 16},
-    {&blink_lights[0], 16, 80, 4, 8},      {&blink_lights[1], 0, 80, 4, 8},
-    {&laser_shape, 0, 96, 23, 33},
-    {&steer_up_down, 64, 32, 5, 12},       {&steer_left, 128, 32, 5, 12},
-    {&steer_right, 96, 32, 5, 12},
-    {&save_under_a, 0, 16, 7, 16},         {&save_under_b, 32, 16, 7, 16},
-    {&target_mask, 128, 0, 7, 16},
-    {&explosion_frames[0], 224, 144, 7, 16}, {&explosion_frames[1], 160, 144, 7, 16},
-    {&explosion_frames[2], 96, 144, 7, 16},  {&explosion_frames[3], 32, 144, 7, 16},
-    {&shield_gauge[0], 192, 48, 7, 32},    {&shield_gauge[1], 160, 48, 7, 32},
-    {&shield_gauge[2], 128, 48, 7, 32},    {&shield_gauge[3], 96, 48, 7, 32},
-    {&warning_bar_left[0], 224, 48, 1, 54},  {&warning_bar_left[1], 240, 48, 1, 54},
-    {&warning_bar_right[0], 256, 48, 1, 54}, {&warning_bar_right[1], 272, 48, 1, 54},
-    {&monitor_contact, 96, 80, 13, 20},    {&monitor_neutral, 0, 179, 13, 20},
-    {&monitor_search, 64, 179, 13, 20},
+    {&gauge_low_left[0], 32, 32, 6, 16},     {&gauge_low_left[1], 0, 32, 6, 16},
+    {&gauge_mid_left[0], 48, 48, 9, 16},     {&gauge_mid_left[1], 0, 48, 9, 16},
+    {&gauge_mid_right[0], 48, 64, 9, 16},    {&gauge_mid_right[1], 0, 64, 9, 16},
+    {&blink_lights[0], 16, 80, 4, 8},        {&blink_lights[1], 0, 80, 4, 8},
+    {&laser_shape, 0, 96, 23, 33},           {&steer_up_down, 64, 32, 5, 12},
+    {&steer_left, 128, 32, 5, 12},           {&steer_right, 96, 32, 5, 12},
+    {&save_under_a, 0, 16, 7, 16},           {&save_under_b, 32, 16, 7, 16},
+    {&target_mask, 128, 0, 7, 16},           {&explosion_frames[0], 224, 144, 7, 16},
+    {&explosion_frames[1], 160, 144, 7, 16}, {&explosion_frames[2], 96, 144, 7, 16},
+    {&explosion_frames[3], 32, 144, 7, 16},  {&shield_gauge[0], 192, 48, 7, 32},
+    {&shield_gauge[1], 160, 48, 7, 32},      {&shield_gauge[2], 128, 48, 7, 32},
+    {&shield_gauge[3], 96, 48, 7, 32},       {&warning_bar_left[0], 224, 48, 1, 54},
+    {&warning_bar_left[1], 240, 48, 1, 54},  {&warning_bar_right[0], 256, 48, 1, 54},
+    {&warning_bar_right[1], 272, 48, 1, 54}, {&monitor_contact, 96, 80, 13, 20},
+    {&monitor_neutral, 0, 179, 13, 20},      {&monitor_search, 64, 179, 13, 20},
     {&type_panel_landing, 96, 112, 18, 11},  {&type_panel_aggressive, 176, 112, 18, 11},
-    {&type_panel_standard, 160, 32, 18, 11},
-    {&terminated_shape, 288, 48, 7, 24},
+    {&type_panel_standard, 160, 32, 18, 11}, {&terminated_shape, 288, 48, 7, 24},
 };
 
 constexpr int16_t kMonitorX = 132, kMonitorY = 155;
@@ -90,11 +87,9 @@ void animate_cockpit() {
         if (s.target_in_view != 0) {
             s.indicator_flash_count = int16_t(s.indicator_flash_count + 1);
             flash_type_panel();
-            draw_shape((s.indicator_flash_count & 1) != 0 ? monitor_contact : monitor_neutral, kMonitorX,
-                       kMonitorY, 1);
+            draw_shape((s.indicator_flash_count & 1) != 0 ? monitor_contact : monitor_neutral, kMonitorX, kMonitorY, 1);
         } else {
-            draw_shape((s.monitor_idle_count & 1) == 0 ? monitor_search : monitor_neutral, kMonitorX, kMonitorY,
-                       1);
+            draw_shape((s.monitor_idle_count & 1) == 0 ? monitor_search : monitor_neutral, kMonitorX, kMonitorY, 1);
             s.monitor_idle_count = int16_t(s.monitor_idle_count + 1);
         }
         draw_shape(blink_lights[0], 100, 133, 1);

@@ -104,8 +104,8 @@ void abandon_mission() {
 }
 
 void free_mission_resources() {
-    for (uint8_t** file : {&cockpit_file, &sheet_file, &background_a_file, &background_b_file, &base_a_file,
-                           &base_b_file}) {
+    for (uint8_t** file :
+         {&cockpit_file, &sheet_file, &background_a_file, &background_b_file, &base_a_file, &base_b_file}) {
         pc_farfree(*file);
         *file = nullptr;
     }

@@ -26,8 +26,7 @@ void xor_grid() {
 void set_up_landing() {
     s.target_in_view = 0;
     restore_type_panel();
-    for (int16_t k = 0; k < 5; ++k)
-        landing_frames[k] = register_shape(sprite_sheet, int16_t(160 + 32 * k), 16, 6, 12);
+    for (int16_t k = 0; k < 5; ++k) landing_frames[k] = register_shape(sprite_sheet, int16_t(160 + 32 * k), 16, 6, 12);
     grid_shape_a = register_shape(sprite_sheet, 160, 80, 9, 25);
     grid_shape_b = register_shape(sprite_sheet, 160, 80, 9, 25);
     erase_target_from_backgrounds();
@@ -58,24 +57,16 @@ int16_t landing_key() {
     const int16_t key = s.current_key;
     if (steer_view(key)) return 0;
     switch (key) {
-        case 32:
-            fire_lasers();
-            break;
+        case 32: fire_lasers(); break;
         case 's':
-        case 'S':
-            toggle_sound();
-            break;
-        case 'p':
-            pc_read_char();
-            break;
+        case 'S': toggle_sound(); break;
+        case 'p': pc_read_char(); break;
         case 27:
             remove_tick_handler();
             tone_off();
             abandon_mission();
             return 1;
-        default:
-            play_note(4, 5, 50);
-            break;
+        default: play_note(4, 5, 50); break;
     }
     s.current_key = s.previous_key;
     return 0;
@@ -115,9 +106,7 @@ void landing_phase() {
                 case 'L': s.grid_x = int16_t(s.grid_x - kGridStep); break;
                 case 'D': s.grid_y = int16_t(s.grid_y + kGridStep); break;
                 case 'U': s.grid_y = int16_t(s.grid_y - kGridStep); break;
-                default:
-                    finish_landing();
-                    return;
+                default: finish_landing(); return;
             }
             xor_grid();
         }
@@ -131,10 +120,8 @@ void landing_phase() {
 
 void track_grid() {
     relative_position(s.grid_x, s.grid_y);
-    s.target_in_view = (s.relative_x >= 0 && s.relative_x <= kZoneRight && s.relative_y >= 0 &&
-                        s.relative_y <= kZoneBottom)
-                           ? 1
-                           : 0;
+    s.target_in_view =
+        (s.relative_x >= 0 && s.relative_x <= kZoneRight && s.relative_y >= 0 && s.relative_y <= kZoneBottom) ? 1 : 0;
 }
 
 void finish_landing() {

@@ -113,9 +113,7 @@ int16_t combat_key() {
             pc_read_char();
             restore_key();
             return 0;
-        case 'k':
-            s.hidden_sequence_state = 1;
-            return 0;
+        case 'k': s.hidden_sequence_state = 1; return 0;
         case 'j':
             if (s.hidden_sequence_state == 1) s.hidden_sequence_state = 2;
             return 0;
@@ -157,14 +155,34 @@ void poll_key() {
 int16_t steer_view(int16_t code) {
     int16_t dx = 0, dy = 0;
     switch (code) {
-        case '8': case 72: dy = -4; break;
-        case '2': case 80: dy = 4; break;
-        case '4': case 75: dx = -4; break;
-        case '6': case 77: dx = 4; break;
-        case '7': case 71: dx = -4; dy = -4; break;
-        case '9': case 73: dx = 4; dy = -4; break;
-        case '1': case 79: dx = -4; dy = 4; break;
-        case '3': case 81: dx = 4; dy = 4; break;
+        case '8':
+        case 72: dy = -4; break;
+        case '2':
+        case 80: dy = 4; break;
+        case '4':
+        case 75: dx = -4; break;
+        case '6':
+        case 77: dx = 4; break;
+        case '7':
+        case 71:
+            dx = -4;
+            dy = -4;
+            break;
+        case '9':
+        case 73:
+            dx = 4;
+            dy = -4;
+            break;
+        case '1':
+        case 79:
+            dx = -4;
+            dy = 4;
+            break;
+        case '3':
+        case 81:
+            dx = 4;
+            dy = 4;
+            break;
         default: return 0;
     }
     s.view_x = int16_t(s.view_x + dx);
@@ -239,8 +257,7 @@ int training_mission() {
     s.current_key = '8';
     s.frame_counter = 0;
     tick_flag = 0;
-    while (combat_frame() == 0) {
-    }
+    while (combat_frame() == 0) {}
     return s.mission_passed == 1 ? 1 : -1;
 }
 

@@ -10,28 +10,28 @@ enum TargetKind : int16_t { kTargetStandard = 0, kTargetAggressive = 1 };
 
 // The one state record of the mission; every field a 16-bit word.
 struct MissionState {
-    int16_t mission_over;           // 1 once abandoned, passed or terminated
-    int16_t mission_passed;         // 1 once the landing has succeeded
-    int16_t full_speed;             // 1: frames back to back; 0: one frame a timer tick
-    int16_t current_key;            // folded key code acting in this frame
-    int16_t previous_key;           // current_key before the last key was read
-    int16_t frame_counter;          // views shown; its parity chooses the background image
-    int16_t hidden_sequence_state;  // 0, 1 after k, 2 after k then j
-    int16_t view_x, view_y;         // view window's top-left corner in the background images
-    int16_t target_x, target_y;     // target's top-left corner in the background images
-    int16_t target_kind;            // a TargetKind
-    int16_t enemy_fire_chance;      // near the sight the target fires when random 0..99 <= this
-    int16_t target_chase_chance;    // the target homes when random 0..99 <= this
-    int16_t relative_x, relative_y; // target (landing: grid) relative to the view window
-    int16_t target_in_view;         // combat: target overlaps the view; landing: grid inside the zone
-    int16_t target_locked;          // the target lies in the gun sight
-    int16_t enemy_fires;            // the target fires in the next frame
-    int16_t targets_destroyed;      // 0..3
-    int16_t shield_level;           // 4 down to -1; below 0 the player is terminated
-    int16_t cockpit_tick;           // frame counter of the cockpit animations
-    int16_t indicator_flash_count;  // XOR flashes of the target-type panel; odd = shown inverted
-    int16_t monitor_idle_count;     // alternation of the monitor while no target is in view
-    int16_t grid_x, grid_y;         // autolander grid's top-left corner in the base images
+    int16_t mission_over;            // 1 once abandoned, passed or terminated
+    int16_t mission_passed;          // 1 once the landing has succeeded
+    int16_t full_speed;              // 1: frames back to back; 0: one frame a timer tick
+    int16_t current_key;             // folded key code acting in this frame
+    int16_t previous_key;            // current_key before the last key was read
+    int16_t frame_counter;           // views shown; its parity chooses the background image
+    int16_t hidden_sequence_state;   // 0, 1 after k, 2 after k then j
+    int16_t view_x, view_y;          // view window's top-left corner in the background images
+    int16_t target_x, target_y;      // target's top-left corner in the background images
+    int16_t target_kind;             // a TargetKind
+    int16_t enemy_fire_chance;       // near the sight the target fires when random 0..99 <= this
+    int16_t target_chase_chance;     // the target homes when random 0..99 <= this
+    int16_t relative_x, relative_y;  // target (landing: grid) relative to the view window
+    int16_t target_in_view;          // combat: target overlaps the view; landing: grid inside the zone
+    int16_t target_locked;           // the target lies in the gun sight
+    int16_t enemy_fires;             // the target fires in the next frame
+    int16_t targets_destroyed;       // 0..3
+    int16_t shield_level;            // 4 down to -1; below 0 the player is terminated
+    int16_t cockpit_tick;            // frame counter of the cockpit animations
+    int16_t indicator_flash_count;   // XOR flashes of the target-type panel; odd = shown inverted
+    int16_t monitor_idle_count;      // alternation of the monitor while no target is in view
+    int16_t grid_x, grid_y;          // autolander grid's top-left corner in the base images
 };
 extern MissionState mission_state;
 

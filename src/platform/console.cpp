@@ -11,9 +11,9 @@
 namespace vorth {
 
 const std::array<uint32_t, 16>& Machine::cga_colours() {
-    static const std::array<uint32_t, 16> colours = {
-        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    static const std::array<uint32_t, 16> colours = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                     0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                     0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     return colours;
 }
 
@@ -75,9 +75,7 @@ void Machine::teletype(uint8_t ch) {
     service_cost();
     const int columns = text_mode() ? 80 : 40;
     switch (ch) {
-        case '\r':
-            cursor_column_ = 0;
-            break;
+        case '\r': cursor_column_ = 0; break;
         case '\n':
             if (++cursor_row_ > 24) {
                 cursor_row_ = 24;
@@ -87,9 +85,7 @@ void Machine::teletype(uint8_t ch) {
         case '\b':
             if (cursor_column_ > 0) --cursor_column_;
             break;
-        case '\a':
-            beep();
-            break;
+        case '\a': beep(); break;
         default:
             // The cursor may stand outside the screen after a set-cursor call: the BIOS still writes there
             // on a real PC (into whatever memory that is); here it clamps into the screen instead.

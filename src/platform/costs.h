@@ -9,9 +9,7 @@
 
 namespace vorth::costs {
 
-constexpr uint64_t units_from_microseconds(double us) {
-    return uint64_t(us * 1193180.0 * 256.0 / 1e6 + 0.5);
-}
+constexpr uint64_t units_from_microseconds(double us) { return uint64_t(us * 1193180.0 * 256.0 / 1e6 + 0.5); }
 
 constexpr uint64_t kLoopIteration = units_from_microseconds(6.0);
 constexpr uint64_t kServiceCall = units_from_microseconds(20.0);

@@ -1,6 +1,10 @@
 // machine.cpp: the emulated PC's clock, keyboard buffer, ports, files, memory, random numbers and runs.
 #include "platform/machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,10 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/costs.h"
 #include "platform/reading_file.h"
@@ -290,19 +290,15 @@ void Machine::port_out(uint16_t port, uint8_t value) {
             colour_select_ = value;
             ++video_generation_;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 uint8_t Machine::port_in(uint16_t port) const {
     switch (port) {
-        case 0x61:
-            return port61_;
-        case 0x3D9:
-            return colour_select_;
-        default:
-            return 0xFF;
+        case 0x61: return port61_;
+        case 0x3D9: return colour_select_;
+        default: return 0xFF;
     }
 }
 
@@ -360,7 +356,8 @@ std::optional<std::vector<uint8_t>> read_whole_file(const std::filesystem::path&
     if (!handle) return std::nullopt;
     std::vector<uint8_t> bytes;
     uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(handle);
     return bytes;
 }
@@ -436,9 +433,8 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
         // followed out of the directory, and the old file stays whole until the new one is.
         file->writer = std::make_unique<ReplacingFile>();
         std::string reason;
-        const int fd = file->writer->open(config_.directory, path.filename().string(), reason)
-                           ? ::dup(file->writer->fd())
-                           : -1;
+        const int fd =
+            file->writer->open(config_.directory, path.filename().string(), reason) ? ::dup(file->writer->fd()) : -1;
         if (fd >= 0) file->handle = ::fdopen(fd, "wb");
         if (!file->handle) {
             if (fd >= 0) {

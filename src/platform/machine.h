@@ -35,7 +35,7 @@ constexpr size_t kKeyBufferSize = 15;
 // Exit statuses that the hosts give besides the program's own codes 0..255.
 constexpr int kExitRunLimit = 124;      // headless: the --limit was reached
 constexpr int kExitWindowClosed = 200;  // window: the player closed the window (the batch loop stops)
-constexpr int kExitHostError = 125;    // vorth itself failed: a bad option, key script or output file
+constexpr int kExitHostError = 125;     // vorth itself failed: a bad option, key script or output file
 
 // Thrown through the game code to end a run: by pc_exit, by the run limit and by a host that closes.
 struct ProcessEnded {
@@ -196,8 +196,8 @@ public:
     // CGA colours 0..15. `blink_on` decides the blinking cursor and blinking characters of text mode.
     // Only display rows [first_row, end_row) are written (in text mode, the rows of text that hold them)
     // into a picture already of full size; a picture of another size is made whole.
-    void render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on = true,
-                        int first_row = 0, int end_row = 200) const;
+    void render_indices(std::vector<uint8_t>& pixels, int& width, int& height, bool blink_on = true, int first_row = 0,
+                        int end_row = 200) const;
 
     // ---- Speaker ----
     bool speaker_on() const { return speaker_on_; }
@@ -249,7 +249,10 @@ public:
     uint16_t peek_key() const { return keys_.empty() ? 0 : keys_.front(); }
     uint16_t take_key();
     void wait_for_key();
-    void flush_keys() { keys_.clear(); pending_scan_ = 0; }
+    void flush_keys() {
+        keys_.clear();
+        pending_scan_ = 0;
+    }
     uint8_t read_char();
     bool input_status() const { return pending_scan_ != 0 || !keys_.empty(); }
     PcInterruptHandler tick_vector() const { return vector_; }

@@ -1,13 +1,13 @@
 // reading_file.cpp: bounded reads of regular files.
 #include "platform/reading_file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vorth {
 

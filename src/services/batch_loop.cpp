@@ -9,11 +9,12 @@ namespace vorth {
 int main_mission_notice() {
     pc_set_video_mode(3);
     pc_set_cursor_position(0, 10, 0);
-    pc_print("  You are qualified to pilot.\n"
-             "\n"
-             "  The main mission is a separate program and is not part of this one.\n"
-             "\n"
-             "  Press any key to end.");
+    pc_print(
+        "  You are qualified to pilot.\n"
+        "\n"
+        "  The main mission is a separate program and is not part of this one.\n"
+        "\n"
+        "  Press any key to end.");
     pc_read_key();
     return 0;
 }
@@ -33,18 +34,14 @@ int run_batch_loop(const RunBatchOnMachine& run, const std::function<int(int arg
     }
     while (status == 3 || status == 4) status = run([&] { return program(1); }, BatchRun::menu);
     switch (status) {
-        case 1:
-            return 0;
-        case 0:
-            return 1;
+        case 1: return 0;
+        case 0: return 1;
         case 2: {
             const int notice = run(main_mission_notice, BatchRun::notice);
             return notice == kExitRunLimit ? notice : 0;
         }
-        case kExitWindowClosed:
-            return 0;
-        default:
-            return status;
+        case kExitWindowClosed: return 0;
+        default: return status;
     }
 }
 

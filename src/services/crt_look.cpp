@@ -183,7 +183,8 @@ void CrtLook::build_tables(int source_width, int source_height, int width, int h
         }
         const double from_left = centre - column.pixel, from_right = column.pixel + 1 - centre;
         auto spread = [](double distance) {
-            return uint16_t(std::lround(256 * kSpreadShare * std::exp(-(distance / kSpreadReach) * (distance / kSpreadReach))));
+            return uint16_t(
+                std::lround(256 * kSpreadShare * std::exp(-(distance / kSpreadReach) * (distance / kSpreadReach))));
         };
         column.left_256 = column.pixel > 0 ? spread(from_left) : 0;
         column.right_256 = column.pixel + 1 < source_width ? spread(from_right) : 0;
@@ -344,8 +345,8 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) cons
         // Eight channels (two pixels) in 16-bit lanes: v << 7 times a coefficient, the high half kept.
         auto lanes = [&](__m128i v, __m128i w) {
             const __m128i v2 = _mm_srli_epi16(_mm_mullo_epi16(v, v), 8), w2 = _mm_srli_epi16(_mm_mullo_epi16(w, w), 8);
-            __m128i sum = _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(v, 7), va),
-                                        _mm_mulhi_epi16(_mm_slli_epi16(v2, 7), vb));
+            __m128i sum =
+                _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(v, 7), va), _mm_mulhi_epi16(_mm_slli_epi16(v2, 7), vb));
             sum = _mm_add_epi16(sum, _mm_mulhi_epi16(_mm_slli_epi16(w, 7), vc));
             return _mm_add_epi16(sum, _mm_mulhi_epi16(_mm_slli_epi16(w2, 7), vd));
         };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+
 #include "platform/reading_file.h"
 #include "services/file_writer.h"
 
@@ -44,8 +45,7 @@ std::optional<fs::path> default_game_directory() {
         const fs::path base(xdg);
         if (base.is_absolute()) return base / "vorth";
     }
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return fs::path(home) / ".local" / "share" / "vorth";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "vorth";
     return std::nullopt;
 }
 
@@ -65,8 +65,7 @@ fs::path running_executable() {
 fs::path installed_data_from_executable() { return VORTH_DATA_FROM_BINDIR; }
 fs::path installed_icons_from_executable() { return VORTH_ICONS_FROM_BINDIR; }
 
-std::optional<fs::path> find_data_directory(const fs::path& executable, const fs::path& installed,
-                                            std::string& error) {
+std::optional<fs::path> find_data_directory(const fs::path& executable, const fs::path& installed, std::string& error) {
     const fs::path folder = executable.parent_path();
     const fs::path beside = folder / "data";
     const fs::path there = (folder / installed).lexically_normal();
@@ -110,8 +109,8 @@ bool prepare_game_directory(const fs::path& game_directory, const fs::path& data
     std::error_code failure;
     fs::create_directories(game_directory, failure);
     if (failure || !fs::is_directory(game_directory)) {
-        error = "cannot create the game directory " + game_directory.string() +
-                (failure ? ": " + failure.message() : "");
+        error =
+            "cannot create the game directory " + game_directory.string() + (failure ? ": " + failure.message() : "");
         return false;
     }
     for (const std::string_view name : kDataFiles) {

@@ -13,9 +13,9 @@ namespace vorth {
 // Every data file the program reads: the game directory is given these and nothing else of the data
 // folder (not the previews, not a qualification file or screenshot left there by a test run).
 inline constexpr std::array<std::string_view, 18> kDataFiles = {
-    "kq_scr.cpr", "kq_shp.cpr",  "menu1.cpr", "menu2.cpr",    "vrtbase.cpr", "vb2.cpr",
-    "spacein.cpr", "shps.cpr",   "bkg.cpr",   "bkg2.cpr",     "teskvrth.cpr", "vorthin.cpr",
-    "ctext.cpr",  "text1.cpr",   "text2.cpr", "inst.cpr",     "rnd.dat",     "rnd2.dat"};
+    "kq_scr.cpr",  "kq_shp.cpr", "menu1.cpr", "menu2.cpr", "vrtbase.cpr",  "vb2.cpr",
+    "spacein.cpr", "shps.cpr",   "bkg.cpr",   "bkg2.cpr",  "teskvrth.cpr", "vorthin.cpr",
+    "ctext.cpr",   "text1.cpr",  "text2.cpr", "inst.cpr",  "rnd.dat",      "rnd2.dat"};
 
 // A data file the game can use is under 64 KiB (its loads take a 16-bit length): no larger one is read
 // (copied into the game directory, or read for the resume file's fingerprint).
@@ -35,8 +35,7 @@ std::filesystem::path installed_icons_from_executable();
 // beside it (a build tree), else `installed` from its folder (an installed vorth, where the prefix may
 // have been moved). Nothing, with a one-line message naming both places, when neither exists.
 std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
-                                                         const std::filesystem::path& installed,
-                                                         std::string& error);
+                                                         const std::filesystem::path& installed, std::string& error);
 inline std::optional<std::filesystem::path> find_data_directory(const std::filesystem::path& executable,
                                                                 std::string& error) {
     return find_data_directory(executable, installed_data_from_executable(), error);
@@ -59,8 +58,7 @@ std::filesystem::path running_executable();
 // screenshots) is touched, and a directory that already holds every current file is only read, so it may
 // be read-only. An old file that cannot be replaced is a warning (the game plays with it); a folder that
 // cannot be made or a missing file that cannot be copied is an error. Each comes back as one line.
-bool prepare_game_directory(const std::filesystem::path& game_directory,
-                            const std::filesystem::path& data_directory, std::string& error,
-                            std::vector<std::string>& warnings);
+bool prepare_game_directory(const std::filesystem::path& game_directory, const std::filesystem::path& data_directory,
+                            std::string& error, std::vector<std::string>& warnings);
 
 }  // namespace vorth

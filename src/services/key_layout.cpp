@@ -12,10 +12,10 @@ std::optional<KeyboardMode> parse_keyboard_mode(std::string_view word) {
 const char* keyboard_mode_name(KeyboardMode mode) { return mode == KeyboardMode::layout ? "layout" : "position"; }
 
 PcKey pc_key_for_letter(uint32_t letter) {
-    static constexpr PcKey kLetters[26] = {
-        PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
-        PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
-        PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
+    static constexpr PcKey kLetters[26] = {PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G,
+                                           PcKey::H, PcKey::I, PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N,
+                                           PcKey::O, PcKey::P, PcKey::Q, PcKey::R, PcKey::S, PcKey::T, PcKey::U,
+                                           PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
     if (letter >= 'a' && letter <= 'z') return kLetters[letter - 'a'];
     if (letter >= 'A' && letter <= 'Z') return kLetters[letter - 'A'];
     return PcKey::None;

@@ -1,6 +1,10 @@
 // key_script.cpp: parsing key scripts and writing the record of received keys.
 #include "services/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,10 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "services/key_names.h"
 
@@ -54,8 +54,7 @@ std::optional<double> parse_seconds(std::string_view text) {
     if (text.empty()) return std::nullopt;
     // Plain decimal numbers only (strtod alone would also take blanks, a sign, hex and "inf"); strtod
     // rather than from_chars, which the browser build's C++ library lacks for floating point.
-    if (text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
-        return std::nullopt;
+    if (text.front() == '+' || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
     const std::string copy(text);
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
@@ -102,7 +101,8 @@ std::string key_script_unreadable(std::string_view source, std::string_view reas
 }
 
 std::string key_script_too_long(std::string_view source) {
-    return std::string(source) + " is longer than " + std::to_string(kLongestScriptBytes >> 20) + " MiB: not a key script";
+    return std::string(source) + " is longer than " + std::to_string(kLongestScriptBytes >> 20) +
+           " MiB: not a key script";
 }
 
 uint64_t units_from_seconds(double seconds) { return uint64_t(std::llround(seconds * kUnitsPerSecond)); }
@@ -167,7 +167,8 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
             const std::string_view name = next_word(rest);
             if (name.empty()) return fail("'key' needs a key name");
             const auto word = key_word_from_name(name);
-            if (!word) return fail("unknown key name '" + printable(name) + "' (names: " + std::string(kKeyNameList) + ")");
+            if (!word)
+                return fail("unknown key name '" + printable(name) + "' (names: " + std::string(kKeyNameList) + ")");
             if (!only_comment_left(rest)) return fail("unexpected text after the key name");
             event.word = *word;
             script.events.push_back(event);

@@ -28,16 +28,16 @@ double seconds_from_units(uint64_t units);
 struct KeyScriptEvent {
     enum class Kind { key, snap };
     Kind kind = Kind::key;
-    uint64_t units = 0;     // virtual time from the machine's start
-    uint16_t word = 0;      // key: the key word
-    std::string file;       // snap: the PNG file to write
-    int line = 0;           // the script line, for messages
+    uint64_t units = 0;  // virtual time from the machine's start
+    uint16_t word = 0;   // key: the key word
+    std::string file;    // snap: the PNG file to write
+    int line = 0;        // the script line, for messages
 };
 
 struct KeyScript {
-    std::string source;                       // the file name, for messages
-    std::optional<uint32_t> start_hundredths; // the `clock` line
-    std::vector<KeyScriptEvent> events;       // in time order
+    std::string source;                        // the file name, for messages
+    std::optional<uint32_t> start_hundredths;  // the `clock` line
+    std::vector<KeyScriptEvent> events;        // in time order
 };
 
 // The longest key script read: far more than any session's keys (a line is about 30 bytes). Every host

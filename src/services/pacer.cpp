@@ -20,9 +20,7 @@ constexpr int kLongestWaitMs = 500;
 
 }  // namespace
 
-bool blink_on(const Machine& machine) {
-    return machine.now_units() / kBlinkHalfUnits % 2 == 0;
-}
+bool blink_on(const Machine& machine) { return machine.now_units() / kBlinkHalfUnits % 2 == 0; }
 
 Pacer::Pacer(Machine& machine, PacedFrontEnd& front, PcKeyboard& keyboard, const KeyScript& script,
              const PacerConfig& config)
@@ -153,8 +151,7 @@ void Pacer::service(bool resting) {
         // up at once when it wakes). While sound plays the sleep ends at the clock, which the queued sound
         // leads only by a few milliseconds.
         uint64_t until = now;
-        if (!front_.audio_busy())
-            until = std::clamp(units_at(next_present_wall_), now, now + refresh_units());
+        if (!front_.audio_busy()) until = std::clamp(units_at(next_present_wall_), now, now + refresh_units());
         while (until > reached) {
             const double ahead = seconds_from_units(until - reached);
             if (sleep(std::max(1, int(ahead * 1000.0 + 0.999)))) take_events();

@@ -23,7 +23,8 @@ constexpr KeyWords letter(uint8_t scan, char upper) {
 }
 
 // A digit or symbol key of the main block.
-constexpr KeyWords symbol(uint8_t scan, char plain, char shifted, uint16_t control = kNone, uint16_t alternate = kNone) {
+constexpr KeyWords symbol(uint8_t scan, char plain, char shifted, uint16_t control = kNone,
+                          uint16_t alternate = kNone) {
     return {word(scan, uint8_t(plain)), word(scan, uint8_t(shifted)), control, alternate};
 }
 
@@ -129,12 +130,16 @@ constexpr bool is_keypad_digit(PcKey key) { return kCursorTable[size_t(key)].dig
 // Keys that only change the shift states: they type nothing and never repeat anything.
 constexpr bool is_shift_key(PcKey key) {
     switch (key) {
-        case PcKey::LeftShift: case PcKey::RightShift: case PcKey::LeftCtrl: case PcKey::RightCtrl:
-        case PcKey::LeftAlt: case PcKey::RightAlt: case PcKey::NumLock: case PcKey::CapsLock:
-        case PcKey::ScrollLock:
-            return true;
-        default:
-            return false;
+        case PcKey::LeftShift:
+        case PcKey::RightShift:
+        case PcKey::LeftCtrl:
+        case PcKey::RightCtrl:
+        case PcKey::LeftAlt:
+        case PcKey::RightAlt:
+        case PcKey::NumLock:
+        case PcKey::CapsLock:
+        case PcKey::ScrollLock: return true;
+        default: return false;
     }
 }
 

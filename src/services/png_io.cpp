@@ -82,8 +82,7 @@ bool write_encoded(const std::filesystem::path& path, const std::string& bytes, 
 
 std::string encode_png(const IndexedImage& image) {
     std::vector<png_color> palette;
-    for (uint32_t c : image.palette)
-        palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+    for (uint32_t c : image.palette) palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
     std::vector<std::vector<uint8_t>> rows(size_t(image.height));
     for (int y = 0; y < image.height; ++y)
         rows[size_t(y)].assign(image.pixels.begin() + long(y) * image.width,
@@ -118,8 +117,7 @@ std::string encode_rgb_png(const RgbImage& image) {
             if (with_alpha) out[3] = image.alpha[at];
         }
     }
-    return encode_rows(image.width, image.height, with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, {},
-                       rows);
+    return encode_rows(image.width, image.height, with_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, {}, rows);
 }
 
 bool write_png(const std::filesystem::path& path, const IndexedImage& image, std::string* error) {
@@ -185,13 +183,11 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
         int entries = 0;
         png_get_PLTE(png, info, &palette, &entries);
         for (int i = 0; i < entries; ++i)
-            image.palette.push_back(uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 |
-                                    palette[i].blue);
+            image.palette.push_back(uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 | palette[i].blue);
         if (depth < 8) png_set_packing(png);
     } else {
         if (depth == 16) png_set_strip_16(png);
-        if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+        if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
         // An alpha channel is kept (icons), one opacity a pixel beside the colours.
         if (colour_type & PNG_COLOR_MASK_ALPHA) image.alpha.resize(size_t(width) * height);
         if (depth < 8 && colour_type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);

@@ -13,8 +13,8 @@ namespace vorth {
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;     // width * height palette indices
-    std::vector<uint32_t> palette;   // 0xRRGGBB per entry
+    std::vector<uint8_t> pixels;    // width * height palette indices
+    std::vector<uint32_t> palette;  // 0xRRGGBB per entry
 };
 
 // The largest width and height read_png accepts, the most bytes of one chunk it holds in memory and the
@@ -36,10 +36,10 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
-    bool paletted = false;           // the file was paletted; then `indices` and `palette` hold it as stored
+    bool paletted = false;  // the file was paletted; then `indices` and `palette` hold it as stored
     std::vector<uint8_t> indices;
     std::vector<uint32_t> palette;
-    std::vector<uint8_t> alpha;      // one opacity per pixel (255 opaque) when the file has an alpha channel
+    std::vector<uint8_t> alpha;  // one opacity per pixel (255 opaque) when the file has an alpha channel
 };
 
 // Reads any PNG. False with a message on failure.

@@ -9,9 +9,7 @@ namespace {
 
 // Where display row `y` of the graphics modes starts in screen memory: even rows in the first bank,
 // odd rows in the second, 80 bytes each.
-size_t row_offset(int y) {
-    return size_t(y & 1) * 8192 + size_t(y >> 1) * 80;
-}
+size_t row_offset(int y) { return size_t(y & 1) * 8192 + size_t(y >> 1) * 80; }
 
 }  // namespace
 
@@ -63,8 +61,8 @@ bool ScreenTracker::unchanged(const Machine& machine, bool blink_on) const {
         machine.colour_select() != colour_select_)
         return false;
     const bool text = machine.video_mode() < 4;
-    if (text && (blink_on != blink_ || machine.cursor_row() != cursor_row_ ||
-                 machine.cursor_column() != cursor_column_))
+    if (text &&
+        (blink_on != blink_ || machine.cursor_row() != cursor_row_ || machine.cursor_column() != cursor_column_))
         return false;
     return std::memcmp(machine.screen(), screen_.data(), kScreenBytes) == 0;
 }
@@ -87,9 +85,7 @@ ScreenTracker::Area ScreenTracker::changed_area(const Machine& machine, bool bli
     if (machine.video_mode() < 4) return changed_cells(machine, blink_on);
     if (machine.display_generation() != generation_) return area;
     const uint8_t* screen = machine.screen();
-    auto same = [&](int y) {
-        return std::memcmp(screen + row_offset(y), screen_.data() + row_offset(y), 80) == 0;
-    };
+    auto same = [&](int y) { return std::memcmp(screen + row_offset(y), screen_.data() + row_offset(y), 80) == 0; };
     while (area.first_row < area.end_row && same(area.first_row)) ++area.first_row;
     while (area.end_row > area.first_row && same(area.end_row - 1)) --area.end_row;
     // And the byte columns within them (a blinking bar is a part of each of its rows).

@@ -150,8 +150,8 @@ void AreaScaler::scale_row_across(int y) {
 
 AreaScaler::Rows AreaScaler::take(const DisplayPicture& picture, int width, int height, int first_row, int end_row,
                                   int first_column, int end_column) {
-    const bool resized = picture.width != source_width_ || picture.height != source_height_ || width != width_ ||
-                         height != height_;
+    const bool resized =
+        picture.width != source_width_ || picture.height != source_height_ || width != width_ || height != height_;
     if (resized) {
         source_width_ = picture.width;
         source_height_ = picture.height;
@@ -245,7 +245,8 @@ void AreaScaler::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) c
                 if (taps == 1) return 0xFF000000u | above[sx];
                 if (taps == 2) return blend(above[sx], above[sx + source_width_], span.second_256);
                 Mix mix;
-                for (size_t j = 0; j < taps; ++j) mix.add(above[j * size_t(source_width_) + size_t(sx)], span.weights[j]);
+                for (size_t j = 0; j < taps; ++j)
+                    mix.add(above[j * size_t(source_width_) + size_t(sx)], span.weights[j]);
                 return mix.colour();
             };
             auto clipped = [&](int sx) {
@@ -313,8 +314,8 @@ IndexedImage snapshot_image(const Machine& machine) {
     return image;
 }
 
-std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png,
-                                      std::string& error, const char* prefix) {
+std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png, std::string& error,
+                                      const char* prefix) {
     char name[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(name, sizeof name, "%.16s%04d.png", prefix, n);

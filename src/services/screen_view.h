@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "services/png_io.h"
 #include "platform/machine.h"
+#include "services/png_io.h"
 
 namespace vorth {
 
@@ -106,7 +106,7 @@ IndexedImage snapshot_image(const Machine& machine);
 // PREFIXNNNN.png) in `directory`: a new file each time, never over another (a name taken by a file or a
 // link is passed over), and never an empty or partial file. The path saved, or empty with a message
 // naming the reason.
-std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png,
-                                      std::string& error, const char* prefix = "shot");
+std::filesystem::path save_screenshot(const std::filesystem::path& directory, std::string_view png, std::string& error,
+                                      const char* prefix = "shot");
 
 }  // namespace vorth

@@ -40,9 +40,12 @@ std::string lower(std::string text) {
 template <bool WindowSettings::*member>
 bool parse_flag(const std::string& value, WindowSettings& settings) {
     const std::string v = lower(value);
-    if (v == "yes" || v == "true" || v == "on" || v == "1") settings.*member = true;
-    else if (v == "no" || v == "false" || v == "off" || v == "0") settings.*member = false;
-    else return false;
+    if (v == "yes" || v == "true" || v == "on" || v == "1")
+        settings.*member = true;
+    else if (v == "no" || v == "false" || v == "off" || v == "0")
+        settings.*member = false;
+    else
+        return false;
     return true;
 }
 
@@ -239,7 +242,7 @@ void set_line(std::vector<std::string>& lines, const Field& field, const std::st
         if (carriage_return) line.pop_back();
         size_t start = line.find_first_of("=:") + 1;
         start = line.find_first_not_of(" \t", start) == std::string::npos ? line.size()
-                                                                           : line.find_first_not_of(" \t", start);
+                                                                          : line.find_first_not_of(" \t", start);
         // An inline comment is a ; after white space, as inih reads it.
         size_t comment = line.size();
         for (size_t i = start; i + 1 < line.size(); ++i)
@@ -269,7 +272,8 @@ std::optional<fs::path> settings_file() {
         const fs::path base(xdg);
         if (base.is_absolute()) return base / "vorth" / "vorth.conf";
     }
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "vorth" / "vorth.conf";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".config" / "vorth" / "vorth.conf";
     return std::nullopt;
 }
 
@@ -315,8 +319,9 @@ bool write_settings(const fs::path& file, const WindowSettings& settings, std::s
         }
         text = *read;
     } else {
-        text = "# vorth's settings. Alt+Enter (fullscreen), F11 (sound) and F10 (the look) are remembered here;\n"
-               "# the command line overrides them for one run.\n";
+        text =
+            "# vorth's settings. Alt+Enter (fullscreen), F11 (sound) and F10 (the look) are remembered here;\n"
+            "# the command line overrides them for one run.\n";
     }
     // Only what differs from the file changes: every other line stays as the player wrote it.
     const WindowSettings in_file = parse_settings(text, target.string(), nullptr);

@@ -82,8 +82,7 @@ SpeakerSynth::SpeakerSynth(int sample_rate_hz, uint64_t start_cycle)
 
 double SpeakerSynth::latency_cycles() const { return kStepHalfWidthSamples * cycles_per_sample_; }
 
-void SpeakerSynth::render(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle,
-                          std::vector<int16_t>& out) {
+void SpeakerSynth::render(const std::vector<SpeakerChange>& timeline, uint64_t end_cycle, std::vector<int16_t>& out) {
     if (end_cycle <= consumed_cycle_) return;
     out_ = &out;
     auto change = std::lower_bound(timeline.begin(), timeline.end(), consumed_cycle_,

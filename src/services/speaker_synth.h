@@ -72,13 +72,13 @@ private:
     std::vector<int16_t>* out_ = nullptr;  // where render() is appending
 
     // The wave generator (PIT channel 2 behind the gate).
-    bool gate_on_ = false;         // the speaker follows the timer
-    bool wave_running_ = false;    // an audible wave is oscillating
+    bool gate_on_ = false;       // the speaker follows the timer
+    bool wave_running_ = false;  // an audible wave is oscillating
     bool phase_high_ = false;
     uint32_t divisor_ = 65536;
-    uint32_t pending_divisor_ = 0; // a new count waiting for the next half period (0 = none)
+    uint32_t pending_divisor_ = 0;  // a new count waiting for the next half period (0 = none)
     uint64_t next_edge_cycle_ = 0;
-    float level_ = 0;              // level after the last generated edge
+    float level_ = 0;  // level after the last generated edge
 
     // Edges whose step is still being drawn, oldest first, and the level before all of them.
     std::deque<Edge> edges_;

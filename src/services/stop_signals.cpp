@@ -1,12 +1,12 @@
 // stop_signals.cpp: the stop signals' handler and the watchdog that bounds a session's end.
 #include "services/stop_signals.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
-
-#include <unistd.h>
 
 namespace vorth {
 namespace {

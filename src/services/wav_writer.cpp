@@ -17,8 +17,7 @@ void put_le(uint8_t* at, uint32_t value, int bytes) {
 }  // namespace
 
 WavWriter::WavWriter(int sample_rate_hz, uint64_t most_samples)
-    : sample_rate_hz_(sample_rate_hz), most_samples_(std::min(most_samples, kWavMostSamples)),
-      synth_(sample_rate_hz) {}
+    : sample_rate_hz_(sample_rate_hz), most_samples_(std::min(most_samples, kWavMostSamples)), synth_(sample_rate_hz) {}
 
 WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
@@ -41,13 +40,13 @@ void WavWriter::write_header(uint64_t samples) {
     std::memcpy(header, "RIFF", 4);
     put_le(header + 4, 36 + data_bytes, 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
-    put_le(header + 16, 16, 4);                              // format chunk size
-    put_le(header + 20, 1, 2);                               // PCM
-    put_le(header + 22, 1, 2);                               // mono
+    put_le(header + 16, 16, 4);  // format chunk size
+    put_le(header + 20, 1, 2);   // PCM
+    put_le(header + 22, 1, 2);   // mono
     put_le(header + 24, uint32_t(sample_rate_hz_), 4);
-    put_le(header + 28, uint32_t(sample_rate_hz_) * 2, 4);   // bytes a second
-    put_le(header + 32, 2, 2);                               // bytes a frame
-    put_le(header + 34, 16, 2);                              // bits a sample
+    put_le(header + 28, uint32_t(sample_rate_hz_) * 2, 4);  // bytes a second
+    put_le(header + 32, 2, 2);                              // bytes a frame
+    put_le(header + 34, 16, 2);                             // bits a sample
     std::memcpy(header + 36, "data", 4);
     put_le(header + 40, data_bytes, 4);
     if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) fail();
@@ -64,8 +63,7 @@ void WavWriter::render(Machine& machine) {
     const uint64_t piece_cycles = kPitHz * 4;
     while (synth_.rendered_cycle() < end_cycle && !too_long_) {
         samples_.clear();
-        synth_.render(machine.speaker_changes(), std::min(end_cycle, synth_.rendered_cycle() + piece_cycles),
-                      samples_);
+        synth_.render(machine.speaker_changes(), std::min(end_cycle, synth_.rendered_cycle() + piece_cycles), samples_);
         machine.forget_speaker_before(synth_.rendered_cycle());
         size_t count = samples_.size();
         if (written_ + count > most_samples_) {

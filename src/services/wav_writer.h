@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "services/speaker_synth.h"
 #include "platform/machine.h"
+#include "services/speaker_synth.h"
 
 namespace vorth {
 

@@ -43,16 +43,10 @@ int main(int argument_count) {
     allocate_shared_buffers();
     build_screen_tables();
     switch (argument_count) {
-        case 0:
-            title_sequence();
-            break;
-        case 1:
-            main_menu();
-        case 2:
-            introduction();
-            break;
-        default:
-            training_run_mode();
+        case 0: title_sequence(); break;
+        case 1: main_menu();
+        case 2: introduction(); break;
+        default: training_run_mode();
     }
     release_shared_buffers();
     return kReturnedFromMain;

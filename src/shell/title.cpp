@@ -10,9 +10,9 @@ namespace {
 // Start values of the title sprites: entry k begins in its group of four frames at phase k mod 4. Entries
 // 0..8 stand in a row at y 107, entries 9..19 form an arch above it.
 constexpr TitleSprite kTitleSpritesAtStart[20] = {
-    {0, 16, 107},  {5, 48, 107},  {10, 80, 107}, {15, 116, 107}, {16, 148, 107}, {21, 188, 107}, {26, 220, 107},
+    {0, 16, 107},   {5, 48, 107},   {10, 80, 107}, {15, 116, 107}, {16, 148, 107}, {21, 188, 107}, {26, 220, 107},
     {31, 256, 107}, {32, 288, 107}, {37, 16, 69},  {42, 48, 63},   {47, 64, 40},   {48, 84, 21},   {53, 116, 7},
-    {58, 152, 2},  {63, 188, 7},  {64, 220, 21}, {69, 240, 40},  {74, 256, 63},  {79, 288, 70}};
+    {58, 152, 2},   {63, 188, 7},   {64, 220, 21}, {69, 240, 40},  {74, 256, 63},  {79, 288, 70}};
 
 // The title sprites' frames come from tiles 220 + frame of the tile sheet: 4 bytes by 11 rows each.
 constexpr int16_t kFirstSpriteTile = 220;

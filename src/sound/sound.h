@@ -65,8 +65,8 @@ void load_intro_tune(int16_t count, int16_t repeat);
 // semitone of the entry's octave, -1 a rest, -2 or less the raw divisor -note; duration in ticks; octave)
 // into the play buffer, and restarts the tune at entry 0 with the repeat count. The count is held to the
 // table's length and to the buffer's 100 entries.
-void load_tune_table(const int16_t* notes, const int16_t* durations, const int16_t* octaves,
-                     int16_t table_length, int16_t count, int16_t repeat);
+void load_tune_table(const int16_t* notes, const int16_t* durations, const int16_t* octaves, int16_t table_length,
+                     int16_t count, int16_t repeat);
 
 // Puts every table and word of the sound subsystem back to its start value.
 void reset_sound_state();

@@ -23,9 +23,9 @@ const int16_t AutolanderTuneNotes[8] = {-26000, -26000, -26000, -26000, -26000, 
 const int16_t AutolanderTuneDurations[8] = {3, 3, 3, 3, 3, 3, 2, 3};
 const int16_t AutolanderTuneOctaves[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
-const int16_t IntroTuneNotes[32] = {6, 8, 11, 6, 8, 11, 8, 11, 6, 8, 1, 6, 8, 1, 11, 1,
-                                    6, 8, 11, 8, 8, 11, 1, 11, 11, 1, 4, 1, 1, 4, 6, kRest};
-const int16_t IntroTuneDurations[32] = {6, 6, 8, 6, 6, 6, 6, 8, 6, 6, 8, 6, 6, 6, 6, 8,
+const int16_t IntroTuneNotes[32] = {6, 8, 11, 6, 8, 11, 8, 11, 6,  8, 1, 6, 8, 1, 11, 1,
+                                    6, 8, 11, 8, 8, 11, 1, 11, 11, 1, 4, 1, 1, 4, 6,  kRest};
+const int16_t IntroTuneDurations[32] = {6, 6, 8, 6, 6, 6, 6, 8, 6, 6, 8, 6, 6, 6, 6,  8,
                                         4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 12, 3};
 const int16_t IntroTuneOctaves[32] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 3,
                                       2, 2, 2, 2, 2, 2, 3, 2, 2, 3, 3, 3, 3, 3, 3, 0};
@@ -107,8 +107,8 @@ void tick_handler() {
     if (previous_handler) previous_handler();
 }
 
-void load_tune_table(const int16_t* notes, const int16_t* durations, const int16_t* octaves,
-                     int16_t table_length, int16_t count, int16_t repeat) {
+void load_tune_table(const int16_t* notes, const int16_t* durations, const int16_t* octaves, int16_t table_length,
+                     int16_t count, int16_t repeat) {
     // Nothing here moves the clock, so no tick can see the buffer half written. The count is held to the
     // table and to the play buffer: more would read past the one and write past the other.
     int entries = count < table_length ? count : table_length;

@@ -1,26 +1,26 @@
 // vorth_main.cpp: the vorth command: its command line (one table of options, the help made from it), play
 // (the batch loop in the game directory), run the program once in a window or headless.
-#include <CLI/CLI.hpp>
 #include <dlfcn.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "headless/headless_host.h"
+#include "platform/machine.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
 #include "services/resume_file.h"
 #include "services/stop_signals.h"
-#include "headless/headless_host.h"
-#include "platform/machine.h"
 #include "shell/shell.h"
 
 #ifdef VORTH_WINDOW_MODULE
@@ -113,8 +113,8 @@ CLI::Validator whole_number(int low, int high, std::optional<int>& out) {
             const char* end = text.data() + text.size();
             const auto [at, failure] = std::from_chars(text.data(), end, n);
             if (text.empty() || failure != std::errc() || at != end || n < low || n > high)
-                return "needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                       ", not '" + text + "'";
+                return "needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                       text + "'";
             out = n;
             return std::string();
         },
@@ -206,27 +206,44 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     std::optional<vorth::KeyboardMode> keyboard;
 #endif
     bool headless_flag = false;
-    app.add_flag("--headless", headless_flag, "run once without window or audio device")
-        ->group(kEveryForm);
+    app.add_flag("--headless", headless_flag, "run once without window or audio device")->group(kEveryForm);
     app.add_option("--dir", directory, "the program's directory (it must exist); for `vorth` alone the game's")
-        ->type_name("DIR")->check(file_name("a directory"))->group(kEveryForm);
+        ->type_name("DIR")
+        ->check(file_name("a directory"))
+        ->group(kEveryForm);
     app.add_option("--keys", keys, "replay a key script (below) on top of the keyboard")
-        ->type_name("FILE")->check(file_name("a file"))->group(kEveryForm);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kEveryForm);
     app.add_option("--record", record, "write the keys the program received as a key script")
-        ->type_name("FILE")->check(file_name("a file"))->group(kEveryForm);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kEveryForm);
     app.add_option("--clock", "the time of day at the start (default 00:00:00.00)")
-        ->type_name("HH:MM:SS.hh")->check(time_of_day(clock))->group(kEveryForm);
+        ->type_name("HH:MM:SS.hh")
+        ->check(time_of_day(clock))
+        ->group(kEveryForm);
 
     app.add_option("--limit", "stop the run after this much virtual time (default 600), status 124")
-        ->type_name("SECONDS")->check(positive_seconds(limit))->group(kHeadlessOnly);
+        ->type_name("SECONDS")
+        ->check(positive_seconds(limit))
+        ->group(kHeadlessOnly);
     app.add_option("--screenshot", screenshot, "a paletted PNG of the display when the run ends")
-        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kHeadlessOnly);
     app.add_option("--console", console, "everything the program printed (- for standard output)")
-        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kHeadlessOnly);
     app.add_option("--trace", trace, "one line per event: SECONDS EVENT [VALUE] (- for standard output)")
-        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kHeadlessOnly);
     app.add_option("--wav", wav, "the speaker as 16-bit mono PCM at 48000 Hz")
-        ->type_name("FILE")->check(file_name("a file"))->group(kHeadlessOnly);
+        ->type_name("FILE")
+        ->check(file_name("a file"))
+        ->group(kHeadlessOnly);
     app.add_flag("--batch", line.batch, "play the whole session (as `vorth` alone; headless, in the current directory)")
         ->group(kEveryForm);
 
@@ -240,28 +257,39 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         }
     }
     app.add_option("--scale", "open at N x 320 x 240, scale by whole multiples (0: fill at 4:3)")
-        ->type_name("N")->check(whole_number(0, 16, scale))->group(kWindowOnly);
+        ->type_name("N")
+        ->check(whole_number(0, 16, scale))
+        ->group(kWindowOnly);
     // Each pair sets one setting either way, over the settings file.
-    app.add_flag_callback("--fullscreen", [&window] { window.fullscreen = true; }, "start in desktop fullscreen")
+    app.add_flag_callback(
+           "--fullscreen", [&window] { window.fullscreen = true; }, "start in desktop fullscreen")
         ->group(kWindowOnly);
-    app.add_flag_callback("--no-fullscreen", [&window] { window.fullscreen = false; }, "start in a window")
+    app.add_flag_callback(
+           "--no-fullscreen", [&window] { window.fullscreen = false; }, "start in a window")
         ->group(kWindowOnly);
-    app.add_flag_callback("--sound", [&window] { window.sound = true; }, "open the audio device")
+    app.add_flag_callback(
+           "--sound", [&window] { window.sound = true; }, "open the audio device")
         ->group(kWindowOnly);
-    app.add_flag_callback("--no-sound", [&window] { window.sound = false; },
-                          "open no audio device until F11 switches sound on")
+    app.add_flag_callback(
+           "--no-sound", [&window] { window.sound = false; }, "open no audio device until F11 switches sound on")
         ->group(kWindowOnly);
     app.add_option("--volume", "the speaker's loudness, 0 to 100 (default 100)")
-        ->type_name("PERCENT")->check(whole_number(0, 100, volume))->group(kWindowOnly);
+        ->type_name("PERCENT")
+        ->check(whole_number(0, 100, volume))
+        ->group(kWindowOnly);
     app.add_option("--look", "sharp (square pixels, the default) or crt (scanlines, glow); F10 switches")
-        ->type_name("sharp|crt")->check(look_word(look))->group(kWindowOnly);
-    app.add_flag_callback("--fresh", [&window] { window.resume = false; },
-                          "start afresh, not at the moment a closed window left (vorth.resume)")
+        ->type_name("sharp|crt")
+        ->check(look_word(look))
+        ->group(kWindowOnly);
+    app.add_flag_callback(
+           "--fresh", [&window] { window.resume = false; },
+           "start afresh, not at the moment a closed window left (vorth.resume)")
         ->group(kWindowOnly);
     app.add_option("--keyboard", "letters as the layout prints them (layout, the default) or by US place")
-        ->type_name("layout|position")->check(keyboard_word(keyboard))->group(kWindowOnly);
-    app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")
+        ->type_name("layout|position")
+        ->check(keyboard_word(keyboard))
         ->group(kWindowOnly);
+    app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")->group(kWindowOnly);
 #endif
 
     try {
@@ -273,9 +301,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     } catch (const CLI::CallForVersion&) {
         std::printf("vorth %s\n", VORTH_VERSION);
         return 0;
-    } catch (const CLI::ParseError& error) {
-        return usage_error(error.what());
-    }
+    } catch (const CLI::ParseError& error) { return usage_error(error.what()); }
 
     for (const std::string& extra : app.remaining()) {
         if (extra.rfind("-", 0) == 0) return usage_error("unknown option '" + extra + "'");
@@ -332,8 +358,8 @@ int run_headless_session(CommandLine& line) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());
         return vorth::kExitHostError;
     }
-    const int status = vorth::run_batch_loop(
-        [&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
+    const int status =
+        vorth::run_batch_loop([&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
     const bool finished = host->finish(error);
     if (!finished) std::fprintf(stderr, "vorth: %s\n", error.c_str());
     vorth::end_by_stop_signal();
@@ -351,8 +377,10 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory, 
         if (!game) {
             const char* xdg = std::getenv("XDG_DATA_HOME");
             if (xdg && *xdg)
-                std::fprintf(stderr, "vorth: XDG_DATA_HOME (%s) is not an absolute path and HOME is not set: "
-                             "choose a game directory with --dir DIR\n", vorth::printable(xdg).c_str());
+                std::fprintf(stderr,
+                             "vorth: XDG_DATA_HOME (%s) is not an absolute path and HOME is not set: "
+                             "choose a game directory with --dir DIR\n",
+                             vorth::printable(xdg).c_str());
             else
                 std::fputs("vorth: neither XDG_DATA_HOME nor HOME is set: choose a game directory with --dir DIR\n",
                            stderr);
@@ -410,7 +438,6 @@ vorth::WindowSessionEntry load_window_module() {
     return nullptr;
 }
 
-
 // `data`, when not empty, is the data folder that fills the directory once the window is open.
 int run_window_session(CommandLine& line, const std::filesystem::path& data) {
     for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
@@ -460,9 +487,10 @@ int main(int argc, char** argv) {
     }
     return run_window_session(line, data);
 #else
-    std::fputs("vorth: this vorth was built without its window host (SDL2 was not found when it was built); "
-               "vorth --headless runs the program without a window\n",
-               stderr);
+    std::fputs(
+        "vorth: this vorth was built without its window host (SDL2 was not found when it was built); "
+        "vorth --headless runs the program without a window\n",
+        stderr);
     return vorth::kExitHostError;
 #endif
 }

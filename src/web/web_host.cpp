@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
@@ -28,7 +29,6 @@
 #include "services/screen_tracker.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
-#include "platform/machine.h"
 #include "shell/shell.h"
 
 // ---- The page's side (vorthPage in vorth-worker.js) ----
@@ -42,7 +42,7 @@ EM_JS(int, page_take_event, (), { return vorthPage.takeEvent(); });
 // Gives the worker back to the browser for `ms` milliseconds, or until a key event arrives (1), or while
 // the tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up. The page
 // calls the wake-up itself, from its timer or event: no promise is settled on the way.
-EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep((wakeUp) => vorthPage.sleep(ms, wakeUp)); });
+EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep((wakeUp) = > vorthPage.sleep(ms, wakeUp)); });
 // Shows "click to start" (or that the session has ended) and waits for the click or key that starts one.
 EM_ASYNC_JS(void, page_wait_for_start, (int session_ended), { await vorthPage.waitForStart(session_ended); });
 // Puts rows [first, end) of the width x height RGBA picture on the canvas (the rest is unchanged).
@@ -97,7 +97,7 @@ EM_ASYNC_JS(int, page_fetch_key_script, (double bound, char** text, int* size), 
     HEAPU8[pointer + bytes.length] = 0;
     HEAPU32[text >> 2] = pointer;
     HEAP32[size >> 2] = bytes.length;
-    return got.bytes ? 1 : got.unreadable !== undefined ? 2 : 3;
+    return got.bytes ? 1 : got.unreadable != = undefined ? 2 : 3;
 });
 // The page's overlay says why nothing is played, in place of "click to start".
 EM_JS(void, page_refuse, (const char* text), { vorthPage.refuse(UTF8ToString(text)); });
@@ -155,34 +155,106 @@ struct KeyCode {
 // KeyboardEvent.code of every key the program can have. F11, F12 and the system keys (Meta) are the
 // browser's and never reach the program.
 constexpr KeyCode kKeyCodes[] = {
-    {"Escape", PcKey::Escape}, {"F1", PcKey::F1}, {"F2", PcKey::F2}, {"F3", PcKey::F3}, {"F4", PcKey::F4},
-    {"F5", PcKey::F5}, {"F6", PcKey::F6}, {"F7", PcKey::F7}, {"F8", PcKey::F8}, {"F9", PcKey::F9},
-    {"F10", PcKey::F10}, {"PrintScreen", PcKey::PrintScreen}, {"ScrollLock", PcKey::ScrollLock},
-    {"Pause", PcKey::Pause}, {"Backquote", PcKey::Backquote}, {"Digit1", PcKey::Digit1},
-    {"Digit2", PcKey::Digit2}, {"Digit3", PcKey::Digit3}, {"Digit4", PcKey::Digit4}, {"Digit5", PcKey::Digit5},
-    {"Digit6", PcKey::Digit6}, {"Digit7", PcKey::Digit7}, {"Digit8", PcKey::Digit8}, {"Digit9", PcKey::Digit9},
-    {"Digit0", PcKey::Digit0}, {"Minus", PcKey::Minus}, {"Equal", PcKey::Equals},
-    {"Backspace", PcKey::Backspace}, {"Tab", PcKey::Tab}, {"KeyQ", PcKey::Q}, {"KeyW", PcKey::W},
-    {"KeyE", PcKey::E}, {"KeyR", PcKey::R}, {"KeyT", PcKey::T}, {"KeyY", PcKey::Y}, {"KeyU", PcKey::U},
-    {"KeyI", PcKey::I}, {"KeyO", PcKey::O}, {"KeyP", PcKey::P}, {"BracketLeft", PcKey::LeftBracket},
-    {"BracketRight", PcKey::RightBracket}, {"Backslash", PcKey::Backslash}, {"CapsLock", PcKey::CapsLock},
-    {"KeyA", PcKey::A}, {"KeyS", PcKey::S}, {"KeyD", PcKey::D}, {"KeyF", PcKey::F}, {"KeyG", PcKey::G},
-    {"KeyH", PcKey::H}, {"KeyJ", PcKey::J}, {"KeyK", PcKey::K}, {"KeyL", PcKey::L},
-    {"Semicolon", PcKey::Semicolon}, {"Quote", PcKey::Apostrophe}, {"Enter", PcKey::Enter},
-    {"ShiftLeft", PcKey::LeftShift}, {"IntlBackslash", PcKey::NonUsBackslash}, {"KeyZ", PcKey::Z},
-    {"KeyX", PcKey::X}, {"KeyC", PcKey::C}, {"KeyV", PcKey::V}, {"KeyB", PcKey::B}, {"KeyN", PcKey::N},
-    {"KeyM", PcKey::M}, {"Comma", PcKey::Comma}, {"Period", PcKey::Period}, {"Slash", PcKey::Slash},
-    {"ShiftRight", PcKey::RightShift}, {"ControlLeft", PcKey::LeftCtrl}, {"AltLeft", PcKey::LeftAlt},
-    {"Space", PcKey::Space}, {"AltRight", PcKey::RightAlt}, {"ContextMenu", PcKey::Menu},
-    {"ControlRight", PcKey::RightCtrl}, {"Insert", PcKey::Insert}, {"Home", PcKey::Home},
-    {"PageUp", PcKey::PageUp}, {"Delete", PcKey::Delete}, {"End", PcKey::End}, {"PageDown", PcKey::PageDown},
-    {"ArrowUp", PcKey::Up}, {"ArrowLeft", PcKey::Left}, {"ArrowDown", PcKey::Down},
-    {"ArrowRight", PcKey::Right}, {"NumLock", PcKey::NumLock}, {"NumpadDivide", PcKey::KeypadSlash},
-    {"NumpadMultiply", PcKey::KeypadStar}, {"NumpadSubtract", PcKey::KeypadMinus},
-    {"NumpadAdd", PcKey::KeypadPlus}, {"NumpadEnter", PcKey::KeypadEnter}, {"Numpad7", PcKey::Keypad7},
-    {"Numpad8", PcKey::Keypad8}, {"Numpad9", PcKey::Keypad9}, {"Numpad4", PcKey::Keypad4},
-    {"Numpad5", PcKey::Keypad5}, {"Numpad6", PcKey::Keypad6}, {"Numpad1", PcKey::Keypad1},
-    {"Numpad2", PcKey::Keypad2}, {"Numpad3", PcKey::Keypad3}, {"Numpad0", PcKey::Keypad0},
+    {"Escape", PcKey::Escape},
+    {"F1", PcKey::F1},
+    {"F2", PcKey::F2},
+    {"F3", PcKey::F3},
+    {"F4", PcKey::F4},
+    {"F5", PcKey::F5},
+    {"F6", PcKey::F6},
+    {"F7", PcKey::F7},
+    {"F8", PcKey::F8},
+    {"F9", PcKey::F9},
+    {"F10", PcKey::F10},
+    {"PrintScreen", PcKey::PrintScreen},
+    {"ScrollLock", PcKey::ScrollLock},
+    {"Pause", PcKey::Pause},
+    {"Backquote", PcKey::Backquote},
+    {"Digit1", PcKey::Digit1},
+    {"Digit2", PcKey::Digit2},
+    {"Digit3", PcKey::Digit3},
+    {"Digit4", PcKey::Digit4},
+    {"Digit5", PcKey::Digit5},
+    {"Digit6", PcKey::Digit6},
+    {"Digit7", PcKey::Digit7},
+    {"Digit8", PcKey::Digit8},
+    {"Digit9", PcKey::Digit9},
+    {"Digit0", PcKey::Digit0},
+    {"Minus", PcKey::Minus},
+    {"Equal", PcKey::Equals},
+    {"Backspace", PcKey::Backspace},
+    {"Tab", PcKey::Tab},
+    {"KeyQ", PcKey::Q},
+    {"KeyW", PcKey::W},
+    {"KeyE", PcKey::E},
+    {"KeyR", PcKey::R},
+    {"KeyT", PcKey::T},
+    {"KeyY", PcKey::Y},
+    {"KeyU", PcKey::U},
+    {"KeyI", PcKey::I},
+    {"KeyO", PcKey::O},
+    {"KeyP", PcKey::P},
+    {"BracketLeft", PcKey::LeftBracket},
+    {"BracketRight", PcKey::RightBracket},
+    {"Backslash", PcKey::Backslash},
+    {"CapsLock", PcKey::CapsLock},
+    {"KeyA", PcKey::A},
+    {"KeyS", PcKey::S},
+    {"KeyD", PcKey::D},
+    {"KeyF", PcKey::F},
+    {"KeyG", PcKey::G},
+    {"KeyH", PcKey::H},
+    {"KeyJ", PcKey::J},
+    {"KeyK", PcKey::K},
+    {"KeyL", PcKey::L},
+    {"Semicolon", PcKey::Semicolon},
+    {"Quote", PcKey::Apostrophe},
+    {"Enter", PcKey::Enter},
+    {"ShiftLeft", PcKey::LeftShift},
+    {"IntlBackslash", PcKey::NonUsBackslash},
+    {"KeyZ", PcKey::Z},
+    {"KeyX", PcKey::X},
+    {"KeyC", PcKey::C},
+    {"KeyV", PcKey::V},
+    {"KeyB", PcKey::B},
+    {"KeyN", PcKey::N},
+    {"KeyM", PcKey::M},
+    {"Comma", PcKey::Comma},
+    {"Period", PcKey::Period},
+    {"Slash", PcKey::Slash},
+    {"ShiftRight", PcKey::RightShift},
+    {"ControlLeft", PcKey::LeftCtrl},
+    {"AltLeft", PcKey::LeftAlt},
+    {"Space", PcKey::Space},
+    {"AltRight", PcKey::RightAlt},
+    {"ContextMenu", PcKey::Menu},
+    {"ControlRight", PcKey::RightCtrl},
+    {"Insert", PcKey::Insert},
+    {"Home", PcKey::Home},
+    {"PageUp", PcKey::PageUp},
+    {"Delete", PcKey::Delete},
+    {"End", PcKey::End},
+    {"PageDown", PcKey::PageDown},
+    {"ArrowUp", PcKey::Up},
+    {"ArrowLeft", PcKey::Left},
+    {"ArrowDown", PcKey::Down},
+    {"ArrowRight", PcKey::Right},
+    {"NumLock", PcKey::NumLock},
+    {"NumpadDivide", PcKey::KeypadSlash},
+    {"NumpadMultiply", PcKey::KeypadStar},
+    {"NumpadSubtract", PcKey::KeypadMinus},
+    {"NumpadAdd", PcKey::KeypadPlus},
+    {"NumpadEnter", PcKey::KeypadEnter},
+    {"Numpad7", PcKey::Keypad7},
+    {"Numpad8", PcKey::Keypad8},
+    {"Numpad9", PcKey::Keypad9},
+    {"Numpad4", PcKey::Keypad4},
+    {"Numpad5", PcKey::Keypad5},
+    {"Numpad6", PcKey::Keypad6},
+    {"Numpad1", PcKey::Keypad1},
+    {"Numpad2", PcKey::Keypad2},
+    {"Numpad3", PcKey::Keypad3},
+    {"Numpad0", PcKey::Keypad0},
     {"NumpadDecimal", PcKey::KeypadPeriod},
 };
 
@@ -428,16 +500,16 @@ private:
     std::optional<ResumePoint> resume_point_;
     std::string run_name_;
     bool stored_ = false;
-    bool in_run_ = false;            // a run goes on live (Backspace rewinds it)
-    bool rewind_held_ = false;       // Backspace (or a control standing for it) is down
-    bool rewind_wanted_ = false;     // pressed during the run: it stops at the next service to rewind
+    bool in_run_ = false;         // a run goes on live (Backspace rewinds it)
+    bool rewind_held_ = false;    // Backspace (or a control standing for it) is down
+    bool rewind_wanted_ = false;  // pressed during the run: it stops at the next service to rewind
     bool rewinding_ = false;
     uint64_t rewind_position_ = 0;
     bool stop_at_moment_ = false;
     bool pause_at_moment_ = false;
     bool paused_ = false;
-    bool hidden_ = false;            // the tab was hidden: the run is kept at the next service (or, in a
-                                     // rewind, when the run plays on)
+    bool hidden_ = false;  // the tab was hidden: the run is kept at the next service (or, in a
+                           // rewind, when the run plays on)
     PcKeyboard keyboard_;
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer_;
@@ -632,7 +704,8 @@ int main() {
     }
 
     const bool stored = page_mount_storage(kGameDirectory) != 0;
-    if (!stored) page_message("This browser keeps no storage for the page: progress will not be kept once it is closed.");
+    if (!stored)
+        page_message("This browser keeps no storage for the page: progress will not be kept once it is closed.");
     if (page_take_reset_request()) clear_game_directory();
     std::vector<std::string> warnings;
     const bool prepared = prepare_game_directory(kGameDirectory, kDataDirectory, error, warnings);

@@ -10,8 +10,7 @@
 
 // alsa-lib's error handler type; a handler that says nothing.
 extern "C" {
-using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
-                                  ...);
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
 static void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 }
 

@@ -69,8 +69,8 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                   size.height, flags));
+    window_.reset(
+        SDL_CreateWindow("vorth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags));
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -142,9 +142,10 @@ bool Display::toggle_fullscreen() {
 
 void Display::refuse_fullscreen() {
     if (!fullscreen_refused_)
-        std::fputs("vorth: no fullscreen: this X display has no window manager to make the window fullscreen; "
-                   "it stays a window\n",
-                   stderr);
+        std::fputs(
+            "vorth: no fullscreen: this X display has no window manager to make the window fullscreen; "
+            "it stays a window\n",
+            stderr);
     fullscreen_refused_ = true;
 }
 
@@ -219,7 +220,7 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         for (int y = 0; y < surface->h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                                 size_t(y) * size_t(surface->pitch));
+                                                                size_t(y) * size_t(surface->pitch));
             uint32_t* out = &image.pixels[size_t(y) * size_t(surface->w)];
             for (int x = 0; x < surface->w; ++x) out[x] = row[x] & 0xFFFFFF;
         }
@@ -282,8 +283,8 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
         const Uint32 format = SDL_GetWindowPixelFormat(window_.get()) == SDL_PIXELFORMAT_RGB888
                                   ? SDL_PIXELFORMAT_RGB888
                                   : SDL_PIXELFORMAT_ARGB8888;
-        texture_.reset(SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, rect.width,
-                                         rect.height));
+        texture_.reset(
+            SDL_CreateTexture(renderer_.get(), format, SDL_TEXTUREACCESS_STREAMING, rect.width, rect.height));
         if (!texture_) return false;
         texture_width_ = rect.width;
         texture_height_ = rect.height;
@@ -296,8 +297,9 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
                                 : scaler_.take(picture_, rect.width, rect.height);
     if (fresh) rows = {0, rect.height};
     // Only the bands of rows that changed are scaled and copied: the texture keeps the others.
-    const std::vector<AreaScaler::Rows> bands =
-        fresh ? std::vector<AreaScaler::Rows>{rows} : crt ? crt_.changed_bands(rows) : scaler_.changed_bands(rows);
+    const std::vector<AreaScaler::Rows> bands = fresh ? std::vector<AreaScaler::Rows>{rows}
+                                                : crt ? crt_.changed_bands(rows)
+                                                      : scaler_.changed_bands(rows);
     for (const AreaScaler::Rows& band : bands) {
         const SDL_Rect changed{0, band.first, rect.width, band.end - band.first};
         void* pixels = nullptr;
@@ -353,7 +355,7 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
         crt ? crt_.take(picture_, rect.width, rect.height, machine.now_units(), first, end, first_column, end_column)
             : scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
     const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : crt ? crt_.columns() : scaler_.columns();
-    const std::vector<AreaScaler::Rows> bands = whole  ? std::vector<AreaScaler::Rows>{{0, rect.height}}
+    const std::vector<AreaScaler::Rows> bands = whole ? std::vector<AreaScaler::Rows>{{0, rect.height}}
                                                 : crt ? crt_.changed_bands(rows)
                                                       : scaler_.changed_bands(rows);
     if (bands.empty()) return true;
@@ -373,8 +375,8 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
             crt_.write_rows(band, band_start, pitch, columns);
         else
             scaler_.write_rows(band, band_start, pitch, columns);
-        changed.push_back({rect.x + columns.first, rect.y + band.first, columns.end - columns.first,
-                           band.end - band.first});
+        changed.push_back(
+            {rect.x + columns.first, rect.y + band.first, columns.end - columns.first, band.end - band.first});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) return SDL_UpdateWindowSurface(window_.get()) == 0;

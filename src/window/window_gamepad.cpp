@@ -58,9 +58,9 @@ void Gamepads::steer(Pad& pad, std::vector<PadKeyChange>& changes) {
         y = pad.stick_y;
     }
     static constexpr PcKey kDirections[3][3] = {
-        {PcKey::Home, PcKey::Up, PcKey::PageUp},       // up-left, up, up-right
-        {PcKey::Left, PcKey::None, PcKey::Right},      //
-        {PcKey::End, PcKey::Down, PcKey::PageDown}};   // down-left, down, down-right
+        {PcKey::Home, PcKey::Up, PcKey::PageUp},      // up-left, up, up-right
+        {PcKey::Left, PcKey::None, PcKey::Right},     //
+        {PcKey::End, PcKey::Down, PcKey::PageDown}};  // down-left, down, down-right
     const PcKey key = kDirections[y + 1][x + 1];
     if (key == pad.direction) return;
     if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
@@ -132,8 +132,7 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes
             steer(pad, changes);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 

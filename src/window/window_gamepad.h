@@ -42,9 +42,9 @@ private:
         SDL_GameController* controller = nullptr;
         bool dpad[4] = {};                             // up, down, left, right
         bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};  // the buttons that give keys, held down
-        int stick_x = 0, stick_y = 0;  // the left stick as -1, 0 or 1 on each axis
-        PcKey direction = PcKey::None;  // the key the direction holds down
-        bool trigger = false;           // the right trigger pulled (F held down)
+        int stick_x = 0, stick_y = 0;                  // the left stick as -1, 0 or 1 on each axis
+        PcKey direction = PcKey::None;                 // the key the direction holds down
+        bool trigger = false;                          // the right trigger pulled (F held down)
     };
     void steer(Pad& pad, std::vector<PadKeyChange>& changes);
 

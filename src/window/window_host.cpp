@@ -10,10 +10,10 @@
 #include "services/key_layout.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
+#include "services/pc_keyboard.h"
 #include "services/resume_file.h"
 #include "services/run_record.h"
 #include "services/stop_signals.h"
-#include "services/pc_keyboard.h"
 #include "window/window_gamepad.h"
 #include "window/window_sdl.h"
 
@@ -36,9 +36,9 @@ void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
     // The icon's transparent background goes with it: 0xAARRGGBB a pixel.
     for (size_t i = 0; i < icon.alpha.size() && i < icon.pixels.size(); ++i)
         icon.pixels[i] = uint32_t(icon.alpha[i]) << 24 | (icon.pixels[i] & 0xFFFFFF);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
-        icon.alpha.empty() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
+                                           icon.alpha.empty() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
     SDL_SetWindowIcon(SDL_GetWindowFromID(window_id), surface);
     SDL_FreeSurface(surface);
@@ -72,18 +72,18 @@ struct WindowHost::Impl final : PacedFrontEnd {
 
     // ---- Rewind and resume ----
     RunRecord record;
-    MachineStart fresh_start;        // the machine as it was opened, for a run taken up that does not fit
+    MachineStart fresh_start;  // the machine as it was opened, for a run taken up that does not fit
     uint32_t fresh_start_clock = 0;
-    std::string run_name;            // the running run's name in the resume file (empty: not kept)
-    bool in_run = false;             // a run is going on live (Backspace rewinds it)
-    bool rewind_held = false;        // Backspace (or the gamepad's button) is down
-    bool rewind_wanted = false;      // pressed during the run: it stops at the next service to rewind
-    bool rewinding = false;          // the steps are shown
-    uint64_t rewind_position = 0;    // the moment the rewind shows
-    bool stop_at_moment = false;     // a step that goes through the run stops at its moment
-    bool pause_at_moment = false;    // a run taken up from the resume file waits at its moment for a key
+    std::string run_name;          // the running run's name in the resume file (empty: not kept)
+    bool in_run = false;           // a run is going on live (Backspace rewinds it)
+    bool rewind_held = false;      // Backspace (or the gamepad's button) is down
+    bool rewind_wanted = false;    // pressed during the run: it stops at the next service to rewind
+    bool rewinding = false;        // the steps are shown
+    uint64_t rewind_position = 0;  // the moment the rewind shows
+    bool stop_at_moment = false;   // a step that goes through the run stops at its moment
+    bool pause_at_moment = false;  // a run taken up from the resume file waits at its moment for a key
     bool paused = false;
-    bool resume_failed = false;      // the resume file could not be written: warned once
+    bool resume_failed = false;  // the resume file could not be written: warned once
     std::vector<WindowHost::Rewind> rewinds;
     std::optional<DisplayState> resumed_screen;
 
@@ -143,8 +143,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     // A run gone through again has come to its moment: it stops there (a rewind's step, or a resume file
     // that does not fit), or plays on from it with the clock following wall time again.
     void reached_moment() {
-        if (!record.settle_error().empty())
-            std::fprintf(stderr, "vorth: warning: %s\n", record.settle_error().c_str());
+        if (!record.settle_error().empty()) std::fprintf(stderr, "vorth: warning: %s\n", record.settle_error().c_str());
         if (record.mismatched()) throw ProcessEnded{kResumeUnfit};
         if (stop_at_moment) throw ProcessEnded{kStoppedAtStep};
         audio.restart(machine->now_cycles());
@@ -309,9 +308,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
             return;
         }
         switch (event.type) {
-            case SDL_QUIT:
-                closed = true;
-                break;
+            case SDL_QUIT: closed = true; break;
             case SDL_WINDOWEVENT:
                 if (event.window.windowID != display.window_id()) break;
                 switch (event.window.event) {
@@ -345,7 +342,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 // The key's place, and the layout's symbol on it for the letters.
                 const PcKey position = window::pc_key_from_scancode(key.keysym.scancode);
                 const PcKey pc_key = key.type == SDL_KEYDOWN ? layout.press(position, uint32_t(key.keysym.sym))
-                                                              : layout.release(position);
+                                                             : layout.release(position);
                 if (pc_key == PcKey::None) break;
                 // The lock states follow the host's, which its keyboard lights show.
                 if (key.type == SDL_KEYDOWN && pc_key != PcKey::NumLock && pc_key != PcKey::CapsLock) {
@@ -355,8 +352,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
                 key_change(pc_key, key.type == SDL_KEYDOWN);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -430,8 +426,9 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
         if (code == kResumeUnfit || (self.record.replaying() && !self.closed)) {
             // Another build or other data: the keys did not bring the run back to its screen (or its
             // program ended before its moment). The run starts afresh.
-            std::fprintf(stderr, "vorth: warning: %s\n",
-                         set_resume_file_aside(directory, "does not bring the game back to the screen it kept").c_str());
+            std::fprintf(
+                stderr, "vorth: warning: %s\n",
+                set_resume_file_aside(directory, "does not bring the game back to the screen it kept").c_str());
             self.pause_at_moment = false;
             self.machine->set_start_clock(self.fresh_start_clock);
             self.machine->restore_start(self.fresh_start);

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
 #include "services/resume_file.h"
 #include "services/settings.h"
-#include "platform/machine.h"
 
 namespace vorth {
 

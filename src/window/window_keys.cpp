@@ -5,10 +5,10 @@ namespace vorth::window {
 
 PcKey pc_key_from_scancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        static constexpr PcKey letters[26] = {
-            PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G, PcKey::H, PcKey::I,
-            PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N, PcKey::O, PcKey::P, PcKey::Q, PcKey::R,
-            PcKey::S, PcKey::T, PcKey::U, PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
+        static constexpr PcKey letters[26] = {PcKey::A, PcKey::B, PcKey::C, PcKey::D, PcKey::E, PcKey::F, PcKey::G,
+                                              PcKey::H, PcKey::I, PcKey::J, PcKey::K, PcKey::L, PcKey::M, PcKey::N,
+                                              PcKey::O, PcKey::P, PcKey::Q, PcKey::R, PcKey::S, PcKey::T, PcKey::U,
+                                              PcKey::V, PcKey::W, PcKey::X, PcKey::Y, PcKey::Z};
         return letters[code - SDL_SCANCODE_A];
     }
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0) return PcKey(int(PcKey::Digit1) + (code - SDL_SCANCODE_1));

@@ -211,8 +211,8 @@ private:
     std::atomic<int> volume_{100};
 
     // The game's thread: what it has handed over, and whether it holds the audio thread.
-    size_t handed_ = 0;                  // changes of the machine's timeline handed over
-    uint64_t last_change_cycle_ = 0;     // the newest change handed over
+    size_t handed_ = 0;               // changes of the machine's timeline handed over
+    uint64_t last_change_cycle_ = 0;  // the newest change handed over
     bool held_ = false;
     std::optional<uint64_t> restarted_;  // restart(cycle) was called: the next feed starts anew there
 

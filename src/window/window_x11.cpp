@@ -1,9 +1,8 @@
 // window_x11.cpp: a window whose X connection is lost (the server ends, or another client kills it) or
 // that another client destroys stops the session with the window's "closed" status, instead of Xlib
 // ending the process with status 1.
-#include "window/window_sdl.h"
-
 #include "services/stop_signals.h"
+#include "window/window_sdl.h"
 
 // After our own headers, so that Xlib's macros (None, Status, True, ...) cannot reach them.
 #include <SDL_syswm.h>
@@ -60,8 +59,7 @@ int io_error(::Display* display) {
 // A request on the window after another client destroyed it fails; the window is gone, which ends the
 // session as closing it does. Every other error goes on to the handler that SDL set.
 int x_error(::Display* display, XErrorEvent* error) {
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
-        error->resourceid == g_window) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == g_window) {
         window_lost("the window was destroyed");
         return 0;
     }
@@ -160,9 +158,7 @@ bool x11_fullscreen_possible(SDL_Window* window) {
 
 void set_lost_display_status(int status) { g_lost_display_status = status; }
 
-bool x11_window_lost() {
-    return g_window_lost;
-}
+bool x11_window_lost() { return g_window_lost; }
 
 void keep_gl_driver_loaded() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -172,9 +168,9 @@ void keep_gl_driver_loaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* module, size_t, void*) {
             const char* name = module->dlpi_name;
-            if (name && (std::strstr(name, "libGL") || std::strstr(name, "libEGL") ||
-                         std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
-                         std::strstr(name, "libLLVM") || std::strstr(name, "libglapi")))
+            if (name &&
+                (std::strstr(name, "libGL") || std::strstr(name, "libEGL") || std::strstr(name, "_dri.so") ||
+                 std::strstr(name, "libgallium") || std::strstr(name, "libLLVM") || std::strstr(name, "libglapi")))
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },

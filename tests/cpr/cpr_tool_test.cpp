@@ -1,17 +1,16 @@
 // cpr_tool_test.cpp: vorth-cpr as its users run it: encode and decode round trips in PNG and raw form,
 // the pictures it refuses, info on sound and damaged streams, and its exit statuses.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdlib>
-#include <zlib.h>
 #include <fstream>
 #include <random>
 
 #include "graphics/graphics.h"
-#include "services/png_io.h"
 #include "picture/picture.h"
+#include "services/png_io.h"
 #include "support/test_machine.h"
 #include "support/tool_run.h"
 
@@ -236,10 +235,9 @@ TEST_F(CprTool, DamagedPngAndOutputsThatCannotBeWrittenAreExitOne) {
     ASSERT_EQ(run("encode good.png good.cpr"), 0) << err_;
     // A PNG replaces its file whole, so a device is no place for one; the raw and compressed forms are
     // written straight and fail where the device does.
-    for (const auto& [arguments, reason] :
-         {std::pair{"decode good.cpr /dev/full", "not a regular file"},
-          std::pair{"decode --raw good.cpr /dev/full", "No space left on device"},
-          std::pair{"encode good.png /dev/full", "No space left on device"}}) {
+    for (const auto& [arguments, reason] : {std::pair{"decode good.cpr /dev/full", "not a regular file"},
+                                            std::pair{"decode --raw good.cpr /dev/full", "No space left on device"},
+                                            std::pair{"encode good.png /dev/full", "No space left on device"}}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(run(arguments), 1);
         EXPECT_NE(err_.find(std::string("cannot write /dev/full: ") + reason), std::string::npos) << err_;
@@ -319,10 +317,8 @@ TEST_F(CprTool, DashIsStandardInputOrOutput) {
         std::string arguments;
         std::string file;  // what standard output must equal
     } cases[] = {
-        {"decode pic.cpr -", "file.png"},
-        {"decode --raw - - < pic.cpr", "file.raw"},
-        {"encode - - < in.png", "pic.cpr"},
-        {"encode --raw - - < file.raw", "pic.cpr"},
+        {"decode pic.cpr -", "file.png"},       {"decode --raw - - < pic.cpr", "file.raw"},
+        {"encode - - < in.png", "pic.cpr"},     {"encode --raw - - < file.raw", "pic.cpr"},
         {"--stats encode in.png -", "pic.cpr"},
     };
     for (const auto& c : cases) {
@@ -335,9 +331,9 @@ TEST_F(CprTool, DashIsStandardInputOrOutput) {
     EXPECT_NE(out_.find("well-formed"), std::string::npos);
     // A terminal is no place for a picture: refused, with the reason.
     if (std::system("command -v script > /dev/null") == 0) {
-        EXPECT_EQ(run("decode pic.cpr - > /dev/null; script -qec \"'" + tool_.string() +
-                      "' decode pic.cpr -\" /dev/null"),
-                  1);
+        EXPECT_EQ(
+            run("decode pic.cpr - > /dev/null; script -qec \"'" + tool_.string() + "' decode pic.cpr -\" /dev/null"),
+            1);
         EXPECT_NE(out_.find("standard output is a terminal"), std::string::npos) << out_;
     }
     // After --, a file name may begin with a dash.

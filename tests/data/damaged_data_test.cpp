@@ -57,9 +57,11 @@ const DataFile kFiles[] = {
 
 enum class Damage { missing, empty, one_byte, cut_10, cut_50, cut_99, random, long_70000, directory };
 const std::pair<Damage, const char*> kDamages[] = {
-    {Damage::missing, "missing"},     {Damage::empty, "empty"},           {Damage::one_byte, "one byte"},
-    {Damage::cut_10, "cut at 10 %"},  {Damage::cut_50, "cut at 50 %"},     {Damage::cut_99, "cut at 99 %"},
-    {Damage::random, "random bytes"}, {Damage::long_70000, "70000 bytes"}, {Damage::directory, "a directory"},
+    {Damage::missing, "missing"},       {Damage::empty, "empty"},
+    {Damage::one_byte, "one byte"},     {Damage::cut_10, "cut at 10 %"},
+    {Damage::cut_50, "cut at 50 %"},    {Damage::cut_99, "cut at 99 %"},
+    {Damage::random, "random bytes"},   {Damage::long_70000, "70000 bytes"},
+    {Damage::directory, "a directory"},
 };
 
 Bytes read_bytes(const fs::path& path) {
@@ -147,9 +149,7 @@ TEST_P(DamagedData, EndsInTheReportOrAPicture) {
         } else {
             EXPECT_TRUE(outcome.reported(file.shown) || outcome.showed_picture()) << outcome.console;
         }
-        if (outcome.reported(file.shown)) {
-            EXPECT_EQ(outcome.status, 0);
-        }
+        if (outcome.reported(file.shown)) { EXPECT_EQ(outcome.status, 0); }
         // The decoder on the damaged picture itself: only the image's 200 rows are written.
         const std::string name = file.name;
         if (name.substr(name.size() - 4) != ".cpr" || how == Damage::missing || how == Damage::directory ||
@@ -168,9 +168,7 @@ TEST_P(DamagedData, EndsInTheReportOrAPicture) {
         });
         for (size_t offset = 0; offset < image.size(); ++offset) {
             const bool in_rows = offset < 8000 || (offset >= 8192 && offset < 16192);
-            if (!in_rows) {
-                ASSERT_EQ(image[offset], 0xA5) << "offset " << offset;
-            }
+            if (!in_rows) { ASSERT_EQ(image[offset], 0xA5) << "offset " << offset; }
         }
     }
 }

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "picture/picture.h"
 #include "services/game_directory.h"
 #include "services/png_io.h"
-#include "picture/picture.h"
 #include "support/test_machine.h"
 
 namespace {
 
 const std::string kDataDir = std::string(VORTH_BUILD_DIR) + "/data/";
 
-const char* const kPictures[] = {"kq_shp", "kq_scr", "menu1", "menu2",  "spacein", "shps", "bkg",   "bkg2",
-                                 "vrtbase", "vb2",   "teskvrth", "vorthin", "ctext", "text1", "text2", "inst"};
+const char* const kPictures[] = {"kq_shp",  "kq_scr", "menu1",    "menu2",   "spacein", "shps",  "bkg",   "bkg2",
+                                 "vrtbase", "vb2",    "teskvrth", "vorthin", "ctext",   "text1", "text2", "inst"};
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -296,12 +296,10 @@ TEST(GameData, SpriteSheetKeepsTheColumnsAfterItsSpritesNeutral) {
                             {188, 144, 16, 0}, {124, 144, 16, 0}, {60, 144, 16, 0}, {196, 80, 25, 0}};
     for (const After& a : kAfter)
         for (int y = a.y; y < a.y + a.h; ++y)
-            for (int x = a.x; x < a.x + 4; ++x)
-                ASSERT_EQ(sheet.at(x, y), a.colour) << "at (" << x << ", " << y << ")";
+            for (int x = a.x; x < a.x + 4; ++x) ASSERT_EQ(sheet.at(x, y), a.colour) << "at (" << x << ", " << y << ")";
     for (const int save_x : {0, 32})
         EXPECT_FALSE(has_ink(sheet, save_x, 16, 32, 16)) << "save-under area at " << save_x;
 }
-
 
 // The desktop icons: every theme size, the crest on a transparent background (the sky around it clear,
 // the emblem's middle opaque, a soft edge in between), no speck of a star left floating in the clear.

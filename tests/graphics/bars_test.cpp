@@ -26,8 +26,8 @@ struct XorBarCase {
 
 TEST(Bars, XorBarEdgeMasks) {
     const XorBarCase cases[] = {
-        {48, {0xFF, 0xFF, 0xFF}},               // s = 0: W bytes, the byte after them XORed with 0
-        {50, {0x0F, 0xFF, 0xFF, 0xF0}},         // s = 2: the two right pixels, W - 1 bytes, two left pixels
+        {48, {0xFF, 0xFF, 0xFF}},        // s = 0: W bytes, the byte after them XORed with 0
+        {50, {0x0F, 0xFF, 0xFF, 0xF0}},  // s = 2: the two right pixels, W - 1 bytes, two left pixels
         {49, {0x3F, 0xFF, 0xFF, 0xC0}},
         {51, {0x03, 0xFF, 0xFF, 0xFC}},
     };

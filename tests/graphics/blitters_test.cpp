@@ -45,8 +45,8 @@ TEST(Blitters, ImageBlittersTakeOneByteMoreThanTheScreenOnes) {
             const int16_t id = register_shape(sheet, 32, 0, 7, 16);
             c.blit(target, id, 64, 30, 1);
             for (int i = 0; i < 16; ++i) {
-                const int changed =
-                    c.writes_source ? changed_in_row(sheet_before, sheet, i) : changed_in_row(target_before, target, 30 + i);
+                const int changed = c.writes_source ? changed_in_row(sheet_before, sheet, i)
+                                                    : changed_in_row(target_before, target, 30 + i);
                 EXPECT_EQ(changed, 8) << c.name << " row " << i;
             }
             EXPECT_EQ(shape_target_x[id], 64);
@@ -308,7 +308,8 @@ TEST(Blitters, OutOfRangeDrawsAreClippedToTheirRows) {
         }
         // Off the left edge: bytes 0..7 of each row are the source's bytes 2..9.
         draw_shape(id, -8, 100, 1);
-        for (int j = 0; j < 8; ++j) EXPECT_EQ(pc_screen_memory()[offset_of(100, j)], sheet.image()[offset_of(0, j + 2)]);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(pc_screen_memory()[offset_of(100, j)], sheet.image()[offset_of(0, j + 2)]);
         // Below the bottom: rows 196..199 only.
         show_picture(before.data());
         draw_shape(id, 0, 196, 1);

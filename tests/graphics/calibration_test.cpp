@@ -76,8 +76,8 @@ TEST(Calibration, DissolveOfAllCellsIsProgressiveAndTakesAboutASecond) {
         EXPECT_LE(g_revealed_at_tick[i] - g_revealed_at_tick[i - 1], 8000 / 6);
     }
     EXPECT_TRUE(g_snapped);
-    std::printf("dissolve of 8000 cells: %.3f s, %zu ticks; half-way snapshot %s\n", seconds,
-                g_revealed_at_tick.size(), g_snapshot_path.c_str());
+    std::printf("dissolve of 8000 cells: %.3f s, %zu ticks; half-way snapshot %s\n", seconds, g_revealed_at_tick.size(),
+                g_snapshot_path.c_str());
 }
 
 TEST(Calibration, BlindsTakeAboutASecond) {
@@ -134,8 +134,7 @@ TEST(Calibration, TitleAnimationOfFiftyFrames) {
         const double start = now_seconds();
         for (int frame = 0; frame < 50; ++frame)
             for (int tile = 0; tile < 20; ++tile)
-                blit_tile(sheet, int16_t(220 + frame % 10), int16_t(15 * tile + frame % 3), int16_t(9 * tile),
-                          4, 11);
+                blit_tile(sheet, int16_t(220 + frame % 10), int16_t(15 * tile + frame % 3), int16_t(9 * tile), 4, 11);
         seconds = now_seconds() - start;
     });
     EXPECT_GE(seconds, 0.5);

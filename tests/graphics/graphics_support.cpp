@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "services/png_io.h"
 #include "platform/machine.h"
+#include "services/png_io.h"
 
 namespace graphics_test {
 
@@ -27,9 +27,7 @@ double now_seconds() { return vorth::current_machine().now_seconds(); }
 
 int offset_of(int y, int c) { return (y / 2) * 80 + (y % 2) * 8192 + c; }
 
-int pixel(const uint8_t* image, int x, int y) {
-    return (image[offset_of(y, x / 4)] >> (6 - 2 * (x % 4))) & 3;
-}
+int pixel(const uint8_t* image, int x, int y) { return (image[offset_of(y, x / 4)] >> (6 - 2 * (x % 4))) & 3; }
 
 void set_pixel(uint8_t* image, int x, int y, int colour) {
     uint8_t& b = image[offset_of(y, x / 4)];

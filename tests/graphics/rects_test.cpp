@@ -28,20 +28,20 @@ void expect_rect_copied(const uint8_t* source, const std::vector<uint8_t>& befor
 
 TEST(Rects, BlitRectReplacesThePixelsFromTx) {
     const RectCase cases[] = {
-        {0, 0, 0, 0, 5, 4},          // aligned: W bytes a row
-        {296, 1, 268, 126, 5, 18},   // the introduction's piece
-        {8, 3, 21, 10, 5, 43},       // odd H, sy odd and ty even, tx mod 4 = 1
-        {13, 0, 6, 1, 3, 1},         // one row, sy even and ty odd, tx mod 4 = 2
-        {40, 77, 103, 150, 7, 50},   // tx mod 4 = 3, down to the last row
-        {0, 100, 0, 20, 80, 3},      // whole-width bands
+        {0, 0, 0, 0, 5, 4},         // aligned: W bytes a row
+        {296, 1, 268, 126, 5, 18},  // the introduction's piece
+        {8, 3, 21, 10, 5, 43},      // odd H, sy odd and ty even, tx mod 4 = 1
+        {13, 0, 6, 1, 3, 1},        // one row, sy even and ty odd, tx mod 4 = 2
+        {40, 77, 103, 150, 7, 50},  // tx mod 4 = 3, down to the last row
+        {0, 100, 0, 20, 80, 3},     // whole-width bands
     };
     for (const auto& c : cases) {
         run_program([&] {
             uint8_t* source = new_pattern_image(40);
             fill_screen_pattern(41);
             const auto before = screen_copy();
-            blit_rect(source, nullptr, int16_t(c.sx), int16_t(c.sy), int16_t(c.tx), int16_t(c.ty),
-                      int16_t(c.width), int16_t(c.height), 0);
+            blit_rect(source, nullptr, int16_t(c.sx), int16_t(c.sy), int16_t(c.tx), int16_t(c.ty), int16_t(c.width),
+                      int16_t(c.height), 0);
             expect_rect_copied(source, before, pc_screen_memory(), c);
             // Bytes written a row: W, or W + 1 when tx is not a multiple of 4.
             const auto changed = differences(before, screen_copy());
@@ -49,8 +49,8 @@ TEST(Rects, BlitRectReplacesThePixelsFromTx) {
             // Image to image too.
             uint8_t* target = new_pattern_image(42);
             const auto target_before = image_copy(target);
-            blit_rect(source, target, int16_t(c.sx), int16_t(c.sy), int16_t(c.tx), int16_t(c.ty),
-                      int16_t(c.width), int16_t(c.height), 0);
+            blit_rect(source, target, int16_t(c.sx), int16_t(c.sy), int16_t(c.tx), int16_t(c.ty), int16_t(c.width),
+                      int16_t(c.height), 0);
             expect_rect_copied(source, target_before, target, c);
         });
     }
@@ -187,21 +187,23 @@ TEST(Rects, ShapeClipsToTheScreen) {
 TEST(Rects, ShapeWithABadFunctionType) {
     vorth::testing::TestMachine off_screen;
     const uint8_t block[4] = {1, 2, 3, 4};
-    EXPECT_EQ(run_program(off_screen, [&] {
-                  const auto before = screen_copy();
-                  shape(4, block, 320, 0, 1, 1);
-                  shape(-1, block, 0, 200, 1, 1);
-                  EXPECT_EQ(screen_copy(), before);
-              }),
+    EXPECT_EQ(run_program(off_screen,
+                          [&] {
+                              const auto before = screen_copy();
+                              shape(4, block, 320, 0, 1, 1);
+                              shape(-1, block, 0, 200, 1, 1);
+                              EXPECT_EQ(screen_copy(), before);
+                          }),
               0);
     EXPECT_EQ(off_screen.host.console_text, "");
 
     vorth::testing::TestMachine pc;
     bool returned = false;
-    EXPECT_EQ(run_program(pc, [&] {
-                  shape(4, block, 0, 0, 2, 2);
-                  returned = true;
-              }),
+    EXPECT_EQ(run_program(pc,
+                          [&] {
+                              shape(4, block, 0, 0, 2, 2);
+                              returned = true;
+                          }),
               255);
     EXPECT_FALSE(returned);
     EXPECT_EQ(pc.host.console_text, "FATAL ERROR in Shape! Invallid function type!\n");

@@ -10,7 +10,7 @@ namespace {
 struct WrapCase {
     int x, width;
     int wrap_column;
-    int first_column;     // byte column of the first byte of a row
+    int first_column;  // byte column of the first byte of a row
     int bytes_before_wrap;
 };
 
@@ -81,8 +81,8 @@ std::vector<int> rows_from(int first, int count) {
 }
 
 TEST(Shapes, SetShapeSourceWrapsVertically) {
-    const VerticalWrapCase cases[] = {{190, rows_from(190, 20)}, {-5, rows_from(195, 20)}, {0, rows_from(0, 20)},
-                                      {180, rows_from(180, 20)}};
+    const VerticalWrapCase cases[] = {
+        {190, rows_from(190, 20)}, {-5, rows_from(195, 20)}, {0, rows_from(0, 20)}, {180, rows_from(180, 20)}};
     run_program([&] {
         uint8_t* image = new_pattern_image(3);
         uint8_t* other = new_pattern_image(4);
@@ -92,7 +92,8 @@ TEST(Shapes, SetShapeSourceWrapsVertically) {
             EXPECT_EQ(shape_source_x[id], 44);
             EXPECT_EQ(shape_source_y[id], c.y);
             for (int i = 0; i < 20; ++i)
-                EXPECT_EQ(shape_source_rows[id][i], other + RowOffsetTable[c.rows[i]] + 11) << "y " << c.y << " i " << i;
+                EXPECT_EQ(shape_source_rows[id][i], other + RowOffsetTable[c.rows[i]] + 11)
+                    << "y " << c.y << " i " << i;
             // The target rows wrap the same way and leave the recorded target position alone.
             shape_target_x[id] = 7;
             set_shape_target(image, id, 44, int16_t(c.y));
@@ -184,8 +185,7 @@ TEST(Shapes, ScrollRowsUpMovesRowsAndKeepsTheLast) {
         const auto after = screen_copy();
         for (int y = 0; y < 200; ++y) {
             const int from = y >= 116 && y <= 178 ? y + 1 : y;
-            for (int c = 0; c < 80; ++c)
-                ASSERT_EQ(after[offset_of(y, c)], before[offset_of(from, c)]) << "row " << y;
+            for (int c = 0; c < 80; ++c) ASSERT_EQ(after[offset_of(y, c)], before[offset_of(from, c)]) << "row " << y;
         }
         // Rows that would come from or go to outside the screen are passed over; the gaps stay as they were.
         scroll_rows_up(-5, 205, 3);
@@ -205,7 +205,7 @@ struct BlockCase {
 
 TEST(Shapes, XorBlockToScreenClipsAndKeepsBytesInPlace) {
     const BlockCase cases[] = {
-        {40, 20, 5, 4, 20, 4, 10, 5, 0, 0},     // no clipping
+        {40, 20, 5, 4, 20, 4, 10, 5, 0, 0},      // no clipping
         {40, 190, 3, 20, 190, 10, 10, 3, 0, 0},  // the bottom: 10 rows
         {-8, 0, 6, 2, 0, 2, 0, 4, 0, 2},         // two bytes off the left
         {-3, 0, 6, 2, 0, 2, 0, 6, 0, 0},         // less than a byte off the left: rounded toward zero

@@ -1,7 +1,8 @@
 // headless_host_test.cpp: the headless host in-process: scripted keys and snapshots, limits, traces, WAV,
 // the record that replays a run exactly, and the batch loop.
-#include <gtest/gtest.h>
+#include "headless/headless_host.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +12,11 @@
 #include <sstream>
 
 #include "graphics/graphics.h"
-#include "sound/sound.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
-#include "headless/headless_host.h"
 #include "services/png_io.h"
 #include "services/stop_signals.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -141,8 +141,10 @@ TEST(HeadlessHost, ScriptedRunIsDeterministicToTheByte) {
     EXPECT_EQ(second.status, 7);
     EXPECT_EQ(first.trace, second.trace);
     EXPECT_EQ(first.console, second.console);
-    for (const auto& [a, b] : {std::pair{"one.png", "two.png"}, {"early1.png", "early.png"},
-                               {"late1.png", "late.png"}, {"one.wav", "two.wav"}}) {
+    for (const auto& [a, b] : {std::pair{"one.png", "two.png"},
+                               {"early1.png", "early.png"},
+                               {"late1.png", "late.png"},
+                               {"one.wav", "two.wav"}}) {
         const std::string bytes = read_text(dir / a);
         EXPECT_FALSE(bytes.empty()) << a;
         EXPECT_EQ(bytes, read_text(dir / b)) << a << " vs " << b;
@@ -225,15 +227,15 @@ TEST(HeadlessHost, WavIsPcmAt48000HzCoveringTheRun) {
     const std::string wav = read_text(dir / "run.wav");
     ASSERT_GE(wav.size(), 44u);
     const auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 |
-               uint32_t(uint8_t(wav[at + 2])) << 16 | uint32_t(uint8_t(wav[at + 3])) << 24;
+        return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 | uint32_t(uint8_t(wav[at + 2])) << 16 |
+               uint32_t(uint8_t(wav[at + 3])) << 24;
     };
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(u32(20) & 0xFFFF, 1u);          // PCM
-    EXPECT_EQ(u32(22) & 0xFFFF, 1u);          // mono
+    EXPECT_EQ(u32(20) & 0xFFFF, 1u);  // PCM
+    EXPECT_EQ(u32(22) & 0xFFFF, 1u);  // mono
     EXPECT_EQ(u32(24), 48000u);
-    EXPECT_EQ(u32(34) & 0xFFFF, 16u);         // bits
+    EXPECT_EQ(u32(34) & 0xFFFF, 16u);  // bits
     EXPECT_EQ(u32(40), wav.size() - 44);
     EXPECT_NEAR(double(wav.size() - 44) / 2 / 48000, 20.0, 0.1);
     // The tone after the first key is in it.
@@ -297,8 +299,8 @@ TEST(WavWriter, ARecordingLongerThanTheFormatHoldsIsRefused) {
 }
 
 uint32_t little_word(const std::string& bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16 |
-           uint32_t(uint8_t(bytes[at + 3])) << 24;
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
 }
 
 // SIGINT, SIGTERM or SIGHUP in the middle of a run: the run stops, the WAV's header and the record are
@@ -371,7 +373,7 @@ TEST(HeadlessHost, OutputsThatCannotBeWrittenAreFailures) {
         EXPECT_FALSE(host->finish(error));
         // A WAV is written as it plays, so a device works as its file; a PNG replaces its file whole.
         EXPECT_EQ(error, wav ? "cannot write /dev/full: No space left on device"
-                            : "cannot write /dev/full: not a regular file");
+                             : "cannot write /dev/full: not a regular file");
     }
 }
 
@@ -418,7 +420,8 @@ TEST(HeadlessHost, BadScriptOrOutputIsAClearError) {
     EXPECT_EQ(host->run([] {
         busy_delay(10);
         return 3;
-    }), 3);
+    }),
+              3);
     EXPECT_FALSE(host->finish(error));
     EXPECT_NE(error.find("keys.txt:1: cannot write"), std::string::npos) << error;
     EXPECT_NE(error.find("dir.png: No such file or directory"), std::string::npos) << error;
@@ -466,13 +469,13 @@ TEST(BatchLoop, MenuAgainAfterThreeOrFourUntilTheSessionEnds) {
         int status;
     };
     const Case cases[] = {
-        {{3, 1}, {0, 1}, 0},                 // title, then the menu's quit
+        {{3, 1}, {0, 1}, 0},  // title, then the menu's quit
         {{3, 4, 3, 4, 1}, {0, 1, 1, 1, 1}, 0},
-        {{3, 0}, {0, 1}, 1},                 // a file error ends the session
+        {{3, 0}, {0, 1}, 1},  // a file error ends the session
         {{0}, {0}, 1},
-        {{1, 1}, {0, 1}, 0},                 // the menu follows the title whatever its status
+        {{1, 1}, {0, 1}, 0},  // the menu follows the title whatever its status
         {{99, 1}, {0, 1}, 0},
-        {{3, 99}, {0, 1}, 99},               // an unknown code ends it
+        {{3, 99}, {0, 1}, 99},  // an unknown code ends it
         {{3, kExitWindowClosed}, {0, 1}, 0},
         {{3, kExitRunLimit}, {0, 1}, kExitRunLimit},
     };
@@ -514,7 +517,8 @@ TEST(GameDirectory, TakesTheListedDataFilesOnlyWhenMissingOrChanged) {
     EXPECT_TRUE(warnings.empty());
     for (const std::string_view name : kDataFiles) EXPECT_EQ(read_text(game / name), "new " + std::string(name));
     EXPECT_EQ(read_text(game / "shot0001.png"), "mine");
-    for (const char* stray : {".stamp", "RUZ.001", "notes.txt", "preview"}) EXPECT_FALSE(fs::exists(game / stray)) << stray;
+    for (const char* stray : {".stamp", "RUZ.001", "notes.txt", "preview"})
+        EXPECT_FALSE(fs::exists(game / stray)) << stray;
 
     // Current data is only read: nothing is written again (so a read-only game directory plays).
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
@@ -578,8 +582,8 @@ TEST(GameDirectory, IsNeverTheInstalledDataFolderNorInsideIt) {
     const fs::path data = dir / "home" / ".local" / "share" / "games" / "vorth";
     fs::create_directories(data);
     fs::create_symlink(data, dir / "link");
-    for (const fs::path& game : {data, data / "", data / "saves", dir / "link", dir / "link" / "new" / "deeper",
-                                 data / ".." / "vorth"}) {
+    for (const fs::path& game :
+         {data, data / "", data / "saves", dir / "link", dir / "link" / "new" / "deeper", data / ".." / "vorth"}) {
         const std::string conflict = game_directory_conflict(game, data);
         EXPECT_NE(conflict.find(game.string()), std::string::npos) << game << ": " << conflict;
         EXPECT_NE(conflict.find("--dir"), std::string::npos) << conflict;

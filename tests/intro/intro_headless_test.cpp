@@ -1,7 +1,6 @@
 // intro_headless_test.cpp: the introduction, the crawl and the instructions page end to end through
 // `vorth --headless`: key scripts in, exit status, trace, console, snapshots and the WAV file out.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cmath>
@@ -10,9 +9,9 @@
 #include <sstream>
 
 #include "graphics/graphics.h"
-#include "services/png_io.h"
 #include "intro_fixture.h"
 #include "picture/picture.h"
+#include "services/png_io.h"
 
 namespace {
 
@@ -54,9 +53,10 @@ std::string read_all(const fs::path& path) {
 // Runs vorth --headless in a fresh directory with the data files (less `leave_out`), the key script and
 // the program arguments given.
 HeadlessRun run_headless(GameMachine& pc, const std::string& keys, const std::string& arguments, double limit,
-                 const std::string& extra = "") {
+                         const std::string& extra = "") {
     std::ofstream(pc.directory / "keys.txt") << keys;
-    const std::string command = "cd '" + pc.directory.string() + "' && '" VORTH_BUILD_DIR
+    const std::string command = "cd '" + pc.directory.string() +
+                                "' && '" VORTH_BUILD_DIR
                                 "/vorth' --headless --keys keys.txt --trace trace.txt --console console.txt --limit " +
                                 std::to_string(limit) + " " + extra + " -- " + arguments + " > /dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -98,28 +98,25 @@ TEST(IntroductionHeadless, KeysAtEachStageAndHowTheRunEnds) {
         const char* arguments;
         double limit;
         int status;
-        const char* key_read;  // the key word whose read the case looks at ("" for none)
+        const char* key_read;       // the key word whose read the case looks at ("" for none)
         double read_from, read_to;  // when the key is read
         double end_from, end_to;    // when the program leaves graphics mode for good (-1: it does not)
     };
     const Case cases[] = {
         {"no key: still at the yes/no prompt when the limit ends the run", "", kIntroMode, 40, 124, "", 0, 0, -1, -1},
-        {"N: the lights run on a moment, then text mode", "25 key n\n", kIntroMode, 60, 3, "316E", 25, 25.01, 25.2,
-         26},
-        {"Esc during the animation: the animation runs to its end and the crawl is skipped", "2 key Esc\n",
-         kIntroMode, 60, 3, "011B", kAnimationEnds - 1, kAnimationEnds + 0.5, kAnimationEnds - 1,
-         kAnimationEnds + 0.5},
+        {"N: the lights run on a moment, then text mode", "25 key n\n", kIntroMode, 60, 3, "316E", 25, 25.01, 25.2, 26},
+        {"Esc during the animation: the animation runs to its end and the crawl is skipped", "2 key Esc\n", kIntroMode,
+         60, 3, "011B", kAnimationEnds - 1, kAnimationEnds + 0.5, kAnimationEnds - 1, kAnimationEnds + 0.5},
         {"Space during the animation: the same", "3 key Space\n", kIntroMode, 60, 3, "3920", kAnimationEnds - 1,
          kAnimationEnds + 0.5, kAnimationEnds - 1, kAnimationEnds + 0.5},
         {"Esc during the crawl ends it at the next step", "14 key Esc\n", kIntroMode, 60, 3, "011B", 14, 14.05, 14,
          14.1},
-        {"Space while the screen clears: read at the poll after the clear", "8 key Space\n", kIntroMode, 60, 3,
-         "3920", 11, 12.5, 11, 12.5},
+        {"Space while the screen clears: read at the poll after the clear", "8 key Space\n", kIntroMode, 60, 3, "3920",
+         11, 12.5, 11, 12.5},
         {"Esc and Space at the yes/no prompt mean nothing", "25 key Esc\n26 key Space\n", kIntroMode, 40, 124, "011B",
          25, 25.01, -1, -1},
         {"the title run mode runs on into the introduction", "20 key Esc\n", "", 60, 3, "011B", 20, 20.05, 20, 20.1},
-        {"the menu's introduction entry ends with 3", "3 key Enter\n6 key Esc\n", "menu", 60, 3, "011B", 6, 15, 6,
-         15},
+        {"the menu's introduction entry ends with 3", "3 key Enter\n6 key Esc\n", "menu", 60, 3, "011B", 6, 15, 6, 15},
     };
     for (const Case& c : cases) {
         GameMachine pc;
@@ -163,8 +160,8 @@ TEST(IntroductionHeadless, YShowsTheInstructionsPageUntilAKey) {
 
 TEST(IntroductionHeadless, TheMenusInstructionsEntryShowsThePageUntilAKey) {
     GameMachine pc;
-    const HeadlessRun run = run_headless(pc, "3 key Down\n4 key Enter\n7 snap page.png\n8 key Enter\n", "menu", 60,
-                                 "--screenshot end.png");
+    const HeadlessRun run =
+        run_headless(pc, "3 key Down\n4 key Enter\n7 snap page.png\n8 key Enter\n", "menu", 60, "--screenshot end.png");
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.console.find("Loading Instructions..."), std::string::npos);
     EXPECT_EQ(snapshot_image(run.directory / "page.png"), decoded(pc, "inst.cpr"));
@@ -266,9 +263,7 @@ TEST(IntroductionHeadless, AMissingCrawlPictureEndsInTheReportWithTheHandlerGone
         EXPECT_LE(removed, text) << c.missing;
         // The speaker falls silent before the report, and nothing sounds after.
         EXPECT_EQ(run.count("tone", 0, removed) > 0, c.sounding) << c.missing;
-        if (c.sounding) {
-            EXPECT_LE(run.first("silence", removed), text) << c.missing;
-        }
+        if (c.sounding) { EXPECT_LE(run.first("silence", removed), text) << c.missing; }
         EXPECT_EQ(run.count("tone", removed), 0) << c.missing;
     }
     // The menu's instructions entry without its page: the same report, exit 0.

@@ -24,8 +24,16 @@ TEST(MachineSpeed, CountsScaleToTheSpeedAndTheSpeedToTheDelayFactor) {
         int16_t speed;
         int16_t factor;
     };
-    for (const Factor f : {Factor{0, 510}, {158, 510}, {159, 510}, {315, 510}, {316, 1020}, {473, 1020},
-                           {474, 1530}, {631, 1530}, {632, 2040}, {3489, 11220}})
+    for (const Factor f : {Factor{0, 510},
+                           {158, 510},
+                           {159, 510},
+                           {315, 510},
+                           {316, 1020},
+                           {473, 1020},
+                           {474, 1530},
+                           {631, 1530},
+                           {632, 2040},
+                           {3489, 11220}})
         EXPECT_EQ(delay_factor_for_speed(f.speed), f.factor) << f.speed;
 }
 

@@ -79,14 +79,14 @@ TEST_F(IntroScreens, TheAnimationEndsWithEveryPieceInPlaceAndTheLaserFiredSevenT
 
     std::vector<uint8_t> expected = background;
     uint8_t* e = expected.data();
-    paste(sheet, 0, 1, e, 98, 110, 27, 32);     // the banner, open: its left part...
-    paste(sheet, 106, 1, e, 202, 110, 27, 32);  // ...and its right part (from byte column 26)
-    paste(sheet, 0, 55, e, 106, 94, 52, 16);    // the plate risen above it
-    paste(sheet, 0, 72, e, 98, 142, 52, 11);    // the scroll unrolled below it
-    paste(sheet, 212, 46, e, 130, 68, 26, 9);   // the last caption
+    paste(sheet, 0, 1, e, 98, 110, 27, 32);                   // the banner, open: its left part...
+    paste(sheet, 106, 1, e, 202, 110, 27, 32);                // ...and its right part (from byte column 26)
+    paste(sheet, 0, 55, e, 106, 94, 52, 16);                  // the plate risen above it
+    paste(sheet, 0, 72, e, 98, 142, 52, 11);                  // the scroll unrolled below it
+    paste(sheet, 212, 46, e, 130, 68, 26, 9);                 // the last caption
     for (int x = 110; x <= 232; ++x) set_pixel(e, x, 71, 0);  // the last shot's line, erased
-    paste(sheet, 192, 34, e, 228, 61, 5, 22);   // the hit's last frame
-    paste(sheet, 0, 83, e, 0, 192, 80, 8);      // the strip risen from the bottom edge
+    paste(sheet, 192, 34, e, 228, 61, 5, 22);                 // the hit's last frame
+    paste(sheet, 0, 83, e, 0, 192, 80, 8);                    // the strip risen from the bottom edge
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
             ASSERT_EQ(pixel(host.last_graphics.data(), x, y), pixel(e, x, y)) << "pixel " << x << ", " << y;
@@ -122,11 +122,11 @@ TEST_F(IntroScreens, AtThePromptThePanelHeadingPromptAndLightsAreInPlace) {
     host.each_move = [&](vorth::Machine& m) {
         const uint8_t* s = m.screen();
         if (m.video_mode() != 4) return;
-        if (heading_row_20 < 0 && std::equal(s + offset_of(0, 34), s + offset_of(0, 34) + 80,
-                                             page2.begin() + offset_of(0, 157)))
+        if (heading_row_20 < 0 &&
+            std::equal(s + offset_of(0, 34), s + offset_of(0, 34) + 80, page2.begin() + offset_of(0, 157)))
             heading_row_20 = m.now_seconds();
-        if (prompt < 0 && std::equal(s + offset_of(20, 176), s + offset_of(20, 176) + 61,
-                                     frame.begin() + offset_of(0, 179)))
+        if (prompt < 0 &&
+            std::equal(s + offset_of(20, 176), s + offset_of(20, 176) + 61, frame.begin() + offset_of(0, 179)))
             prompt = m.now_seconds();
     };
     EXPECT_EQ(run({}, 40), vorth::kExitRunLimit);

@@ -51,7 +51,8 @@ void expect_clean_end(const Outcome& out, const std::string& mode, const std::st
     ASSERT_FALSE(e.empty()) << what;
     EXPECT_EQ(e.back(), "exit " + std::to_string(out.status)) << what;
     const auto last = [&](const std::string& prefix) {
-        const auto it = std::find_if(e.rbegin(), e.rend(), [&](const std::string& v) { return v.rfind(prefix, 0) == 0; });
+        const auto it =
+            std::find_if(e.rbegin(), e.rend(), [&](const std::string& v) { return v.rfind(prefix, 0) == 0; });
         return it == e.rend() ? -1 : int(e.rend() - it);
     };
     EXPECT_GT(last("tick-remove"), last("tick-install")) << what;
@@ -80,8 +81,8 @@ TEST(MissionEnds, EscInCombatAndInTheLandingFromBothCallers) {
         {"Esc in combat, training run mode", "a b c", "0.5 key s\n6 key Esc\n", 2, "3", true, false},
         {"Esc in the opening's flashes", "a b c", "0.5 key s\n1.2 key Esc\n", 2, "3", true, false},
         {"Esc in combat, from the menu", "menu", kMenuToMission + "+5 key Esc\n", 4, "4", false, false},
-        {"Esc in the landing, training run mode", "a b c", "0.5 key s\n" + kToLanding + "+6 key Esc\n", 2, "3",
-         true, true},
+        {"Esc in the landing, training run mode", "a b c", "0.5 key s\n" + kToLanding + "+6 key Esc\n", 2, "3", true,
+         true},
         {"Esc in the landing, from the menu", "menu", kMenuToMission + kToLanding + "+6 key Esc\n", 4, "4", false,
          true},
     };
@@ -110,8 +111,10 @@ TEST(MissionKeys, SpeedAnswersPauseAndHiddenSequenceThroughTheHeadlessVorth) {
         {"Space fires", "0.5 key s\n6 key Space\n", 0, 1, 1},
         {"Ctrl-E alone does nothing", "0.5 key s\n6 key Ctrl-E\n", 0, 0, 1},
         {"k, j, Ctrl-E destroys a target", "0.5 key s\n6 key k\n+0.2 key j\n+0.2 key Ctrl-E\n", 0, 1, 2},
-        {"k, Up, j, Ctrl-E twice destroys two", "0.5 key s\n6 key k\n+0.2 key Up\n+0.2 key j\n+0.2 key Ctrl-E\n"
-                                                "+0.2 key Ctrl-E\n", 0, 2, 3},
+        {"k, Up, j, Ctrl-E twice destroys two",
+         "0.5 key s\n6 key k\n+0.2 key Up\n+0.2 key j\n+0.2 key Ctrl-E\n"
+         "+0.2 key Ctrl-E\n",
+         0, 2, 3},
     };
     for (const Case& c : cases) {
         MissionMachine pc;

@@ -86,8 +86,9 @@ TEST(SpeedQuestion, AnswersInEitherCaseAndNothingElseEchoes) {
         {"s", {{0.5, kWordLetterS}}, 0},
         {"S", {{0.5, kWordCapitalS}}, 0},
         {"Del gives 0, then its scan code 83 'S'", {{0.5, kWordDel}}, 0},
-        {"other keys are ignored", {{0.5, kWordLetterX}, {0.6, kWordDigit1}, {0.7, kWordEnter}, {0.8, kWordUp},
-                                    {0.9, kWordLetterF}}, 1},
+        {"other keys are ignored",
+         {{0.5, kWordLetterX}, {0.6, kWordDigit1}, {0.7, kWordEnter}, {0.8, kWordUp}, {0.9, kWordLetterF}},
+         1},
     };
     for (const Case& c : cases) {
         std::vector<TimedWord> keys = c.answer;
@@ -130,13 +131,14 @@ TEST(Keys, PauseWaitsForOneKeyAndSwallowsIt) {
     EXPECT_GT(flight.views_between(8.0, 8.9), 10);
     EXPECT_EQ(flight.events_between(kUnlistedNote, 6.0, 9.0), 0) << "the swallowed 'a' sounds no note";
     // The view goes on moving up, as before the pause.
-    EXPECT_EQ(flight.at(8.5).view_y, int16_t((flight.at(8.3).view_y - 4 * (flight.at(8.5).frame_counter -
-                                                                          flight.at(8.3).frame_counter) + 800) % 200));
+    EXPECT_EQ(flight.at(8.5).view_y, int16_t((flight.at(8.3).view_y -
+                                              4 * (flight.at(8.5).frame_counter - flight.at(8.3).frame_counter) + 800) %
+                                             200));
 }
 
 TEST(Keys, APauseEndedByAnExtendedKeyLeavesItsScanCodeForTheNextPause) {
-    const Flight flight = fly({{0.5, kWordLetterS}, {6.0, kWordLetterP}, {6.5, kWordRight}, {7.0, kWordLetterP},
-                               {9.0, kWordEsc}});
+    const Flight flight =
+        fly({{0.5, kWordLetterS}, {6.0, kWordLetterP}, {6.5, kWordRight}, {7.0, kWordLetterP}, {9.0, kWordEsc}});
     EXPECT_EQ(flight.views_between(6.1, 6.5), 0);
     EXPECT_GT(flight.views_between(7.05, 8.0), 15) << "the second pause ended at once";
     EXPECT_EQ(flight.at(8.5).view_x, flight.at(6.0).view_x) << "the Right arrow never steered";

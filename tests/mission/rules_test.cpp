@@ -51,12 +51,12 @@ TEST(View, WrapsByTheTorusInFourPixelSteps) {
         int16_t x, y, key, want_x, want_y;
     };
     const Case cases[] = {
-        {316, 80, 77, 0, 80},    // Right from the last column
-        {0, 80, 75, 316, 80},    // Left from column 0
-        {80, 196, 80, 80, 0},    // Down from the last row step
-        {80, 0, '8', 80, 196},   // keypad 8 from row 0
-        {0, 0, '7', 316, 196},   // Home from the corner
-        {316, 196, 81, 0, 0},    // PgDn from the far corner
+        {316, 80, 77, 0, 80},   // Right from the last column
+        {0, 80, 75, 316, 80},   // Left from column 0
+        {80, 196, 80, 80, 0},   // Down from the last row step
+        {80, 0, '8', 80, 196},  // keypad 8 from row 0
+        {0, 0, '7', 316, 196},  // Home from the corner
+        {316, 196, 81, 0, 0},   // PgDn from the far corner
     };
     with_mission([&] {
         for (const Case& c : cases) {
@@ -77,12 +77,11 @@ TEST(Target, RelativePositionOnTheTorus) {
         int16_t view_x, view_y, x, y, want_x, want_y, in_view;
     };
     const Case cases[] = {
-        {0, 0, 300, 10, 300, 10, 0},      // its right part wraps into the window, yet it counts as out
-        {200, 0, 10, 10, 130, 10, 1},     // window wraps (ex = 32): a column left of the wrap
-        {200, 0, 100, 10, 219, 10, 0},    // between the window's end and its start
-        {80, 150, 80, 10, 0, 60, 1},      // rows wrap (ey = 16): row 10 lies 60 rows in
-        {80, 150, 80, 100, 0, 149, 0},
-        {80, 80, 52, 65, -28, -15, 1},    // just touching the window's corner
+        {0, 0, 300, 10, 300, 10, 0},    // its right part wraps into the window, yet it counts as out
+        {200, 0, 10, 10, 130, 10, 1},   // window wraps (ex = 32): a column left of the wrap
+        {200, 0, 100, 10, 219, 10, 0},  // between the window's end and its start
+        {80, 150, 80, 10, 0, 60, 1},    // rows wrap (ey = 16): row 10 lies 60 rows in
+        {80, 150, 80, 100, 0, 149, 0}, {80, 80, 52, 65, -28, -15, 1},  // just touching the window's corner
         {80, 80, 51, 65, -29, -15, 0},
     };
     with_mission([&] {
@@ -176,9 +175,12 @@ TEST(Cockpit, TheFirstStepDrawsEveryInstrumentAndTheTwelfthNone) {
     with_mission([] {
         s.cockpit_tick = 0;
         animate_cockpit();  // n = 1
-        for (const auto& [x, y, w, h] : std::initializer_list<std::array<int, 4>>{
-                 {40, 174, 24, 16}, {88, 82, 36, 16}, {196, 82, 36, 16}, {132, 155, 52, 20}, {100, 133, 16, 8},
-                 {204, 133, 16, 8}})
+        for (const auto& [x, y, w, h] : std::initializer_list<std::array<int, 4>>{{40, 174, 24, 16},
+                                                                                  {88, 82, 36, 16},
+                                                                                  {196, 82, 36, 16},
+                                                                                  {132, 155, 52, 20},
+                                                                                  {100, 133, 16, 8},
+                                                                                  {204, 133, 16, 8}})
             EXPECT_GT(lit_bytes(x, y, w, h), 0) << x << "," << y;
         EXPECT_EQ(s.monitor_idle_count, 1);
         set_video_mode(4);  // a black screen again
@@ -259,8 +261,8 @@ TEST(Endings, ShakeStepsAndClamp) {
         struct Case {
             int16_t x, y, want_x, want_y;
         };
-        for (const Case& c : {Case{-4, -16, 0, 0}, Case{300, 190, 291, 176}, Case{291, 176, 291, 176},
-                              Case{0, 0, 0, 0}, Case{150, 100, 150, 100}}) {
+        for (const Case& c : {Case{-4, -16, 0, 0}, Case{300, 190, 291, 176}, Case{291, 176, 291, 176}, Case{0, 0, 0, 0},
+                              Case{150, 100, 150, 100}}) {
             int16_t cx = c.x, cy = c.y;
             clamp_shake(cx, cy);
             EXPECT_EQ(cx, c.want_x);
@@ -273,8 +275,8 @@ TEST(Landing, TheZoneAroundTheGridsLastPlace) {
     struct Case {
         int16_t view_x, view_y, in_zone;
     };
-    const Case cases[] = {{15, 51, 1}, {15, 97, 1}, {15, 74, 1}, {14, 51, 0}, {15, 50, 0}, {15, 98, 0},
-                          {132, 97, 1}, {133, 97, 0}, {15, 134, 0}};
+    const Case cases[] = {{15, 51, 1}, {15, 97, 1},  {15, 74, 1},  {14, 51, 0}, {15, 50, 0},
+                          {15, 98, 0}, {132, 97, 1}, {133, 97, 0}, {15, 134, 0}};
     with_mission([&] {
         s.grid_x = 132;
         s.grid_y = 97;

@@ -36,8 +36,7 @@ std::map<int, uint8_t> positions(int first, const Bytes& values) {
 }
 
 TEST(Uncompress, WorkedStreamsAndOperationForms) {
-    const std::map<int, uint8_t> aa55 = {{0, 0xAA}, {8192, 0x55}, {80, 0xAA}, {8272, 0x55}, {160, 0xAA},
-                                         {8352, 0x55}};
+    const std::map<int, uint8_t> aa55 = {{0, 0xAA}, {8192, 0x55}, {80, 0xAA}, {8272, 0x55}, {160, 0xAA}, {8352, 0x55}};
     const std::map<int, uint8_t> one23 = {{0, 0x01}, {8192, 0x02}, {80, 0x03}};
     const DecodeCase cases[] = {
         {"short literal", {0xC3, 0x11, 0x22, 0x33, 0x00}, {{0, 0x11}, {8192, 0x22}, {80, 0x33}}, 3},

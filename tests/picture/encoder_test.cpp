@@ -117,8 +117,7 @@ TEST(Compress, LongestBlockWinsOnlyWhenItCoversMore) {
 TEST(Compress, StatisticsEndOnTheScreenAsPrintedEveryStep) {
     // Literal, repeats of lengths 1 and 3, literal: the rows show the last values in their places.
     CodecMachine machine;
-    const Bytes image = image_from_positions(background_with(100, {0xA1, 0xA2, 0xA3, 0xA1, 0xA2, 0xA3, 9, 9,
-                                                                   9, 9, 9}));
+    const Bytes image = image_from_positions(background_with(100, {0xA1, 0xA2, 0xA3, 0xA1, 0xA2, 0xA3, 9, 9, 9, 9, 9}));
     Bytes out(kCompressedBufferBytes);
     machine.run([&] { compress(image.data(), out.data(), 4); });
     auto row_text = [&](int row) {
@@ -142,8 +141,8 @@ TEST(Compress, StatisticsEndOnTheScreenAsPrintedEveryStep) {
         return n;
     };
     EXPECT_EQ(occurrences("PS2["), 1u);
-    EXPECT_EQ(occurrences("NC["), 2u);      // 0, then 100
-    EXPECT_EQ(occurrences("Total["), 2u);   // 0, then 111
+    EXPECT_EQ(occurrences("NC["), 2u);     // 0, then 100
+    EXPECT_EQ(occurrences("Total["), 2u);  // 0, then 111
 }
 
 // The encoder as its rules read, on top of count_repeats, for checking the fast one against.
@@ -294,7 +293,7 @@ TEST(Compress, GeneratedPicturesRoundTripAndMatchThePlainEncoder) {
 
 TEST(CountRepeats, ResultsAtTheEdges) {
     Bytes positions = no_repeat_positions();
-    for (int i = 0; i < 12; ++i) positions[size_t(400 + i)] = 0xA0;  // column 2, rows 0..11
+    for (int i = 0; i < 12; ++i) positions[size_t(400 + i)] = 0xA0;    // column 2, rows 0..11
     for (int i = 0; i < 30; ++i) positions[size_t(15970 + i)] = 0xB0;  // the last 30 positions
     const Bytes image = image_from_positions(positions);
     CodecMachine machine;
@@ -305,12 +304,26 @@ TEST(CountRepeats, ResultsAtTheEdges) {
             int position, length, expected;
         };
         const Case cases[] = {
-            {400, 1, 12}, {400, 2, 6}, {400, 3, 4}, {400, 5, 2}, {400, 6, 2}, {400, 7, 0}, {401, 1, 11},
-            {399, 1, 0},  {0, 16, -2}, {0, 1, 0},
+            {400, 1, 12},
+            {400, 2, 6},
+            {400, 3, 4},
+            {400, 5, 2},
+            {400, 6, 2},
+            {400, 7, 0},
+            {401, 1, 11},
+            {399, 1, 0},
+            {0, 16, -2},
+            {0, 1, 0},
             // 15970..15999: the first two blocks must end before 15999, the later ones may end on it.
-            {15997, 1, 3}, {15998, 1, -1}, {15994, 3, -1}, {15993, 3, 2}, {15970, 1, 30}, {15970, 2, 15},
+            {15997, 1, 3},
+            {15998, 1, -1},
+            {15994, 3, -1},
+            {15993, 3, 2},
+            {15970, 1, 30},
+            {15970, 2, 15},
             {15970, 4, 7},  // 7 blocks end at 15997; an 8th would reach past 15999
-            {15984, 8, -1}, {15983, 8, 2},
+            {15984, 8, -1},
+            {15983, 8, 2},
         };
         for (const Case& c : cases)
             EXPECT_EQ(count_repeats(int16_t(c.position % 200), int16_t(c.position / 200), int16_t(c.length)),

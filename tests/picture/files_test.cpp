@@ -57,9 +57,7 @@ TEST(LoadFile, BlockHoldsTheFileThenTwoZeroBytes) {
         EXPECT_TRUE(std::equal(contents.begin(), contents.end(), block_copy.begin()));
         EXPECT_EQ(block_copy[length], 0);
         EXPECT_EQ(block_copy[length + 1], 0);
-        if (length == 0) {
-            EXPECT_EQ(decoded, 0);
-        }
+        if (length == 0) { EXPECT_EQ(decoded, 0); }
     }
 }
 
@@ -251,11 +249,11 @@ TEST(PollKeyChoice, IndexOfTheKeyOrMinusOneWithoutWaiting) {
         {{kKeyCapitalY}, "yn", 0, 0},
         {{kKeyN}, "yn", 1, 0},
         {{kKeyCapitalN}, "yn", 1, 0},
-        {{kKeyA}, "yn", -1, 0},             // consumed
+        {{kKeyA}, "yn", -1, 0},               // consumed
         {{kKeyY, kKeyN, kKeyA}, "yn", 0, 0},  // the keys typed after it are flushed
-        {{kKeyUp}, "yn", -1, 0},            // extended: scan code 0x48 ('H') not in the list
-        {{kKeyUp}, "xH", 1, 0},             // ...matched by its scan code
-        {{kKeyCapitalY}, "YN", -1, 0},      // capitals are folded to lower case before matching
+        {{kKeyUp}, "yn", -1, 0},              // extended: scan code 0x48 ('H') not in the list
+        {{kKeyUp}, "xH", 1, 0},               // ...matched by its scan code
+        {{kKeyCapitalY}, "YN", -1, 0},        // capitals are folded to lower case before matching
     };
     for (const Case& c : cases) {
         CodecMachine machine;

@@ -13,8 +13,7 @@ using vorth::testing::TestMachine;
 // The machine-speed measurement of the introduction: count the tick-counter reads of one whole tick.
 int tick_polling_speed() {
     const uint16_t first = pc_tick_counter();
-    while (pc_tick_counter() == first) {
-    }
+    while (pc_tick_counter() == first) {}
     const uint16_t start = pc_tick_counter();
     uint16_t count = 0;
     while (pc_tick_counter() == start) ++count;

@@ -63,7 +63,8 @@ TEST(VideoMode, GraphicsModeSetClearsToColourZeroAndWrites0x30) {
         auto& m = current_machine();
         EXPECT_EQ(m.video_mode(), 4);
         EXPECT_EQ(m.colour_select(), 0x30);
-        EXPECT_TRUE(std::all_of(pc_screen_memory(), pc_screen_memory() + kScreenBytes, [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(pc_screen_memory(), pc_screen_memory() + kScreenBytes, [](uint8_t b) { return b == 0; }));
         // Black, light cyan, light magenta, white.
         EXPECT_EQ(m.mode4_palette(), (std::array<uint8_t, 4>{0, 11, 13, 15}));
     });
@@ -81,8 +82,7 @@ TEST(VideoMode, ColourSelectRegister) {
         {1, 2, 0x10, {0, 10, 12, 14}},  // only bit 0 of the value counts
         {0, 0x01, 0x01, {1, 2, 4, 6}},  // background replaces the low five bits: intensity goes
         {1, 1, 0x21, {1, 3, 5, 7}},     // palette select keeps the background
-        {0, 0x1E, 0x3E, {14, 11, 13, 15}},
-        {0, 0xE0, 0x20, {0, 3, 5, 7}},  // bits above 4 of the value are ignored
+        {0, 0x1E, 0x3E, {14, 11, 13, 15}}, {0, 0xE0, 0x20, {0, 3, 5, 7}},  // bits above 4 of the value are ignored
     };
     TestMachine pc;
     pc.run([&] {
@@ -187,7 +187,8 @@ TEST(Teletype, BellBeepsWithoutMovingOrDrawing) {
             EXPECT_FALSE(current_machine().speaker_on());
         });
         const auto& events = pc.host.events;
-        const auto tone = std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("tone ", 0) == 0; });
+        const auto tone =
+            std::find_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("tone ", 0) == 0; });
         ASSERT_NE(tone, events.end()) << "mode " << int(mode);
         EXPECT_NE(std::find(tone, events.end(), "silence"), events.end());
     }

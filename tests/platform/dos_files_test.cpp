@@ -1,7 +1,6 @@
 // dos_files_test.cpp: the machine's DOS files: bare names found in any case for reading and writing, only
 // regular files opened, and a run limit of any positive length.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <iterator>
 
 #include "support/small_disk.h"
-
 #include "support/test_machine.h"
 
 namespace {
@@ -73,7 +71,8 @@ TEST(DosFiles, WritingNeverFollowsALinkOutOfTheDirectory) {
         const char* planted;  // the link's name
         bool target_exists;
     };
-    for (const Case c : {Case{"RUZ.001", true}, Case{"ruz.001", true}, Case{"RUZ.001", false}, Case{"Ruz.001", false}}) {
+    for (const Case c :
+         {Case{"RUZ.001", true}, Case{"ruz.001", true}, Case{"RUZ.001", false}, Case{"Ruz.001", false}}) {
         SCOPED_TRACE(std::string(c.planted) + (c.target_exists ? " to a file" : " dangling"));
         vorth::testing::TestMachine pc;
         const fs::path outside = vorth::testing::fresh_directory("vorth-outside");
@@ -93,7 +92,8 @@ TEST(DosFiles, WritingNeverFollowsALinkOutOfTheDirectory) {
         }
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pc.directory / c.planted)));
         EXPECT_EQ(read_text(pc.directory / c.planted), "ok");
-        EXPECT_EQ(std::distance(fs::directory_iterator(pc.directory), fs::directory_iterator()), 1) << "no temporary file";
+        EXPECT_EQ(std::distance(fs::directory_iterator(pc.directory), fs::directory_iterator()), 1)
+            << "no temporary file";
         fs::remove_all(outside);
     }
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "art/big_font.h"
-#include "services/png_io.h"
 #include "platform/pc.h"
+#include "services/png_io.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -45,9 +45,7 @@ std::string picture(const Glyph& glyph) {
     return text;
 }
 
-bool row_lit(int code, int line) {
-    return vorth::font8x8_glyph(uint8_t(code))[line] != 0;
-}
+bool row_lit(int code, int line) { return vorth::font8x8_glyph(uint8_t(code))[line] != 0; }
 
 constexpr Glyph kBlank{};
 
@@ -111,12 +109,11 @@ TEST(Font8x8, LettersShareTheirBaselineAndHeights) {
 // join; no other edge pixel is lit. Arms in the order up, down, left, right: 0 none, 1 single, 2 double.
 TEST(Font8x8, BoxDrawingLinesMeetTheCellEdges) {
     const char* arms[] = {
-        "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
-        "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
-        "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
-        "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",
+        "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020", "2010", "1020", "0110", "1001",
+        "1011", "0111", "1101", "0011", "1111", "1102", "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222",
+        "1022", "2011", "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",
     };
-    const uint8_t upright[] = {0x00, 0x18, 0x66};  // columns of none, single, double
+    const uint8_t upright[] = {0x00, 0x18, 0x66};                             // columns of none, single, double
     const std::array<bool, 8> level[] = {{}, {0, 0, 0, 1}, {0, 0, 1, 0, 1}};  // rows of the same
     for (int index = 0; index < 40; ++index) {
         const int code = 0xB3 + index;
@@ -125,10 +122,8 @@ TEST(Font8x8, BoxDrawingLinesMeetTheCellEdges) {
         EXPECT_EQ(glyph[0], upright[weights[0] - '0']) << std::hex << code << picture(glyph);
         EXPECT_EQ(glyph[7], upright[weights[1] - '0']) << std::hex << code << picture(glyph);
         for (int line = 0; line < 8; ++line) {
-            EXPECT_EQ((glyph[line] & 0x80) != 0, level[weights[2] - '0'][line])
-                << std::hex << code << picture(glyph);
-            EXPECT_EQ((glyph[line] & 0x01) != 0, level[weights[3] - '0'][line])
-                << std::hex << code << picture(glyph);
+            EXPECT_EQ((glyph[line] & 0x80) != 0, level[weights[2] - '0'][line]) << std::hex << code << picture(glyph);
+            EXPECT_EQ((glyph[line] & 0x01) != 0, level[weights[3] - '0'][line]) << std::hex << code << picture(glyph);
         }
     }
 }
@@ -140,21 +135,14 @@ TEST(Font8x8, DoubleLinesJoinAsParallelTracks) {
         std::array<const char*, 8> rows;
     };
     const Case cases[] = {
-        {0xC9,
-         {"........", "........", ".#######", ".##.....", ".##..###", ".##..##.", ".##..##.", ".##..##."}},
-        {0xCE,
-         {".##..##.", ".##..##.", "###..###", "........", "###..###", ".##..##.", ".##..##.", ".##..##."}},
-        {0xD1,
-         {"........", "........", "########", "........", "########", "...##...", "...##...", "...##..."}},
-        {0xC7,
-         {".##..##.", ".##..##.", ".##..##.", ".##..###", ".##..##.", ".##..##.", ".##..##.", ".##..##."}},
-        {0xD7,
-         {".##..##.", ".##..##.", ".##..##.", "########", ".##..##.", ".##..##.", ".##..##.", ".##..##."}},
-        {0xD5,
-         {"........", "........", "...#####", "...##...", "...#####", "...##...", "...##...", "...##..."}},
+        {0xC9, {"........", "........", ".#######", ".##.....", ".##..###", ".##..##.", ".##..##.", ".##..##."}},
+        {0xCE, {".##..##.", ".##..##.", "###..###", "........", "###..###", ".##..##.", ".##..##.", ".##..##."}},
+        {0xD1, {"........", "........", "########", "........", "########", "...##...", "...##...", "...##..."}},
+        {0xC7, {".##..##.", ".##..##.", ".##..##.", ".##..###", ".##..##.", ".##..##.", ".##..##.", ".##..##."}},
+        {0xD7, {".##..##.", ".##..##.", ".##..##.", "########", ".##..##.", ".##..##.", ".##..##.", ".##..##."}},
+        {0xD5, {"........", "........", "...#####", "...##...", "...#####", "...##...", "...##...", "...##..."}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(picture(glyph_of(c.code)), picture(glyph_from(c.rows))) << std::hex << c.code;
+    for (const Case& c : cases) EXPECT_EQ(picture(glyph_of(c.code)), picture(glyph_from(c.rows))) << std::hex << c.code;
 }
 
 TEST(Font8x8, BlocksFillTheirPartOfTheCell) {
@@ -192,13 +180,9 @@ TEST(Font8x8, AccentedLettersAndUndrawnCodes) {
 
 using Image = std::vector<uint8_t>;
 
-Image blank_image() {
-    return Image(size_t(lettering::kImageWidth * lettering::kImageHeight), 0);
-}
+Image blank_image() { return Image(size_t(lettering::kImageWidth * lettering::kImageHeight), 0); }
 
-uint8_t at(const Image& image, int x, int y) {
-    return image[size_t(y * lettering::kImageWidth + x)];
-}
+uint8_t at(const Image& image, int x, int y) { return image[size_t(y * lettering::kImageWidth + x)]; }
 
 // The bounds of the lit pixels of an image; left > right when none is lit.
 struct Bounds {
@@ -226,8 +210,7 @@ TEST(BigFont, MeasuresProportionalTextWithTabularDigits) {
               lettering::big_text_width("I") + lettering::kBigLetterGap + lettering::big_text_width("M"));
     EXPECT_EQ(lettering::big_text_width("IM", 5), 4 + 5 + 16);
     EXPECT_EQ(lettering::big_text_width("IM", -9), 4 + 16);
-    for (const char digit : std::string("0123456789"))
-        EXPECT_EQ(lettering::big_text_width(std::string(1, digit)), 12);
+    for (const char digit : std::string("0123456789")) EXPECT_EQ(lettering::big_text_width(std::string(1, digit)), 12);
     for (int code = 32; code <= 126; ++code) EXPECT_TRUE(lettering::big_font_has(char(code))) << char(code);
     // Anything else shows a hollow box of its own width.
     EXPECT_FALSE(lettering::big_font_has('\n'));
@@ -253,8 +236,7 @@ TEST(BigFont, GlyphsFitTheirCellsAndDiffer) {
         EXPECT_GE(bounds.left, 20) << text;
         EXPECT_LT(bounds.right, 20 + lettering::big_text_width(text)) << text;
         EXPECT_GE(bounds.top, 30) << text;
-        EXPECT_EQ(bounds.bottom >= 30 + lettering::kBigCapHeight,
-                  descenders.find(char(code)) != std::string::npos)
+        EXPECT_EQ(bounds.bottom >= 30 + lettering::kBigCapHeight, descenders.find(char(code)) != std::string::npos)
             << text;
         EXPECT_LT(bounds.bottom, 30 + lettering::kBigLineHeight) << text;
         if (std::isupper(code) || std::isdigit(code)) {
@@ -416,8 +398,7 @@ TEST(FontPreview, WritesPreviewSheets) {
             "FAIL\xB3 \x01\x02\x03\x04\x05\x06 \x18\x19\x1A\x1B "
             "\x82t\x82 ma\xA4"
             "ana\n");
-        pc_print(
-            "\xC8\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xBC \xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xD9\n");
+        pc_print("\xC8\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xBC \xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xD9\n");
         int text_width = 0;
         vorth::current_machine().render_indices(mode3, text_width, height, false);
     });
@@ -468,8 +449,7 @@ TEST(FontPreview, WritesPreviewSheets) {
                             (glyph[line] & (0x80 >> column)) ? 3 : kCellColour;
     }
     for (int sy = 0; sy < 4 * y; ++sy)
-        for (int sx = 0; sx < 1280; ++sx)
-            zoom.pixels[size_t((big_top + sy) * 1280 + sx)] = at(big, sx / 4, sy / 4);
+        for (int sx = 0; sx < 1280; ++sx) zoom.pixels[size_t((big_top + sy) * 1280 + sx)] = at(big, sx / 4, sy / 4);
     EXPECT_TRUE(vorth::write_png(directory / "font_preview_4x.png", zoom, &error)) << error;
 }
 

@@ -2,7 +2,6 @@
 #include "platform/reading_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -32,8 +31,12 @@ TEST(ReadingFile, ReadsOnlyRegularFilesAndNoMoreThanItsBound) {
         {"far past it", [&] { std::ofstream(file) << std::string(100000, 'x'); }, FileRead::too_large, "xxxxxxxx"},
         {"nothing there", [] {}, FileRead::absent, ""},
         {"a dangling link", [&] { fs::create_symlink(directory / "gone", file); }, FileRead::absent, ""},
-        {"a link to a file", [&] { std::ofstream(directory / "target") << "linked";
-                                   fs::create_symlink(directory / "target", file); }, FileRead::done, "linked"},
+        {"a link to a file",
+         [&] {
+             std::ofstream(directory / "target") << "linked";
+             fs::create_symlink(directory / "target", file);
+         },
+         FileRead::done, "linked"},
         // Neither waits for anything: a FIFO without a writer would block an ordinary open for good.
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, FileRead::not_regular, ""},
         {"a directory", [&] { fs::create_directory(file); }, FileRead::not_regular, ""},
@@ -46,9 +49,7 @@ TEST(ReadingFile, ReadsOnlyRegularFilesAndNoMoreThanItsBound) {
         std::string bytes = "left over", reason;
         EXPECT_EQ(vorth::read_regular_file(file, 8, bytes, reason), c.expected) << reason;
         EXPECT_EQ(bytes, c.bytes);
-        if (c.expected == FileRead::not_regular) {
-            EXPECT_EQ(reason, "not a regular file");
-        }
+        if (c.expected == FileRead::not_regular) { EXPECT_EQ(reason, "not a regular file"); }
     }
     // The character device every system has is no file to read either.
     std::string bytes, reason;

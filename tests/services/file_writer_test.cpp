@@ -1,8 +1,9 @@
 // file_writer_test.cpp: files written into a folder against what may be planted there (links out of it,
 // a directory, a FIFO) and against a full disk: nothing written outside, no torn or empty file, the
 // reason named, and no temporary file left behind.
-#include <gtest/gtest.h>
+#include "services/file_writer.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <string>
 
-#include "services/file_writer.h"
 #include "services/game_directory.h"
 #include "services/screen_view.h"
 #include "support/small_disk.h"
@@ -53,9 +53,9 @@ enum class Planted { nothing, file, link_out, dangling_link_out, directory, fifo
 struct Case {
     const char* what;
     Planted planted;
-    bool exclusive;           // create_new_file rather than replace_file
-    bool written;             // the write succeeds
-    const char* reason;       // in the message when it does not
+    bool exclusive;      // create_new_file rather than replace_file
+    bool written;        // the write succeeds
+    const char* reason;  // in the message when it does not
 };
 
 const Case kCases[] = {
@@ -79,8 +79,14 @@ TEST(FileWriter, NeverWritesThroughALinkNorLeavesATemporaryFile) {
         const fs::path target = folders.outside / "victim";
         switch (c.planted) {
             case Planted::nothing: break;
-            case Planted::file: write_text(file, "old"); ::chmod(file.c_str(), 0640); break;
-            case Planted::link_out: write_text(target, "precious"); fs::create_symlink(target, file); break;
+            case Planted::file:
+                write_text(file, "old");
+                ::chmod(file.c_str(), 0640);
+                break;
+            case Planted::link_out:
+                write_text(target, "precious");
+                fs::create_symlink(target, file);
+                break;
             case Planted::dangling_link_out: fs::create_symlink(target, file); break;
             case Planted::directory: fs::create_directory(file); break;
             case Planted::fifo: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
@@ -100,15 +106,9 @@ TEST(FileWriter, NeverWritesThroughALinkNorLeavesATemporaryFile) {
             EXPECT_NE(error.find(file.string()), std::string::npos) << error;
         }
         // Outside the folder nothing changed or appeared.
-        if (c.planted == Planted::link_out) {
-            EXPECT_EQ(read_text(target), "precious");
-        }
-        if (c.planted == Planted::dangling_link_out) {
-            EXPECT_FALSE(fs::exists(target));
-        }
-        if (c.planted == Planted::file && !written) {
-            EXPECT_EQ(read_text(file), "old");
-        }
+        if (c.planted == Planted::link_out) { EXPECT_EQ(read_text(target), "precious"); }
+        if (c.planted == Planted::dangling_link_out) { EXPECT_FALSE(fs::exists(target)); }
+        if (c.planted == Planted::file && !written) { EXPECT_EQ(read_text(file), "old"); }
         const std::vector<std::string> expected = before.empty() ? std::vector<std::string>{"RUZ.001"} : before;
         EXPECT_EQ(names_in(folders.inside), written ? expected : before);
     }
@@ -162,7 +162,8 @@ TEST(GameDirectory, ARefreshNeverWritesThroughALink) {
         EXPECT_EQ(read_text(folders.inside / name), "new " + std::string(name));
     }
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_NE(warnings[0].find("bkg.cpr: not a regular file (playing with the old one)"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("bkg.cpr: not a regular file (playing with the old one)"), std::string::npos)
+        << warnings[0];
     EXPECT_NE(warnings[1].find("bkg2.cpr: Is a directory"), std::string::npos) << warnings[1];
 }
 

@@ -1,7 +1,8 @@
 // key_layout_test.cpp: letter keys by the player's layout, everything else by position.
+#include "services/key_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "services/key_layout.h"
 #include "services/pc_keyboard.h"
 
 namespace {

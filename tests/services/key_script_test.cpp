@@ -1,10 +1,11 @@
 // key_script_test.cpp: key names, the key-script format and the record of received keys.
+#include "services/key_script.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "services/key_names.h"
-#include "services/key_script.h"
 
 namespace {
 
@@ -12,14 +13,14 @@ using namespace vorth;
 
 TEST(KeyNames, WordsOfScriptNames) {
     const std::pair<const char*, uint16_t> cases[] = {
-        {"Esc", 0x011B},    {"Enter", 0x1C0D}, {"Space", 0x3920}, {"Tab", 0x0F09},   {"Backspace", 0x0E08},
-        {"Up", 0x4800},     {"Down", 0x5000},  {"Left", 0x4B00},  {"Right", 0x4D00}, {"Home", 0x4700},
-        {"End", 0x4F00},    {"PgUp", 0x4900},  {"PgDn", 0x5100},  {"Ins", 0x5200},   {"Del", 0x5300},
-        {"F1", 0x3B00},     {"F10", 0x4400},   {"Kp1", 0x4F31},   {"Kp5", 0x4C35},   {"Kp8", 0x4838},
-        {"Kp9", 0x4939},    {"a", 0x1E61},     {"A", 0x1E41},     {"z", 0x2C7A},     {"P", 0x1950},
-        {"1", 0x0231},      {"9", 0x0A39},     {"0", 0x0B30},     {"/", 0x352F},     {"?", 0x353F},
-        {"!", 0x0221},      {"*", 0x092A},     {"~", 0x297E},     {"\"", 0x2822},    {"#", 0x0423},
-        {"Ctrl-A", 0x1E01}, {"Ctrl-E", 0x1205}, {"Ctrl-Z", 0x2C1A}, {"esc", 0x011B},  {"ctrl-e", 0x1205},
+        {"Esc", 0x011B},    {"Enter", 0x1C0D},  {"Space", 0x3920},  {"Tab", 0x0F09},   {"Backspace", 0x0E08},
+        {"Up", 0x4800},     {"Down", 0x5000},   {"Left", 0x4B00},   {"Right", 0x4D00}, {"Home", 0x4700},
+        {"End", 0x4F00},    {"PgUp", 0x4900},   {"PgDn", 0x5100},   {"Ins", 0x5200},   {"Del", 0x5300},
+        {"F1", 0x3B00},     {"F10", 0x4400},    {"Kp1", 0x4F31},    {"Kp5", 0x4C35},   {"Kp8", 0x4838},
+        {"Kp9", 0x4939},    {"a", 0x1E61},      {"A", 0x1E41},      {"z", 0x2C7A},     {"P", 0x1950},
+        {"1", 0x0231},      {"9", 0x0A39},      {"0", 0x0B30},      {"/", 0x352F},     {"?", 0x353F},
+        {"!", 0x0221},      {"*", 0x092A},      {"~", 0x297E},      {"\"", 0x2822},    {"#", 0x0423},
+        {"Ctrl-A", 0x1E01}, {"Ctrl-E", 0x1205}, {"Ctrl-Z", 0x2C1A}, {"esc", 0x011B},   {"ctrl-e", 0x1205},
     };
     for (const auto& [name, word] : cases) {
         const auto found = key_word_from_name(name);
@@ -73,19 +74,26 @@ TEST(KeyScript, ParsesTimesActionsAndComments) {
     };
     const auto key = KeyScriptEvent::Kind::key;
     const Expected expected[] = {
-        {0.5, key, 0x1C0D, 4},  {0.75, key, 0x2348, 5}, {0.75, key, 0x1769, 5}, {0.75, key, 0x3920, 5},
-        {0.75, key, 0x1474, 5}, {0.75, key, 0x2368, 5}, {0.75, key, 0x1265, 5}, {0.75, key, 0x1372, 5},
-        {0.75, key, 0x1265, 5}, {1.75, key, 0x0423, 6}, {2, KeyScriptEvent::Kind::snap, 0, 7},
-        {2, key, 0x0F00, 8},    {2, key, 0x4838, 9},
+        {0.5, key, 0x1C0D, 4},
+        {0.75, key, 0x2348, 5},
+        {0.75, key, 0x1769, 5},
+        {0.75, key, 0x3920, 5},
+        {0.75, key, 0x1474, 5},
+        {0.75, key, 0x2368, 5},
+        {0.75, key, 0x1265, 5},
+        {0.75, key, 0x1372, 5},
+        {0.75, key, 0x1265, 5},
+        {1.75, key, 0x0423, 6},
+        {2, KeyScriptEvent::Kind::snap, 0, 7},
+        {2, key, 0x0F00, 8},
+        {2, key, 0x4838, 9},
     };
     ASSERT_EQ(script.events.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(script.events[i].units, units_from_seconds(expected[i].seconds)) << i;
         EXPECT_EQ(script.events[i].kind, expected[i].kind) << i;
         EXPECT_EQ(script.events[i].line, expected[i].line) << i;
-        if (expected[i].kind == key) {
-            EXPECT_EQ(script.events[i].word, expected[i].word) << i;
-        }
+        if (expected[i].kind == key) { EXPECT_EQ(script.events[i].word, expected[i].word) << i; }
     }
     EXPECT_EQ(script.events[10].file, "out.png");
 }
@@ -113,7 +121,9 @@ TEST(KeyScript, BadLinesNameFileAndLine) {
         {"clock 1:2\n", "keys.txt:1: bad clock '1:2'"},
         // Control bytes are quoted, never sent to the terminal as they stand.
         {"1 key \x1b]0;title\x07\x1b[2J\n", "keys.txt:1: unknown key name '\\x1B]0;title\\x07\\x1B[2J'"},
-        {"1 \x9b" "2J a\n", "keys.txt:1: unknown action '\\x9B2J'"},
+        {"1 \x9b"
+         "2J a\n",
+         "keys.txt:1: unknown action '\\x9B2J'"},
         {"\x1b[2J key a\n", "keys.txt:1: bad time '\\x1B[2J'"},
     };
     for (const auto& [text, message] : cases) {
@@ -149,7 +159,10 @@ TEST(KeyScript, ClockIsExactlyHoursMinutesSecondsHundredths) {
 TEST(KeyScript, RecordReplaysEveryKeyAtItsExactClockUnit) {
     // Keys at units that are not whole cycles and far into a long session.
     const std::vector<ReceivedKey> keys = {
-        {0, 0x1C0D, 0}, {1, 0x0F00, 300}, {0, 0x4838, 12345678901}, {0, 0x1E41, 183272448000ull + 255},
+        {0, 0x1C0D, 0},
+        {1, 0x0F00, 300},
+        {0, 0x4838, 12345678901},
+        {0, 0x1E41, 183272448000ull + 255},
     };
     const std::string record = format_key_record(4500, keys);
     EXPECT_EQ(record.substr(0, record.find('\n')), "clock 00:00:45.00");

@@ -358,9 +358,7 @@ TEST(Pacer, AProgramBehindWallTimeStillLetsTheHostBeHeard) {
     ASSERT_GE(front.sleeps.size(), 10u);
     for (size_t i = 0; i < front.sleeps.size(); ++i) {
         EXPECT_EQ(front.sleeps[i].ms, 0);
-        if (i > 0) {
-            EXPECT_LE(front.sleeps[i].wall - front.sleeps[i - 1].wall, 0.05 + 0.0015 + 1e-9);
-        }
+        if (i > 0) { EXPECT_LE(front.sleeps[i].wall - front.sleeps[i - 1].wall, 0.05 + 0.0015 + 1e-9); }
     }
 }
 

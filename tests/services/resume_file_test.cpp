@@ -1,14 +1,14 @@
 // resume_file_test.cpp: the resume file's round trip, its damage checks and what loading it finds.
+#include "services/resume_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "services/game_directory.h"
-#include "services/resume_file.h"
 #include "support/test_machine.h"
 
 namespace {

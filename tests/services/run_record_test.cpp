@@ -1,5 +1,7 @@
 // run_record_test.cpp: a mission played, rewound and played on in-process equals a headless run of the keys
 // that stayed; the files of a rewound future are gone and a replay writes none a second time.
+#include "services/run_record.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "headless/headless_host.h"
 #include "services/key_script.h"
 #include "services/resume_file.h"
-#include "services/run_record.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
 
@@ -48,12 +49,12 @@ const char* kWander = "12.4 key Up\n13.1 key Left\n14.0 key Space\n15.2 key Righ
 class RewindHost : public MachineHost {
 public:
     RunRecord record;
-    std::vector<KeyScriptEvent> keys;     // the live keys, in time order
+    std::vector<KeyScriptEvent> keys;  // the live keys, in time order
     size_t next_key = 0;
     std::map<uint64_t, std::string> snap_at;  // moment -> PNG file
     uint64_t stop_at = UINT64_MAX;
     std::string trace_text;
-    std::string moment_png;  // written when a replay reaches its moment
+    std::string moment_png;       // written when a replay reaches its moment
     bool stop_at_moment = false;  // a look at a moment: the run stops there
     std::vector<std::string> files_at_stop;
 
@@ -95,12 +96,8 @@ public:
 private:
     void reached_moment(Machine& machine) {
         std::string error;
-        if (!moment_png.empty()) {
-            EXPECT_TRUE(write_display_png(machine, moment_png, error)) << error;
-        }
-        if (!record.mismatched()) {
-            EXPECT_EQ(record.settle_error(), "");
-        }
+        if (!moment_png.empty()) { EXPECT_TRUE(write_display_png(machine, moment_png, error)) << error; }
+        if (!record.mismatched()) { EXPECT_EQ(record.settle_error(), ""); }
         if (stop_at_moment) throw ProcessEnded{kStopped};
     }
     void live(Machine& machine) {
@@ -291,9 +288,7 @@ TEST_F(RunRecordTest, AResumedRunComesBackToTheScreenOfItsClose) {
         host.stop_at_moment = true;
         ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
         EXPECT_EQ(host.record.mismatched(), spoil);
-        if (!spoil) {
-            EXPECT_EQ(read_text(png("resumed")), read_text(png("closed")));
-        }
+        if (!spoil) { EXPECT_EQ(read_text(png("resumed")), read_text(png("closed"))); }
     }
 }
 
@@ -335,9 +330,7 @@ TEST_F(RunRecordTest, ARewindTakesBackTheFilesOfTheFutureAndAReplayWritesNoneAga
             EXPECT_FALSE(fs::exists(file));
         } else {
             EXPECT_EQ(read_text(file), *c.expected);
-            if (c.expected->empty()) {
-                EXPECT_EQ(fs::last_write_time(file), written);
-            }
+            if (c.expected->empty()) { EXPECT_EQ(fs::last_write_time(file), written); }
         }
     }
 }

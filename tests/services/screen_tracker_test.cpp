@@ -13,7 +13,9 @@ namespace {
 
 // An area as its four bounds (rows, then columns), so that one comparison shows them all when it fails.
 using Bounds = std::array<int, 4>;
-Bounds box(const ScreenTracker::Area& area) { return {area.first_row, area.end_row, area.first_column, area.end_column}; }
+Bounds box(const ScreenTracker::Area& area) {
+    return {area.first_row, area.end_row, area.first_column, area.end_column};
+}
 
 TEST(ScreenTracker, SeesEveryChangeThatShowsAndNoOther) {
     struct Case {

@@ -15,15 +15,16 @@ TEST(ScreenView, FitsTheFourByThreePictureIntoAnyWindow) {
     };
     const Case cases[] = {
         {960, 720, 0, {0, 0, 960, 720}},
-        {1000, 600, 0, {100, 0, 800, 600}},     // wide: bars left and right
-        {800, 1000, 0, {0, 200, 800, 600}},     // tall: bars above and below
+        {1000, 600, 0, {100, 0, 800, 600}},  // wide: bars left and right
+        {800, 1000, 0, {0, 200, 800, 600}},  // tall: bars above and below
         {1920, 1080, 0, {240, 0, 1440, 1080}},
         {1000, 700, 2, {180, 110, 640, 480}},   // whole multiples only: 3 x 240 would not fit 700 high
         {1920, 1080, 1, {320, 60, 1280, 960}},  // 4 x 320 x 240, the largest that fits
-        {300, 200, 3, {17, 0, 266, 200}},        // smaller than 320 x 240: the plain fit
+        {300, 200, 3, {17, 0, 266, 200}},       // smaller than 320 x 240: the plain fit
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fit_picture(c.width, c.height, c.scale), c.expected) << c.width << "x" << c.height << " scale " << c.scale;
+        EXPECT_EQ(fit_picture(c.width, c.height, c.scale), c.expected)
+            << c.width << "x" << c.height << " scale " << c.scale;
 }
 
 TEST(ScreenView, OpensWhereEachLineIsWholeRowsWhenTheDesktopHasRoom) {
@@ -64,8 +65,10 @@ TEST(ScreenView, AreaScalingKeepsPixelsSharp) {
             const uint32_t c = out[size_t(x)] & 0xFFFFFF;
             EXPECT_EQ(out[size_t(x)] >> 24, 0xFFu) << "opaque";
             EXPECT_EQ(c, out[size_t(4 * width + x)] & 0xFFFFFF) << "rows alike";
-            if (c == 0) ++black;
-            else if (c != 0xFFFFFF) ++blended;
+            if (c == 0)
+                ++black;
+            else if (c != 0xFFFFFF)
+                ++blended;
         }
         EXPECT_EQ(blended, width % 2) << width;
         EXPECT_EQ(black, width / 2) << width;
@@ -116,7 +119,7 @@ TEST(ScreenView, SnapshotIsPalettedByColourNumber) {
     testing::TestMachine pc;
     pc.run([] {
         pc_set_video_mode(4);
-        pc_set_colour_palette(1, 0);  // palette 0 with intensity: green, red, yellow
+        pc_set_colour_palette(1, 0);   // palette 0 with intensity: green, red, yellow
         pc_screen_memory()[0] = 0x1B;  // colours 0, 1, 2, 3
     });
     const IndexedImage image = snapshot_image(pc.machine);

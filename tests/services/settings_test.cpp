@@ -1,15 +1,15 @@
 // settings_test.cpp: the settings file: its place, its values, a warning naming each line it cannot use,
 // and writing it back.
+#include "services/settings.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 
-#include <sys/stat.h>
-
-#include "services/settings.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -42,9 +42,10 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_EQ(read_settings(dir / "none.conf", warnings), WindowSettings{});
     EXPECT_TRUE(warnings.empty());
 
-    const WindowSettings got = read("\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
-                                    "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\n",
-                                    warnings);
+    const WindowSettings got = read(
+        "\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
+        "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\n",
+        warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(got.scale, 3);
     EXPECT_TRUE(got.fullscreen);
@@ -134,8 +135,7 @@ TEST_F(SettingsTest, WritingBackChangesOnlyTheRememberedSettingsLine) {
         {"its own line, indent and inline note kept",
          "# mine\n[window]\n  fullscreen =   no   ; F11 too\nscale=2\n[keys]\nfire = space\n", fullscreen,
          "# mine\n[window]\n  fullscreen =   yes   ; F11 too\nscale=2\n[keys]\nfire = space\n"},
-        {"the name's case and a colon",
-         "[Window]\nFullScreen: off\n", fullscreen, "[Window]\nFullScreen: yes\n"},
+        {"the name's case and a colon", "[Window]\nFullScreen: off\n", fullscreen, "[Window]\nFullScreen: yes\n"},
         {"the last of two lines, the one that counts",
          "[window]\nsound = yes\nsound = yes # not a comment\nsound = on\n", silence,
          "[window]\nsound = yes\nsound = yes # not a comment\nsound = no\n"},

@@ -1,10 +1,10 @@
 // speaker_synth_test.cpp: the band-limited rendering of the speaker timeline.
+#include "services/speaker_synth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-
-#include "services/speaker_synth.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(SpeakerSynth, NewCountTakesEffectAtTheNextHalfPeriod) {
 }
 
 TEST(SpeakerSynth, RenderingInPiecesEqualsRenderingAtOnce) {
-    std::vector<SpeakerChange> timeline = {{1000, true, 2000}, {50000, true, 700},  {90001, false, 700},
+    std::vector<SpeakerChange> timeline = {{1000, true, 2000},  {50000, true, 700},    {90001, false, 700},
                                            {90001, true, 3000}, {140000, false, 3000}, {200000, true, 65536}};
     const auto whole = render_all(timeline, 300000);
     SpeakerSynth synth(kRate);

@@ -32,7 +32,8 @@ TEST(Golden, ReplayedScriptsGiveTheRecordedTraces) {
     for (const Golden& c : cases) {
         vorth::testing::GameMachine pc;  // a directory with the data files
         const auto trace = pc.directory / "trace.txt";
-        const std::string command = "cd '" + pc.directory.string() + "' && '" VORTH_BUILD_DIR "/vorth' --headless --keys '" +
+        const std::string command = "cd '" + pc.directory.string() +
+                                    "' && '" VORTH_BUILD_DIR "/vorth' --headless --keys '" +
                                     (golden / (std::string(c.name) + ".keys")).string() + "' --trace '" +
                                     trace.string() + "' -- " + c.arguments + " > /dev/null 2>&1";
         const int status = std::system(command.c_str());

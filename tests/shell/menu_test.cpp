@@ -39,8 +39,8 @@ MenuOutcome run_menu(GameMachine& pc, std::vector<uint16_t> keys, int entry = -1
 }
 
 // The text each entry's action prints first; entry 3 prints nothing.
-const char* const kEntryText[5] = {"Loading Introduction...", "Loading Instructions...",
-                                   "Loading Training Mission...", "", "Quitting Already!\n"};
+const char* const kEntryText[5] = {"Loading Introduction...", "Loading Instructions...", "Loading Training Mission...",
+                                   "", "Quitting Already!\n"};
 const int kEntryCode[5] = {3, 3, 4, 2, 1};
 // The display each entry leaves: the instructions page and the mission end in graphics mode.
 const int kEntryMode[5] = {3, 4, 4, 4, 3};

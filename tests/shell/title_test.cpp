@@ -39,9 +39,9 @@ TEST(TitleSequence, EndsWithEverySpriteAtItsFrameOverTheTitlePicture) {
     const std::vector<uint8_t> sheet = decoded(pc, "kq_shp.cpr");
     std::vector<uint8_t> expected = decoded(pc, "kq_scr.cpr");
     // Each sprite k shows frame 4k + ((k + 2) mod 4): tile 220 + frame of the sheet, 4 bytes x 11 rows.
-    const int16_t start[20][2] = {{16, 107}, {48, 107}, {80, 107}, {116, 107}, {148, 107}, {188, 107}, {220, 107},
-                                  {256, 107}, {288, 107}, {16, 69}, {48, 63}, {64, 40}, {84, 21}, {116, 7},
-                                  {152, 2}, {188, 7}, {220, 21}, {240, 40}, {256, 63}, {288, 70}};
+    const int16_t start[20][2] = {{16, 107},  {48, 107},  {80, 107}, {116, 107}, {148, 107}, {188, 107}, {220, 107},
+                                  {256, 107}, {288, 107}, {16, 69},  {48, 63},   {64, 40},   {84, 21},   {116, 7},
+                                  {152, 2},   {188, 7},   {220, 21}, {240, 40},  {256, 63},  {288, 70}};
     for (int k = 0; k < 20; ++k) {
         const int tile = 220 + 4 * k + (k + 2) % 4;
         const int sx = (tile % 20) * 16, sy = (tile / 20) * 11;

@@ -93,8 +93,8 @@ TEST(SpeakerSound, ThemeEntriesSoundAtTheirPitchesForTheirTicksAndTheRestIsSilen
         int ticks;
     };
     // F#2 G#2 B2 F#2 G#2 B2 G#2 B2 F#2 G#2 C#3 F#2 G#2 C#2, and the closing rest.
-    const std::vector<Entry> opening = {{92.50, 6},  {103.83, 6}, {123.47, 8}, {92.50, 6},  {103.83, 6},
-                                        {123.47, 6}, {103.83, 6}, {123.47, 8}, {92.50, 6},  {103.83, 6},
+    const std::vector<Entry> opening = {{92.50, 6},  {103.83, 6}, {123.47, 8}, {92.50, 6}, {103.83, 6},
+                                        {123.47, 6}, {103.83, 6}, {123.47, 8}, {92.50, 6}, {103.83, 6},
                                         {138.59, 8}, {92.50, 6},  {103.83, 6}, {69.30, 6}};
     vorth::testing::TestMachine pc;
     uint64_t first_tick = 0;

@@ -37,7 +37,7 @@ TEST(NoteTable, TellingRowsGiveTheirDivisors) {
         float frequency;
         uint32_t full_divisor;
     };
-    const Row rows[] = {{0, 16.35f, 72977}, {2, 18.35f, 65023},  {13, 34.65f, 34435},
+    const Row rows[] = {{0, 16.35f, 72977},  {2, 18.35f, 65023},  {13, 34.65f, 34435},
                         {14, 36.71f, 32502}, {30, 92.50f, 12899}, {57, 440.00f, 2711},
                         {64, 659.26f, 1809}, {69, 880.00f, 1355}, {95, 3951.07f, 301}};
     for (const Row& row : rows) {
@@ -122,13 +122,13 @@ TEST(Tones, SweepSoundsEachDivisorForItsPauseThenSilences) {
         size_t count;
     };
     const Case cases[] = {
-        {100, 6666, 30, 3, {100, 130, 160}, 219},   // the laser: 100, 130, ..., 6640
-        {100, 6000, 20, 5, {100, 120, 140}, 296},   // the slower sweep of the cockpit
-        {6666, 100, -30, 0, {6666, 6636}, 219},     // downwards: 6666 .. 126
-        {100, 100, 30, 0, {100}, 1},                // from = to sounds once
-        {6666, 100, 30, 3, {}, 0},                  // wrong direction: nothing sounds
+        {100, 6666, 30, 3, {100, 130, 160}, 219},  // the laser: 100, 130, ..., 6640
+        {100, 6000, 20, 5, {100, 120, 140}, 296},  // the slower sweep of the cockpit
+        {6666, 100, -30, 0, {6666, 6636}, 219},    // downwards: 6666 .. 126
+        {100, 100, 30, 0, {100}, 1},               // from = to sounds once
+        {6666, 100, 30, 3, {}, 0},                 // wrong direction: nothing sounds
         {100, 6666, -30, 3, {}, 0},
-        {200, 100, 0, 2, {200}, 1},                 // step 0 sounds its one divisor once
+        {200, 100, 0, 2, {200}, 1},  // step 0 sounds its one divisor once
         {100, 200, 0, 2, {}, 0},
         {32700, 32767, 30, 0, {32700, 32730, 32760}, 3},  // stops at the top of the range
     };
@@ -141,16 +141,14 @@ TEST(Tones, SweepSoundsEachDivisorForItsPauseThenSilences) {
             sweep_tone(c.from, c.to, c.step, c.pause);
             elapsed_units = vorth::current_machine().now_units() - start;
         });
-        const std::string label = std::to_string(c.from) + ".." + std::to_string(c.to) + " step " +
-                                  std::to_string(c.step);
+        const std::string label =
+            std::to_string(c.from) + ".." + std::to_string(c.to) + " step " + std::to_string(c.step);
         ASSERT_EQ(changes.size(), c.count + 2) << label;
         for (size_t i = 0; i < c.count; ++i) {
             const SpeakerChange& change = changes[1 + i];
             EXPECT_TRUE(change.on) << label;
             EXPECT_EQ(change.divisor, uint32_t(c.from + int(i) * c.step)) << label << " #" << i;
-            if (i < c.first_divisors.size()) {
-                EXPECT_EQ(change.divisor, c.first_divisors[i]) << label;
-            }
+            if (i < c.first_divisors.size()) { EXPECT_EQ(change.divisor, c.first_divisors[i]) << label; }
         }
         EXPECT_FALSE(changes.back().on) << label;
         const uint64_t per_divisor_units = uint64_t(c.pause + 1) * 51 * kLoopIteration;

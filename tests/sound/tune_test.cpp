@@ -21,10 +21,10 @@ const std::vector<Entry> kFlightDrone = {{20000, 4}, {26000, 4}, {15000, 4}, {17
 const std::vector<Entry> kAutolanderDrone = {{26000, 3}, {26000, 3}, {26000, 3}, {26000, 3},
                                              {26000, 3}, {26000, 3}, {20000, 2}, {22000, 3}};
 const std::vector<Entry> kIntroTheme = {
-    {12899, 6}, {11491, 6}, {9663, 8}, {12899, 6}, {11491, 6}, {9663, 6}, {11491, 6}, {9663, 8},
-    {12899, 6}, {11491, 6}, {8609, 8}, {12899, 6}, {11491, 6}, {17217, 6}, {9663, 6}, {8609, 8},
-    {12899, 4}, {11491, 4}, {9663, 4}, {11491, 4}, {11491, 4}, {9663, 4}, {8609, 4}, {9663, 4},
-    {9663, 4},  {8609, 4},  {7239, 4}, {8609, 4},  {8609, 4},  {7239, 4}, {6449, 12}, {-1, 3}};
+    {12899, 6}, {11491, 6}, {9663, 8}, {12899, 6}, {11491, 6}, {9663, 6},  {11491, 6}, {9663, 8},
+    {12899, 6}, {11491, 6}, {8609, 8}, {12899, 6}, {11491, 6}, {17217, 6}, {9663, 6},  {8609, 8},
+    {12899, 4}, {11491, 4}, {9663, 4}, {11491, 4}, {11491, 4}, {9663, 4},  {8609, 4},  {9663, 4},
+    {9663, 4},  {8609, 4},  {7239, 4}, {8609, 4},  {8609, 4},  {7239, 4},  {6449, 12}, {-1, 3}};
 
 void wait_ticks(int ticks) {
     for (int i = 0; i < ticks; ++i) pc_wait_for_tick();
@@ -204,8 +204,8 @@ TEST(Tunes, EntriesOfDurationZeroLastOneTickExceptTheFirstAfterALoad) {
     });
     // Tick 0: entry 0 is passed over at once for entry 1 (2 ticks); entries 2 and 3 last a tick each; the
     // wrap brings entry 0 back for one tick, then entry 1.
-    const std::vector<std::pair<uint64_t, uint32_t>> expected = {
-        {0, 1000}, {0, 2000}, {2, 3000}, {3, 4000}, {4, 1000}, {5, 2000}};
+    const std::vector<std::pair<uint64_t, uint32_t>> expected = {{0, 1000}, {0, 2000}, {2, 3000},
+                                                                 {3, 4000}, {4, 1000}, {5, 2000}};
     ASSERT_EQ(changes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(changes[i].cycle, first_tick + expected[i].first * kTick) << i;
@@ -353,8 +353,8 @@ TEST(TickHandler, NeverBecomesItsOwnPreviousHandler) {
         EXPECT_EQ(tick_flag, 1);
         remove_tick_handler();
     });
-    EXPECT_EQ(pc.host.events, (std::vector<std::string>{"tick-install", "tick-remove", "tick-install",
-                                                        "tick-remove", "exit 0"}));
+    EXPECT_EQ(pc.host.events,
+              (std::vector<std::string>{"tick-install", "tick-remove", "tick-install", "tick-remove", "exit 0"}));
 }
 
 TEST(TickHandler, EndingTheProcessWhileInstalledRestoresTheVectorAndSilences) {

@@ -1,13 +1,13 @@
 // small_disk.cpp: mounting and filling the small tmpfs of a full-disk test.
 #include "support/small_disk.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include "support/test_machine.h"
 
@@ -36,11 +36,9 @@ void SmallDisk::fill() const {
     std::FILE* file = std::fopen((path_ / "filler").c_str(), "wb");
     if (!file) return;
     const std::vector<char> block(4096, 'f');
-    while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
-    }
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {}
     // The last partial block too: not a byte is left.
-    while (std::fwrite(block.data(), 1, 1, file) == 1 && std::fflush(file) == 0) {
-    }
+    while (std::fwrite(block.data(), 1, 1, file) == 1 && std::fflush(file) == 0) {}
     std::fclose(file);
 }
 

@@ -20,9 +20,9 @@ public:
         double seconds;
         uint16_t word;
     };
-    std::deque<TimedKey> keys;          // keys still to come, in time order
-    std::vector<std::string> traces;    // "SECONDS EVENT" lines
-    std::vector<std::string> events;    // the events alone
+    std::deque<TimedKey> keys;        // keys still to come, in time order
+    std::vector<std::string> traces;  // "SECONDS EVENT" lines
+    std::vector<std::string> events;  // the events alone
     std::string console_text;
     std::vector<std::string> lost_files;  // "NAME: REASON" for each file the program could not create
 

@@ -21,15 +21,15 @@ std::string read_text(const std::filesystem::path& path) {
 
 ToolRun run_tool(const std::filesystem::path& directory, const std::filesystem::path& program,
                  const std::string& arguments) {
-    const std::string command = "cd '" + directory.string() + "' && '" + program.string() + "' " + arguments +
-                                " > out.txt 2> err.txt";
+    const std::string command =
+        "cd '" + directory.string() + "' && '" + program.string() + "' " + arguments + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_text(directory / "out.txt");
     run.err = read_text(directory / "err.txt");
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << program.filename().string() << " " << arguments
-                                                              << ": " << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos)
+        << program.filename().string() << " " << arguments << ": " << run.err;
     return run;
 }
 

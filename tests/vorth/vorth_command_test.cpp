@@ -1,6 +1,5 @@
 // vorth_command_test.cpp: the vorth executable's command line, run as a player or a check would run it.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>

@@ -64,7 +64,8 @@ TEST_F(CrtLookTest, At3xTheGapsBetweenLinesAreDarkerTheBrightnessStaysAndSwitchi
         spend(0.05);
         EXPECT_TRUE(host->capture_window(crt_again));
         return 0;
-    }), 0);
+    }),
+              0);
     ASSERT_EQ(crt.width, 960);
     ASSERT_EQ(crt.height, 720);
     keep(crt, "crt-3x.png");
@@ -129,7 +130,8 @@ TEST_F(CrtLookTest, ABarThatGoesDarkFadesOverTensOfMillisecondsAndThenPresentsSt
         spend(0.3);
         presents_after = host->presents() - presents_at_end;
         return 0;
-    }), 0);
+    }),
+              0);
     keep(soon, "crt-fade-4ms.png");
     keep(later, "crt-fade-10ms.png");
     // The bar's rows 60..79 are output rows 216..288, its bytes 20..59 columns 240..720.

@@ -65,15 +65,24 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
         PcKey key;
     };
     const Press presses[] = {
-        {SDL_CONTROLLER_BUTTON_A, 0, 0, PcKey::Space},        {SDL_CONTROLLER_BUTTON_B, 0, 0, PcKey::Escape},
-        {SDL_CONTROLLER_BUTTON_START, 0, 0, PcKey::Enter},    {SDL_CONTROLLER_BUTTON_BACK, 0, 0, PcKey::S},
-        {SDL_CONTROLLER_BUTTON_Y, 0, 0, PcKey::Y},            {SDL_CONTROLLER_BUTTON_X, 0, 0, PcKey::N},
-        {-2, 32767, 0, PcKey::F},                             {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0, 0, PcKey::P},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0, 0, PcKey::Down}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 0, PcKey::Right},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, 0, PcKey::Up},     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, 0, PcKey::Left},
-        {-1, 32767, 0, PcKey::Right},                         {-1, 0, -32768, PcKey::Up},
-        {-1, -32768, -32768, PcKey::Home},                    {-1, 32767, -32768, PcKey::PageUp},
-        {-1, -32768, 32767, PcKey::End},                      {-1, 32767, 32767, PcKey::PageDown},
+        {SDL_CONTROLLER_BUTTON_A, 0, 0, PcKey::Space},
+        {SDL_CONTROLLER_BUTTON_B, 0, 0, PcKey::Escape},
+        {SDL_CONTROLLER_BUTTON_START, 0, 0, PcKey::Enter},
+        {SDL_CONTROLLER_BUTTON_BACK, 0, 0, PcKey::S},
+        {SDL_CONTROLLER_BUTTON_Y, 0, 0, PcKey::Y},
+        {SDL_CONTROLLER_BUTTON_X, 0, 0, PcKey::N},
+        {-2, 32767, 0, PcKey::F},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0, 0, PcKey::P},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0, 0, PcKey::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 0, PcKey::Right},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, 0, PcKey::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, 0, PcKey::Left},
+        {-1, 32767, 0, PcKey::Right},
+        {-1, 0, -32768, PcKey::Up},
+        {-1, -32768, -32768, PcKey::Home},
+        {-1, 32767, -32768, PcKey::PageUp},
+        {-1, -32768, 32767, PcKey::End},
+        {-1, 32767, 32767, PcKey::PageDown},
     };
     const int code = host->run([&] {
         for (int round = 0; round < 2; ++round) {
@@ -108,8 +117,7 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
                     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 0);
                 }
                 // A stick let go passes through a direction on its way back: take what arrives until quiet.
-                while (next_key() != 0) {
-                }
+                while (next_key() != 0) {}
             }
             // The stick clicks, the guide button and the left trigger are no key.
             for (const int button :

@@ -47,7 +47,8 @@ protected:
         std::error_code ignored;
         if (!directory_.empty())
             for (const auto& entry : fs::directory_iterator(directory_, ignored))
-                if (entry.path().extension() == ".png") keep(entry.path(), "rewind-" + entry.path().filename().string());
+                if (entry.path().extension() == ".png")
+                    keep(entry.path(), "rewind-" + entry.path().filename().string());
         WindowTest::TearDown();
     }
 
@@ -167,7 +168,8 @@ TEST_F(WindowRewindTest, HeldBackspaceRunsTheMissionBackAndItPlaysOnAsTheKeysItK
     std::istringstream lines(script);
     bool snapped = false;
     for (std::string line; std::getline(lines, line);) {
-        if (!snapped && !line.empty() && line[0] != 'c' && line[0] != '#' && std::stod(line) > seconds_from_units(rewind.to)) {
+        if (!snapped && !line.empty() && line[0] != 'c' && line[0] != '#' &&
+            std::stod(line) > seconds_from_units(rewind.to)) {
             combined += snap;
             snapped = true;
         }
@@ -217,11 +219,7 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
         typist.press(2.0, PcKey::A);
         typist.press(3.0, PcKey::Escape);
         typist.start();
-        code = host->run(
-            [&] {
-                return vorth::main(3);
-            },
-            "run 3");
+        code = host->run([&] { return vorth::main(3); }, "run 3");
     }
     EXPECT_EQ(code, 2);
     ASSERT_TRUE(host->resumed_screen());

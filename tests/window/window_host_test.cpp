@@ -209,7 +209,8 @@ TEST_F(WindowHostTest, WindowShowsThePictureLetterboxedAt4By3) {
     ASSERT_EQ(host->run([] {
         draw_test_picture();
         return 0;
-    }), 0);
+    }),
+              0);
     host->resize_window(1000, 600);
     vorth::RgbImage window;
     ASSERT_TRUE(host->capture_window(window));
@@ -250,14 +251,16 @@ TEST_F(WindowHostTest, ABlinkingBarRedrawsOnlyItselfYetTheWindowShowsTheWholePic
         screen[8192 + 99 * 80 + 79] ^= 0x03;  // row 199, the last pixel
         pc_charge_loop_iterations(8000);
         return 0;
-    }), 0);
+    }),
+              0);
     vorth::RgbImage window;
     ASSERT_TRUE(host->capture_window(window));
     const vorth::RgbImage whole = vorth::screenshot_image(host->machine(), true);
     ASSERT_EQ(window.width, whole.width);
     ASSERT_EQ(window.height, whole.height);
     for (size_t i = 0; i < whole.pixels.size(); ++i)
-        ASSERT_EQ(window.pixels[i], whole.pixels[i]) << "x " << i % size_t(whole.width) << ", y " << i / size_t(whole.width);
+        ASSERT_EQ(window.pixels[i], whole.pixels[i])
+            << "x " << i % size_t(whole.width) << ", y " << i / size_t(whole.width);
 }
 
 // A German (QWERTZ) keyboard, its events made as SDL reports them: the key marked Y sits at the US Z's place
@@ -284,8 +287,8 @@ TEST_F(WindowHostTest, LettersFollowTheLayoutAndTheRecordReplaysTheSameHeadless)
             return 0;
         };
         const int code = host->run([&] {
-            for (const auto& [position, symbol] : {std::pair{PcKey::Z, 'y'}, std::pair{PcKey::Y, 'z'},
-                                                   std::pair{PcKey::F, 'f'}}) {
+            for (const auto& [position, symbol] :
+                 {std::pair{PcKey::Z, 'y'}, std::pair{PcKey::Y, 'z'}, std::pair{PcKey::F, 'f'}}) {
                 host->post_layout_key(position, symbol, true);
                 host->post_layout_key(position, symbol, false);
             }
@@ -325,7 +328,8 @@ TEST_F(WindowHostTest, ATextPromptRedrawsOnlyItsCellsYetTheWindowShowsTheWholePi
         screen[(20 * 80 + 3) * 2] = 'A';
         pc_charge_loop_iterations(100000);
         return 0;
-    }), 0);
+    }),
+              0);
     vorth::RgbImage window;
     ASSERT_TRUE(host->capture_window(window));
     // The whole display made anew and scaled to the window (960 x 720, which the picture fills).
@@ -439,7 +443,11 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunCleanlyAndEveryRunAfter) {
     EXPECT_NE(host->machine().tick_vector(), &counting_tick);
     EXPECT_GT(g_ticks, 0);
     bool ran = false;
-    EXPECT_EQ(host->run([&] { ran = true; return 0; }), vorth::kExitWindowClosed);
+    EXPECT_EQ(host->run([&] {
+        ran = true;
+        return 0;
+    }),
+              vorth::kExitWindowClosed);
     EXPECT_FALSE(ran);
 }
 
@@ -516,7 +524,8 @@ void idle_at_prompt(WindowHost& host, bool with_handler) {
         pc_set_video_mode(3);
         pc_print("Would you like to wait here? ");
         return int(pc_read_char());
-    }), 13);
+    }),
+              13);
 }
 
 std::string idle_script() {

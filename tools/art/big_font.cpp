@@ -466,9 +466,7 @@ int draw_big_text_centred(uint8_t* pixels, int y, std::string_view text, const B
     return x;
 }
 
-int small_text_width(std::string_view text) {
-    return int(text.size()) * kSmallCellSize;
-}
+int small_text_width(std::string_view text) { return int(text.size()) * kSmallCellSize; }
 
 void draw_small_text(uint8_t* pixels, int x, int y, std::string_view text, uint8_t colour, int background) {
     for (size_t index = 0; index < text.size(); ++index) {

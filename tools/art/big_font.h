@@ -60,7 +60,6 @@ int small_text_width(std::string_view text);
 
 // Draws text with its top-left corner at (x, y): glyph pixels in `colour`; background -1 leaves the other
 // pixels of the cells as they are, 0..3 fills them as the BIOS does.
-void draw_small_text(uint8_t* pixels, int x, int y, std::string_view text, uint8_t colour,
-                     int background = -1);
+void draw_small_text(uint8_t* pixels, int x, int y, std::string_view text, uint8_t colour, int background = -1);
 
 }  // namespace vorth::lettering

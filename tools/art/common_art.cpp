@@ -78,8 +78,14 @@ void academy_crest(Canvas& canvas, int cx, int cy, int r) {
     canvas.fill_circle(cx, cy, r - 4, Paint::dither(kBlack, kMagenta, 5));
     // A four-pointed star.
     const int s = r - 5, t = std::max(2, r / 5);
-    canvas.fill_polygon({{cx, cy - s}, {cx + t, cy - t}, {cx + s, cy}, {cx + t, cy + t},
-                         {cx, cy + s}, {cx - t, cy + t}, {cx - s, cy}, {cx - t, cy - t}},
+    canvas.fill_polygon({{cx, cy - s},
+                         {cx + t, cy - t},
+                         {cx + s, cy},
+                         {cx + t, cy + t},
+                         {cx, cy + s},
+                         {cx - t, cy + t},
+                         {cx - s, cy},
+                         {cx - t, cy - t}},
                         Paint::solid(kWhite));
     canvas.fill_polygon({{cx, cy}, {cx + t, cy + t}, {cx + s, cy}}, Paint::solid(kCyan));
     canvas.fill_polygon({{cx, cy}, {cx - t, cy + t}, {cx, cy + s}}, Paint::solid(kCyan));

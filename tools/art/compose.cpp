@@ -242,7 +242,8 @@ void compose_crawl(const PictureSet& done, const std::string& directory) {
     screen.blit(page2, 0, 0, kWidth, 1, 0, kCrawlBottom);
     for (int line = 0; line < 110;) {
         if (line < kPage2Rows) screen.blit(page2, 0, line, kWidth, 1, 0, kCrawlBottom);
-        if (line < kHeadingRows) screen.blit(page2, 0, kHeadingSourceRow + line, kWidth, 1, 0, kHeadingScreenRow + line);
+        if (line < kHeadingRows)
+            screen.blit(page2, 0, kHeadingSourceRow + line, kWidth, 1, 0, kHeadingScreenRow + line);
         animate();
         scroll();
         ++line;

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/png_io.h"
 #include "output.h"
+#include "services/png_io.h"
 
 namespace vorth::art {
 namespace {
@@ -90,7 +90,8 @@ RgbImage scaled_crest(const Canvas& card, const std::vector<bool>& crest, int si
                     covered += w;
                 }
             uint32_t pixel = 0;
-            for (const double channel : sum) pixel = pixel << 8 | uint32_t(covered > 0 ? std::lround(channel / covered) : 0);
+            for (const double channel : sum)
+                pixel = pixel << 8 | uint32_t(covered > 0 ? std::lround(channel / covered) : 0);
             const size_t index = size_t(y) * size_t(size) + size_t(x);
             icon.pixels[index] = pixel;
             icon.alpha[index] = uint8_t(std::lround(255.0 * covered / area));

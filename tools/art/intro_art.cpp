@@ -41,7 +41,7 @@ void station(Canvas& c) {
     c.fill_circle(40, 60, 8, Paint::dither(kCyan, kWhite, 8));
     c.circle(40, 60, 8, kWhite);
     for (int i = 0; i < 12; ++i) {
-        static constexpr int kWindows[12][2] = {{0, -19}, {10, -16}, {16, -10}, {19, 0}, {16, 10}, {10, 16},
+        static constexpr int kWindows[12][2] = {{0, -19}, {10, -16}, {16, -10}, {19, 0},  {16, 10},   {10, 16},
                                                 {0, 19},  {-10, 16}, {-16, 10}, {-19, 0}, {-16, -10}, {-10, -16}};
         c.set(40 + kWindows[i][0], 60 + kWindows[i][1], i % 3 ? kWhite : kMagenta);
     }
@@ -127,12 +127,8 @@ void flash_frame(Canvas& c, int k) {
         case 6:
             for (int i = 0; i < 6; ++i) c.set(cx + random.between(-8, 8), cy + random.between(-9, 9), kMagenta);
             break;
-        case 7:
-            drone(c, cx, cy, true);
-            break;
-        default:
-            drone(c, cx, cy, false);
-            break;
+        case 7: drone(c, cx, cy, true); break;
+        default: drone(c, cx, cy, false); break;
     }
 }
 
@@ -190,8 +186,8 @@ Canvas draw_intro_sheet(const PictureSet& done) {
         flash_frame(frame, k);
         frame.fill_rect(kIntroFlashScreen.x, kIntroFlashScreen.y + kIntroFlashH - 1, kIntroFlashW, 1,
                         Paint::solid(kBlack));
-        c.blit(frame, kIntroFlashScreen.x, kIntroFlashScreen.y, kIntroFlashW, kIntroFlashH,
-               k * kIntroFlashPitch, kIntroFlashRow);
+        c.blit(frame, kIntroFlashScreen.x, kIntroFlashScreen.y, kIntroFlashW, kIntroFlashH, k * kIntroFlashPitch,
+               kIntroFlashRow);
     }
     // Rows 55..70: the plate that rises above the banner (its top row, shared with the frames, is dark).
     {

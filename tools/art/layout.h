@@ -17,9 +17,8 @@ struct Rect {
 // frame f is tile 220 + f of the first picture: column 16 * (f mod 20), row 121 + 11 * (f div 20).
 constexpr int kTitleSprites = 20;
 constexpr std::array<Place, kTitleSprites> kTitleSpritePlaces = {{
-    {16, 107}, {48, 107}, {80, 107}, {116, 107}, {148, 107}, {188, 107}, {220, 107}, {256, 107}, {288, 107},
-    {16, 69}, {48, 63}, {64, 40}, {84, 21}, {116, 7}, {152, 2}, {188, 7}, {220, 21}, {240, 40}, {256, 63},
-    {288, 70},
+    {16, 107}, {48, 107}, {80, 107}, {116, 107}, {148, 107}, {188, 107}, {220, 107}, {256, 107}, {288, 107}, {16, 69},
+    {48, 63},  {64, 40},  {84, 21},  {116, 7},   {152, 2},   {188, 7},   {220, 21},  {240, 40},  {256, 63},  {288, 70},
 }};
 constexpr int kTitleTileW = 16, kTitleTileH = 11, kTitleSheetTop = 121;
 constexpr Place title_tile_place(int frame) { return {16 * (frame % 20), kTitleSheetTop + 11 * (frame / 20)}; }
@@ -27,7 +26,11 @@ constexpr int kTitleRevealRows = 120;
 
 // ---- Menu: the five highlight bars.
 constexpr std::array<Rect, 5> kMenuBars = {{
-    {48, 94, 120, 13}, {48, 114, 120, 13}, {48, 134, 204, 13}, {48, 154, 188, 13}, {48, 174, 96, 13},
+    {48, 94, 120, 13},
+    {48, 114, 120, 13},
+    {48, 134, 204, 13},
+    {48, 154, 188, 13},
+    {48, 174, 96, 13},
 }};
 
 // ---- Training mission: screen places over the cockpit.
@@ -75,18 +78,18 @@ constexpr Rect kExplosionFrames[4] = {{224, 144, 28, 16}, {160, 144, 28, 16}, {9
 constexpr Rect kMonitorNeutral = {0, 179, 52, 20}, kMonitorSearch = {64, 179, 52, 20};
 
 // ---- Introduction: where the animation copies its pieces from the sheet and puts them on the screen.
-constexpr Rect kIntroBand = {0, 1, 212, 32};       // opens outward to (98, 110)
+constexpr Rect kIntroBand = {0, 1, 212, 32};  // opens outward to (98, 110)
 constexpr Place kIntroBandScreen = {98, 110};
 constexpr int kIntroBeamRow = 71, kIntroBeamFrom = 110, kIntroBeamTo = 232;
-constexpr Place kIntroFlashScreen = {228, 61};     // nine 20 x 22 frames from (24k, 34)
+constexpr Place kIntroFlashScreen = {228, 61};  // nine 20 x 22 frames from (24k, 34)
 constexpr int kIntroFlashW = 20, kIntroFlashH = 22, kIntroFlashRow = 34, kIntroFlashPitch = 24;
-constexpr Rect kIntroRising = {0, 55, 208, 16};    // rises to (106, 94)
+constexpr Rect kIntroRising = {0, 55, 208, 16};  // rises to (106, 94)
 constexpr Place kIntroRisingScreen = {106, 94};
-constexpr Rect kIntroUnrolling = {0, 72, 208, 11}; // unrolls at (98, 142)
+constexpr Rect kIntroUnrolling = {0, 72, 208, 11};  // unrolls at (98, 142)
 constexpr Place kIntroUnrollingScreen = {98, 142};
 constexpr int kIntroCaptionX = 212, kIntroCaptionW = 104, kIntroCaptionH = 9;  // rows 1, 10, .. 46
 constexpr Place kIntroCaptionScreen = {130, 68};
-constexpr Rect kIntroStrip = {0, 83, 320, 8};      // rises to row 192
+constexpr Rect kIntroStrip = {0, 83, 320, 8};  // rises to row 192
 
 // ---- Text crawl and instructions.
 constexpr int kPanelRows = 92;                     // ctext rows 0..91: the upper panel

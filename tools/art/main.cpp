@@ -1,6 +1,5 @@
 // main.cpp: vorth-art, the data generator: draws the game's pictures and writes its eighteen data files.
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -83,9 +82,7 @@ int parse(int argc, char** argv, Options& options) {
     } catch (const CLI::ExtrasError& error) {
         const std::string what = error.what();
         return usage_error("unknown option or argument" + what.substr(what.find(':')));
-    } catch (const CLI::ParseError& error) {
-        return usage_error(error.what());
-    }
+    } catch (const CLI::ParseError& error) { return usage_error(error.what()); }
     if (out.empty()) return usage_error("no OUTDIR given: the folder to draw the data files into");
     if (out == "-") return usage_error("OUTDIR is a folder of many files: - (standard output) cannot hold them");
     if (app.count("--overrides") && overrides.empty()) return usage_error("--overrides needs a folder");

@@ -10,8 +10,8 @@ namespace vorth::art {
 
 namespace {
 
-constexpr const char* kEntries[5] = {"INTRODUCTION", "INSTRUCTIONS", "BEGIN TRAINING MISSION",
-                                     "FLY THE MAIN MISSION", "QUIT"};
+constexpr const char* kEntries[5] = {"INTRODUCTION", "INSTRUCTIONS", "BEGIN TRAINING MISSION", "FLY THE MAIN MISSION",
+                                     "QUIT"};
 
 void console_frame(Canvas& c) {
     c.frame_rect(0, 0, 320, 200, kCyan);
@@ -48,7 +48,8 @@ Canvas menu_base(bool lit) {
         chrome_title(glow, 160, title_y, "VORTH", 2);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < kWidth; ++x)
-                if (glow.get(x, y)) c.set(x, y, glow.get(x, y) == kMagenta ? kMagenta : Paint::dither(kBlack, kMagenta, 4).at(x, y));
+                if (glow.get(x, y))
+                    c.set(x, y, glow.get(x, y) == kMagenta ? kMagenta : Paint::dither(kBlack, kMagenta, 4).at(x, y));
     }
     academy_crest(c, 42, 27, 11);
     academy_crest(c, 278, 27, 11);

@@ -49,8 +49,7 @@ void panel_probe(Canvas& c, int x, int y, int picture) {
         const int wx = side ? x + 19 : x;
         c.fill_rect(wx, y + 5, 9, 7, Paint::solid(kMagenta));
         for (int gx = 0; gx < 9; gx += 2)
-            for (int gy = 0; gy < 7; gy += 2)
-                c.set(wx + gx + (picture ^ side), y + 5 + gy, kCyan);
+            for (int gy = 0; gy < 7; gy += 2) c.set(wx + gx + (picture ^ side), y + 5 + gy, kCyan);
         c.frame_rect(wx, y + 5, 9, 7, kCyan);
     }
     c.hline(x + 9, x + 18, y + 8, kWhite);
@@ -65,19 +64,21 @@ void panel_probe(Canvas& c, int x, int y, int picture) {
 void raider(Canvas& c, int x, int y, int picture) {
     // A spinning raider: four hooked blades round a white core; the blades turn between the pictures.
     if (picture == 0)
-        pixel_map(c, x, y, {"............mm..............", "...........mmw..............", "..........mmww..............",
-                            ".........mmwww.........mm...", "..m......mmww........mmmw...", "..mmm....mwww......mmmww....",
-                            "...mmmm.mmwwwwwwmmmmmww.....", "....mmwwwwcccccwwwmmw.......", "......wwwcwwwwwcwww.........",
-                            ".....mmwwwcccccwwwm.........", "....mmmmmwwwwwwmmmmmm......", "...mmww.....wwww...mmmmmm...",
-                            "..mww.......wwwm........mm..", "............wwmm............", "............wmm.............",
-                            "............mm.............."});
+        pixel_map(c, x, y,
+                  {"............mm..............", "...........mmw..............", "..........mmww..............",
+                   ".........mmwww.........mm...", "..m......mmww........mmmw...", "..mmm....mwww......mmmww....",
+                   "...mmmm.mmwwwwwwmmmmmww.....", "....mmwwwwcccccwwwmmw.......", "......wwwcwwwwwcwww.........",
+                   ".....mmwwwcccccwwwm.........", "....mmmmmwwwwwwmmmmmm......", "...mmww.....wwww...mmmmmm...",
+                   "..mww.......wwwm........mm..", "............wwmm............", "............wmm.............",
+                   "............mm.............."});
     else
-        pixel_map(c, x, y, {"...mm.................mmm...", "....mmw.............mmw.....", ".....mmww..........mww......",
-                            "......mmww........mmww......", ".......mwwww....wwwww.......", "........mwwwwwwwwwm.........",
-                            ".........wwcccccwwm.........", "........wwcwwwwwcww.........", "........wwcwwwwwcwww........",
-                            ".........mwcccccww..........", ".........mwwwwwwwwwm........", ".......wwwww....wwwwm.......",
-                            "......wwmm........wwmm......", ".....wwm...........wwmm.....", "....wmm.............wmm.....",
-                            "...mmm................mm...."});
+        pixel_map(c, x, y,
+                  {"...mm.................mmm...", "....mmw.............mmw.....", ".....mmww..........mww......",
+                   "......mmww........mmww......", ".......mwwww....wwwww.......", "........mwwwwwwwwwm.........",
+                   ".........wwcccccwwm.........", "........wwcwwwwwcww.........", "........wwcwwwwwcwww........",
+                   ".........mwcccccww..........", ".........mwwwwwwwwwm........", ".......wwwww....wwwwm.......",
+                   "......wwmm........wwmm......", ".....wwm...........wwmm.....", "....wmm.............wmm.....",
+                   "...mmm................mm...."});
     c.set(x + 13, y + 8, kMagenta);
     c.set(x + 14, y + 8, kMagenta);
 }
@@ -101,7 +102,8 @@ void target_mask(Canvas& c, int x, int y) {
             looks.blit_transparent(one, 0, 0, 32, 16, 0, 0);
         }
     for (int row = 0; row < 16; ++row)
-        for (int column = 0; column < 32; ++column) c.set(x + column, y + row, looks.get(column, row) ? kBlack : kWhite);
+        for (int column = 0; column < 32; ++column)
+            c.set(x + column, y + row, looks.get(column, row) ? kBlack : kWhite);
 }
 
 void explosion(Canvas& c, int x, int y, int frame) {
@@ -218,22 +220,22 @@ void steering(Canvas& c, int x, int y, Steering direction) {
     c.fill_rect(x, y, 20, 12, Paint::solid(kBlack));
     switch (direction) {
         case kSteerVertical:
-            pixel_map(c, x, y, {"..........w.........", ".........www........", "........wwwww.......",
-                                ".......ccwwwcc......", "..........w.........", "..........w.........",
-                                "..........w.........", "..........w.........", ".......ccwwwcc......",
-                                "........wwwww.......", ".........www........", "..........w........."});
+            pixel_map(c, x, y,
+                      {"..........w.........", ".........www........", "........wwwww.......", ".......ccwwwcc......",
+                       "..........w.........", "..........w.........", "..........w.........", "..........w.........",
+                       ".......ccwwwcc......", "........wwwww.......", ".........www........", "..........w........."});
             break;
         case kSteerToLeft:
-            pixel_map(c, x, y, {"....................", "......c.............", ".....wc.............",
-                                "....wwc.............", "...wwwwwwwwwwwwww...", "..wwwwwwwwwwwwwww...",
-                                "...wwwwwwwwwwwwww...", "....wwc.............", ".....wc.............",
-                                "......c.............", "....................", "...................."});
+            pixel_map(c, x, y,
+                      {"....................", "......c.............", ".....wc.............", "....wwc.............",
+                       "...wwwwwwwwwwwwww...", "..wwwwwwwwwwwwwww...", "...wwwwwwwwwwwwww...", "....wwc.............",
+                       ".....wc.............", "......c.............", "....................", "...................."});
             break;
         case kSteerToRight:
-            pixel_map(c, x, y, {"....................", ".............c......", ".............cw.....",
-                                ".............cww....", "...wwwwwwwwwwwwww...", "...wwwwwwwwwwwwwww..",
-                                "...wwwwwwwwwwwwww...", ".............cww....", ".............cw.....",
-                                ".............c......", "....................", "...................."});
+            pixel_map(c, x, y,
+                      {"....................", ".............c......", ".............cw.....", ".............cww....",
+                       "...wwwwwwwwwwwwww...", "...wwwwwwwwwwwwwww..", "...wwwwwwwwwwwwww...", ".............cww....",
+                       ".............cw.....", ".............c......", "....................", "...................."});
             break;
     }
     c.hline(x + 2, x + 17, y + 11, kMagenta);
@@ -244,9 +246,18 @@ void type_panel(Canvas& c, int x, int y, PanelKind kind) {
     const char* word = "STANDBY";
     uint8_t colour = kMagenta;
     switch (kind) {
-        case kPanelStandardTarget: word = "STANDARD"; colour = kCyan; break;
-        case kPanelAggressiveTarget: word = "AGGRESSOR"; colour = kWhite; break;
-        case kPanelLandingGrid: word = "LANDING"; colour = kWhite; break;
+        case kPanelStandardTarget:
+            word = "STANDARD";
+            colour = kCyan;
+            break;
+        case kPanelAggressiveTarget:
+            word = "AGGRESSOR";
+            colour = kWhite;
+            break;
+        case kPanelLandingGrid:
+            word = "LANDING";
+            colour = kWhite;
+            break;
         case kPanelIdle: break;
     }
     const int w = text_width(word) - 1;  // the last glyph's spacing column stays dark anyway

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <numeric>
 
-#include "services/png_io.h"
-#include "platform/machine.h"
-
 #include "graphics/graphics.h"
 #include "picture/picture.h"
+#include "platform/machine.h"
+#include "services/png_io.h"
 
 namespace vorth::art {
 

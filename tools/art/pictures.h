@@ -31,8 +31,8 @@ struct PictureRecipe {
 Canvas draw_title_screen(const PictureSet& done);  // kq_scr
 Canvas draw_title_sheet(const PictureSet& done);   // kq_shp
 // Menu (menu_art.cpp).
-Canvas draw_menu_first(const PictureSet& done);    // menu1
-Canvas draw_menu(const PictureSet& done);          // menu2
+Canvas draw_menu_first(const PictureSet& done);  // menu1
+Canvas draw_menu(const PictureSet& done);        // menu2
 // Training mission (cockpit_art.cpp, sheet_art.cpp, scenery_art.cpp).
 Canvas draw_cockpit(const PictureSet& done);       // spacein
 Canvas draw_sprite_sheet(const PictureSet& done);  // shps
@@ -51,11 +51,21 @@ Canvas draw_instructions(const PictureSet& done);  // inst
 
 // Every picture, in an order in which each one's sources come first.
 inline constexpr PictureRecipe kRecipes[] = {
-    {"kq_scr", draw_title_screen},      {"kq_shp", draw_title_sheet},    {"menu1", draw_menu_first},
-    {"menu2", draw_menu},               {"vrtbase", draw_base_a},        {"vb2", draw_base_b},
-    {"spacein", draw_cockpit},          {"shps", draw_sprite_sheet},     {"bkg", draw_scenery_a},
-    {"bkg2", draw_scenery_b},           {"teskvrth", draw_intro_background}, {"vorthin", draw_intro_sheet},
-    {"ctext", draw_crawl_frame},        {"text1", draw_story_page1},     {"text2", draw_story_page2},
+    {"kq_scr", draw_title_screen},
+    {"kq_shp", draw_title_sheet},
+    {"menu1", draw_menu_first},
+    {"menu2", draw_menu},
+    {"vrtbase", draw_base_a},
+    {"vb2", draw_base_b},
+    {"spacein", draw_cockpit},
+    {"shps", draw_sprite_sheet},
+    {"bkg", draw_scenery_a},
+    {"bkg2", draw_scenery_b},
+    {"teskvrth", draw_intro_background},
+    {"vorthin", draw_intro_sheet},
+    {"ctext", draw_crawl_frame},
+    {"text1", draw_story_page1},
+    {"text2", draw_story_page2},
     {"inst", draw_instructions},
 };
 

@@ -201,8 +201,10 @@ void approach_path(Canvas& c, bool second) {
                 bool inside_other = false;
                 for (size_t j = 0; j + 1 < std::size(kPath); ++j) {
                     if (j == i) continue;
-                    const int ax = std::min(kPath[j][0], kPath[j + 1][0]) - 5, bx = std::max(kPath[j][0], kPath[j + 1][0]) + 5;
-                    const int ay = std::min(kPath[j][1], kPath[j + 1][1]) - 5, by = std::max(kPath[j][1], kPath[j + 1][1]) + 5;
+                    const int ax = std::min(kPath[j][0], kPath[j + 1][0]) - 5,
+                              bx = std::max(kPath[j][0], kPath[j + 1][0]) + 5;
+                    const int ay = std::min(kPath[j][1], kPath[j + 1][1]) - 5,
+                              by = std::max(kPath[j][1], kPath[j + 1][1]) + 5;
                     if (x > ax && x < bx && y > ay && y < by) inside_other = true;
                 }
                 if (!inside_other) c.set(x, y, kCyan);

@@ -17,8 +17,12 @@ namespace {
 // A small craft seen from above, nose up, scaled by `size` (1..5), centred on (cx, cy).
 void craft_from_above(Canvas& c, int cx, int cy, int size, const Paint& paint) {
     const int w = 3 + size, h = 2 + size;
-    c.fill_polygon({{cx, cy - h}, {cx + w, cy + h / 2 + 1}, {cx + 1, cy + h / 3}, {cx, cy + h / 2 + 1},
-                    {cx - 1, cy + h / 3}, {cx - w, cy + h / 2 + 1}},
+    c.fill_polygon({{cx, cy - h},
+                    {cx + w, cy + h / 2 + 1},
+                    {cx + 1, cy + h / 3},
+                    {cx, cy + h / 2 + 1},
+                    {cx - 1, cy + h / 3},
+                    {cx - w, cy + h / 2 + 1}},
                    paint);
 }
 
@@ -67,8 +71,7 @@ Canvas draw_sprite_sheet(const PictureSet& done) {
         warning_bar(c, kWarningLeftFrames[f].x, kWarningLeftFrames[f].y, f == 0);
         warning_bar(c, kWarningRightFrames[f].x, kWarningRightFrames[f].y, f == 0);
     }
-    for (int level = 0; level < 4; ++level)
-        shield_gauge(c, kShieldLevels[level].x, kShieldLevels[level].y, level);
+    for (int level = 0; level < 4; ++level) shield_gauge(c, kShieldLevels[level].x, kShieldLevels[level].y, level);
     terminated_sign(c, kTerminated.x, kTerminated.y);
     // Row 80: lights, the contact monitor and the grid; then the laser and the panels.
     blink_light(c, kBlinkFrames[0].x, kBlinkFrames[0].y, true);

@@ -104,40 +104,42 @@ Canvas draw_crawl_frame(const PictureSet&) {
 
 Canvas draw_story_page1(const PictureSet&) {
     Canvas c;
-    story_lines(c, 4, {
-        "The Vedivar system lies far out on",
-        "the Rim, where the trade lanes end",
-        "and the long dark begins.",
-        "",
-        "For a hundred years its colonies",
-        "have been guarded by the pilots of",
-        "the Vorth Academy, a ring station",
-        "in high orbit over Vedivar Prime.",
-        "",
-        "Now the raiders are back. Their",
-        "spinning blade ships have been seen",
-        "near the outer moons, and the fleet",
-        "needs every pilot it can find.",
-        "",
-        "You have just come aboard as a",
-        "cadet. Before you may fly with the",
-        "fleet, you must pass the training",
-        "mission on the Academy's range.",
-    });
+    story_lines(c, 4,
+                {
+                    "The Vedivar system lies far out on",
+                    "the Rim, where the trade lanes end",
+                    "and the long dark begins.",
+                    "",
+                    "For a hundred years its colonies",
+                    "have been guarded by the pilots of",
+                    "the Vorth Academy, a ring station",
+                    "in high orbit over Vedivar Prime.",
+                    "",
+                    "Now the raiders are back. Their",
+                    "spinning blade ships have been seen",
+                    "near the outer moons, and the fleet",
+                    "needs every pilot it can find.",
+                    "",
+                    "You have just come aboard as a",
+                    "cadet. Before you may fly with the",
+                    "fleet, you must pass the training",
+                    "mission on the Academy's range.",
+                });
     return c;
 }
 
 Canvas draw_story_page2(const PictureSet&) {
     Canvas c;
-    story_lines(c, 4, {
-        "Climb into the VT-1 trainer, clear",
-        "the range of three target drones",
-        "that shoot back, then bring the",
-        "craft home on the autolander grid.",
-        "",
-        "Pass, and the main mission is yours.",
-        "*Good luck, cadet.",
-    });
+    story_lines(c, 4,
+                {
+                    "Climb into the VT-1 trainer, clear",
+                    "the range of three target drones",
+                    "that shoot back, then bring the",
+                    "craft home on the autolander grid.",
+                    "",
+                    "Pass, and the main mission is yours.",
+                    "*Good luck, cadet.",
+                });
     // Row 74 stays dark: the crawl copies it upward once the page has run out.
     c.fill_rect(0, kPage2Rows - 1, kWidth, 1, Paint::solid(kBlack));
     heading(c, kHeadingSourceRow, "TRAINING MISSION", "YOUR FIRST FLIGHT");

@@ -75,8 +75,8 @@ void draw_gate(Canvas& c) {
                 c.set(x, y, Paint::dither(kBlack, kCyan, 5).at(x, y));
         }
     // Ribs across the band, one every 12 degrees or so: lines from the inner to the outer rail.
-    static constexpr int kRibs[][2] = {{-100, 60}, {-80, 80}, {-60, 100}, {-30, 120}, {30, 120},
-                                       {60, 100},  {80, 80},  {100, 60}};
+    static constexpr int kRibs[][2] = {{-100, 60}, {-80, 80}, {-60, 100}, {-30, 120},
+                                       {30, 120},  {60, 100}, {80, 80},   {100, 60}};
     for (const auto& rib : kRibs) {
         // Direction (dx, dy) from the gate centre; walk outward and mark band pixels.
         for (int s = 40; s < 160; ++s) {

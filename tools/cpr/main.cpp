@@ -1,8 +1,8 @@
 // main.cpp: vorth-cpr, the picture tool: decodes, encodes and describes compressed picture files with the
 // game's own codec, run on an emulated PC.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -182,8 +182,7 @@ bool read_picture(const std::string& path, std::vector<uint8_t>& image, std::str
     const auto bytes = read_bounded_file(path, kLongestPngBytes, ": not a picture", error);
     if (!bytes) return false;
     TemporaryFile temporary;
-    if (temporary.path().empty() ||
-        !write_whole_file(temporary.path().string(), bytes->data(), bytes->size(), error)) {
+    if (temporary.path().empty() || !write_whole_file(temporary.path().string(), bytes->data(), bytes->size(), error)) {
         if (error.empty()) error = "cannot make a temporary file for standard input" + reason();
         return false;
     }
@@ -228,12 +227,13 @@ int decode(const Options& options) {
     loaded.insert(loaded.end(), 2, 0);
     run_on_machine(machine, [&] { uncompress(loaded.data(), loaded.size(), image.data()); });
     image.resize(kCgaImageBytes);
-    const bool written = options.raw ? write_whole_file(out, image.data(), image.size(), error)
-                                     : write_picture(out, image, error);
+    const bool written =
+        options.raw ? write_whole_file(out, image.data(), image.size(), error) : write_picture(out, image, error);
     if (!written) return input_error(error);
     const auto analysis = vorth::cpr::analyse_stream(*stream);
-    if (analysis.damage) return input_error(in + " is damaged: " + analysis.damage.value() + "; " + out +
-                                            " shows what the game would decode");
+    if (analysis.damage)
+        return input_error(in + " is damaged: " + analysis.damage.value() + "; " + out +
+                           " shows what the game would decode");
     if (options.stats)
         std::fprintf(report_stream(options), "%s: %zu bytes -> %s\n", in.c_str(), stream->size(), out.c_str());
     return kExitOk;
@@ -254,8 +254,7 @@ int encode(const Options& options) {
         auto bytes = read_bounded_file(in, kCgaImageBytes, "; a raw CGA image is 16384 bytes", error);
         if (!bytes) return input_error(error);
         if (bytes->size() != kCgaImageBytes)
-            return input_error(in + " is " + std::to_string(bytes->size()) +
-                               " bytes; a raw CGA image is 16384 bytes");
+            return input_error(in + " is " + std::to_string(bytes->size()) + " bytes; a raw CGA image is 16384 bytes");
         image = std::move(*bytes);
     } else if (!read_picture(in, image, error)) {
         return input_error(error);
@@ -283,8 +282,8 @@ std::string position_range(const vorth::cpr::StreamOperation& op) {
     const int32_t first = std::min(op.first_position, 15999);
     const int32_t last = std::min(op.first_position + op.positions - 1, 15999);
     if (op.first_position >= 16000) return "past the end";
-    return std::to_string(first) + ".." + std::to_string(last) + " (" + vorth::cpr::describe_position(first) +
-           " .. " + vorth::cpr::describe_position(last) + ")";
+    return std::to_string(first) + ".." + std::to_string(last) + " (" + vorth::cpr::describe_position(first) + " .. " +
+           vorth::cpr::describe_position(last) + ")";
 }
 
 int info(const Options& options) {
@@ -297,10 +296,10 @@ int info(const Options& options) {
         std::printf("%s: %zu bytes, %zu operations\n\n", in.c_str(), stream->size(), analysis.operations.size());
         std::printf("%8s  %-13s  %5s  %2s  %s\n", "offset", "kind", "n", "L", "positions");
         for (const auto& op : analysis.operations) {
-            const bool has_count = op.kind != vorth::cpr::OperationKind::end &&
-                                   op.kind != vorth::cpr::OperationKind::illegal;
-            const bool repeat = op.kind == vorth::cpr::OperationKind::repeat ||
-                                op.kind == vorth::cpr::OperationKind::long_repeat;
+            const bool has_count =
+                op.kind != vorth::cpr::OperationKind::end && op.kind != vorth::cpr::OperationKind::illegal;
+            const bool repeat =
+                op.kind == vorth::cpr::OperationKind::repeat || op.kind == vorth::cpr::OperationKind::long_repeat;
             std::printf("%8zu  %-13s  %5s  %2s  %s\n", op.offset, vorth::cpr::kind_name(op.kind),
                         has_count ? std::to_string(op.count).c_str() : "",
                         repeat ? std::to_string(op.block_length).c_str() : "", position_range(op).c_str());
@@ -376,21 +375,19 @@ int main(int argc, char** argv) {
     } catch (const CLI::RequiredError&) {
         // No command: the first word that is not an option is an unknown one.
         for (int i = 1; i < argc; ++i)
-            if (argv[i][0] != '-') return usage_error(std::string("unknown command ") + argv[i] + " (decode, encode or info)");
+            if (argv[i][0] != '-')
+                return usage_error(std::string("unknown command ") + argv[i] + " (decode, encode or info)");
         return usage_error("no command given (decode, encode or info)");
     } catch (const CLI::ArgumentMismatch& error) {
         return usage_error(std::string(error.what()).substr(0, std::string(error.what()).find(':')) + " needs a value");
     } catch (const CLI::ExtrasError& error) {
         const std::string what = error.what();
         return usage_error("unknown option or argument" + what.substr(what.find(':')));
-    } catch (const CLI::ParseError& error) {
-        return usage_error(error.what());
-    }
+    } catch (const CLI::ParseError& error) { return usage_error(error.what()); }
     const size_t wanted = options.command == "info" ? 1 : 2;
     if (options.files.size() != wanted)
         return usage_error(options.command + " takes " + (wanted == 1 ? "one file" : "two files"));
-    if (max_block->count() && options.command != "encode")
-        return usage_error("--max-block is an option of encode");
+    if (max_block->count() && options.command != "encode") return usage_error("--max-block is an option of encode");
     if (options.raw && options.command == "info") return usage_error("--raw is an option of decode and encode");
     if (options.command == "decode") return decode(options);
     if (options.command == "encode") return encode(options);

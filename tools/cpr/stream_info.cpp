@@ -80,8 +80,8 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
             if (stream.size() - at < count_bytes) {
                 op.stream_bytes = stream.size() - op.offset;
                 result.operations.push_back(op);
-                result.damage = std::string("the stream ends inside the count of the ") + kind_name(op.kind) +
-                                " at " + where;
+                result.damage =
+                    std::string("the stream ends inside the count of the ") + kind_name(op.kind) + " at " + where;
                 at = stream.size();
                 ended = true;
                 break;

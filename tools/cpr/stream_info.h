@@ -18,20 +18,20 @@ constexpr int kOperationKinds = 7;
 const char* kind_name(OperationKind kind);
 
 struct StreamOperation {
-    size_t offset = 0;          // of the operation byte
-    uint8_t code = 0;           // the operation byte
+    size_t offset = 0;  // of the operation byte
+    uint8_t code = 0;   // the operation byte
     OperationKind kind = OperationKind::end;
-    int32_t count = 0;          // n: data bytes of a literal, copies of a repeat
-    int32_t block_length = 0;   // L of a repeat
-    int32_t first_position = 0; // the first position it describes
-    int32_t positions = 0;      // how many positions it describes (n, or n x L)
-    size_t stream_bytes = 0;    // its length in the stream
+    int32_t count = 0;           // n: data bytes of a literal, copies of a repeat
+    int32_t block_length = 0;    // L of a repeat
+    int32_t first_position = 0;  // the first position it describes
+    int32_t positions = 0;       // how many positions it describes (n, or n x L)
+    size_t stream_bytes = 0;     // its length in the stream
 };
 
 struct StreamAnalysis {
     std::vector<StreamOperation> operations;  // every operation the decoder reads, the last one included
-    int32_t positions = 0;        // positions described by the operations read
-    size_t stop_offset = 0;       // the stream offset at which the decoder stops reading
+    int32_t positions = 0;                    // positions described by the operations read
+    size_t stop_offset = 0;                   // the stream offset at which the decoder stops reading
     // How the stream goes wrong, when it does: an illegal operation, an operation cut short by the end of
     // the stream, or a picture left incomplete. The game still shows what was decoded up to there.
     std::optional<std::string> damage;
