@@ -42,7 +42,7 @@ EM_JS(int, page_take_event, (), { return vorthPage.takeEvent(); });
 // Gives the worker back to the browser for `ms` milliseconds, or until a key event arrives (1), or while
 // the tab is hidden. Wall time while hidden is not the program's: the host treats it as a hold-up. The page
 // calls the wake-up itself, from its timer or event: no promise is settled on the way.
-EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep((wakeUp) = > vorthPage.sleep(ms, wakeUp)); });
+EM_JS(int, page_sleep, (int ms), { return Asyncify.handleSleep(function(wakeUp) { vorthPage.sleep(ms, wakeUp); }); });
 // Shows "click to start" (or that the session has ended) and waits for the click or key that starts one.
 EM_ASYNC_JS(void, page_wait_for_start, (int session_ended), { await vorthPage.waitForStart(session_ended); });
 // Puts rows [first, end) of the width x height RGBA picture on the canvas (the rest is unchanged).
@@ -97,7 +97,7 @@ EM_ASYNC_JS(int, page_fetch_key_script, (double bound, char** text, int* size), 
     HEAPU8[pointer + bytes.length] = 0;
     HEAPU32[text >> 2] = pointer;
     HEAP32[size >> 2] = bytes.length;
-    return got.bytes ? 1 : got.unreadable != = undefined ? 2 : 3;
+    return got.bytes ? 1 : got.unreadable != null ? 2 : 3;
 });
 // The page's overlay says why nothing is played, in place of "click to start".
 EM_JS(void, page_refuse, (const char* text), { vorthPage.refuse(UTF8ToString(text)); });
