@@ -351,15 +351,26 @@ std::filesystem::path Machine::resolve_file(std::string_view bare) const {
 
 namespace {
 
-std::optional<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path) {
-    std::FILE* handle = open_regular_file(path);
-    if (!handle) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, handle)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(handle);
-    return bytes;
+// A file as it is now, for files_before: its bytes, none when there is no regular file of that name, or
+// `too_large` (and no bytes) past kMostKeptFileBytes: a 1 GiB file in the program's place costs no memory.
+FileBefore file_as_it_is(const std::filesystem::path& path, std::string name) {
+    FileBefore file{std::move(name), std::nullopt, false};
+    std::string bytes, reason;
+    switch (read_regular_file(path, kMostKeptFileBytes, bytes, reason)) {
+        case FileRead::done: file.bytes.emplace(bytes.begin(), bytes.end()); break;
+        case FileRead::too_large: file.too_large = true; break;
+        case FileRead::absent:
+        case FileRead::not_regular:
+        case FileRead::failed: break;
+    }
+    return file;
+}
+
+// DOS refuses to create a file over one marked read-only: a regular file here with no write permission
+// for anyone (the name itself, not what a link there points to).
+bool read_only_file(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
 // Replaces a file of the directory whole, as a program's write does. False with the reason.
@@ -381,11 +392,17 @@ const std::vector<uint8_t>* Machine::replay_view(const std::string& name, bool& 
             exists = true;
             return &bytes;
         }
+    // A file too large to keep is read as the directory has it now.
+    if (const FileBefore* before = before_entry(name); before && !before->too_large) {
+        exists = before->bytes.has_value();
+        return exists ? &*before->bytes : &kAbsent;
+    }
+    return nullptr;
+}
+
+const FileBefore* Machine::before_entry(std::string_view name) const {
     for (const FileBefore& before : files_before_)
-        if (same_name_in_any_case(before.name, name)) {
-            exists = before.bytes.has_value();
-            return exists ? &*before.bytes : &kAbsent;
-        }
+        if (same_name_in_any_case(before.name, name)) return &before;
     return nullptr;
 }
 
@@ -400,7 +417,7 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
     if (replaying_) {
         bool exists = false;
         const std::vector<uint8_t>* seen = replay_view(std::string(bare), exists);
-        if (seen) {
+        if (seen || (writing && before_entry(bare))) {
             if (!writing && !exists) return nullptr;
             auto* file = new PcFile;
             file->memory = true;
@@ -408,8 +425,8 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
             // The name the run wrote it under: the first write's (the files_before entry's) or the replay's.
             for (const auto& [written, bytes] : replay_files_)
                 if (same_name_in_any_case(written, bare)) file->name = written;
-            for (const FileBefore& before : files_before_)
-                if (file->name.empty() && same_name_in_any_case(before.name, bare)) file->name = before.name;
+            if (const FileBefore* before = before_entry(bare); file->name.empty() && before) file->name = before->name;
+            if (writing) replay_opened_.insert(file->name);
             if (!writing) file->bytes = *seen;
             files_.insert(file);
             return file;
@@ -421,10 +438,14 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
     const std::filesystem::path path = resolve_file(bare);
     std::optional<FileBefore> before;
     if (writing && !replaying_) {
+        if (read_only_file(path)) {
+            host_->file_not_created(*this, bare, std::strerror(EACCES));
+            return nullptr;
+        }
         const std::string on_disk = path.filename().string();
         bool known = false;
         for (const FileBefore& entry : files_before_) known = known || entry.name == on_disk;
-        if (!known) before = FileBefore{on_disk, read_whole_file(path)};
+        if (!known) before = file_as_it_is(path, on_disk);
     }
     auto file = std::make_unique<PcFile>();
     file->name = std::string(bare);
@@ -532,18 +553,20 @@ long Machine::file_length(PcFile* file) {
 
 void Machine::set_replaying(bool on) {
     replaying_ = on;
+    replay_opened_.clear();
     if (on) replay_files_.clear();
 }
 
-bool Machine::settle_files(std::string& error) {
+bool Machine::settle_files(std::string& error, bool written_only) {
     error.clear();
     for (const FileBefore& before : files_before_) {
         const auto replayed = replay_files_.find(before.name);
+        if (replayed == replay_files_.end() && (written_only || before.too_large)) continue;
         const std::optional<std::vector<uint8_t>>& target =
             replayed != replay_files_.end() ? std::optional<std::vector<uint8_t>>(replayed->second) : before.bytes;
         const std::filesystem::path path = config_.directory / before.name;
-        const std::optional<std::vector<uint8_t>> now = read_whole_file(path);
-        if (now == target) continue;
+        const FileBefore now = file_as_it_is(path, before.name);
+        if (!now.too_large && now.bytes == target) continue;
         std::error_code failure;
         std::string reason;
         const bool done = target ? write_whole_file(path, *target, reason) : std::filesystem::remove(path, failure);
@@ -551,8 +574,11 @@ bool Machine::settle_files(std::string& error) {
             error = "could not restore " + before.name + " in " + config_.directory.string() + ": " +
                     (target ? reason : failure.message());
     }
+    if (written_only)
+        std::erase_if(files_before_, [&](const FileBefore& before) { return !replay_opened_.count(before.name); });
     replaying_ = false;
     replay_files_.clear();
+    replay_opened_.clear();
     return error.empty();
 }
 

@@ -94,11 +94,17 @@ struct MachineStart {
     bool operator==(const MachineStart&) const = default;
 };
 
+// The most of a file's bytes that the machine keeps as they were before a run wrote it (a DOS program's
+// file is a few kilobytes; the kept run holds no more of one either).
+constexpr size_t kMostKeptFileBytes = size_t(1) << 20;
+
 // A file of the program's directory as it was before the current run first wrote it: its name there and
-// its bytes, or none when it did not exist.
+// its bytes, or none when it did not exist. A file larger than kMostKeptFileBytes is not read: its bytes
+// are unknown (`too_large`), and the file is left as it is where a rewind would put them back.
 struct FileBefore {
     std::string name;
     std::optional<std::vector<uint8_t>> bytes;
+    bool too_large = false;
 
     bool operator==(const FileBefore&) const = default;
 };
@@ -237,7 +243,10 @@ public:
     // replay gave it, or what it held before the run when the replay has not written it yet (a file that
     // did not exist then is removed). Only files whose bytes differ are touched. False with the reason
     // when one of them could not be written or removed (the others are still settled).
-    bool settle_files(std::string& error);
+    // A run kept elsewhere (a resume file) is not trusted with the directory: settled `written_only`, only
+    // the files the replay itself wrote and closed are written, nothing is removed, and the entries of
+    // files the replay never opened for writing are dropped from files_before().
+    bool settle_files(std::string& error, bool written_only = false);
 
     // ---- Called by the pc_* services; not for hosts ----
     void service_cost();
@@ -286,6 +295,7 @@ private:
     void reclaim();
     std::filesystem::path resolve_file(std::string_view bare) const;
     const std::vector<uint8_t>* replay_view(const std::string& name, bool& exists) const;
+    const FileBefore* before_entry(std::string_view name) const;
     void commit_memory_file(PcFile* file);
 
     MachineConfig config_;
@@ -328,6 +338,8 @@ private:
     bool replaying_ = false;
     // What a replay has written, by name in the directory.
     std::map<std::string, std::vector<uint8_t>> replay_files_;
+    // The names a replay has opened for writing (by files_before's names).
+    std::set<std::string> replay_opened_;
 };
 
 // The machine that pc.h calls reach: the one whose run is in progress.

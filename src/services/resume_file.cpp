@@ -20,7 +20,11 @@ constexpr uint32_t kFormat = 1;
 // Far more than any real run: a file claiming more is damaged.
 constexpr uint64_t kMostKeys = 10'000'000;
 constexpr uint64_t kMostFiles = 64;
-constexpr uint64_t kMostFileBytes = 1 << 20;
+// The machine keeps no more of a file than this: a file of a run can be no larger.
+constexpr uint64_t kMostFileBytes = kMostKeptFileBytes;
+// A run's start clock lies well within the clock's range (some 170 days), so that nothing that follows
+// it wraps.
+constexpr uint64_t kMostStartUnits = uint64_t(1) << 52;
 constexpr uint64_t kMostTextBytes = 256;
 constexpr size_t kMostResumeBytes = size_t(256) << 20;
 
@@ -39,7 +43,9 @@ public:
     void u16(uint16_t v) { little(v, 2); }
     void u32(uint32_t v) { little(v, 4); }
     void u64(uint64_t v) { little(v, 8); }
-    void bytes(const void* data, size_t size) { out_.append(static_cast<const char*>(data), size); }
+    void bytes(const void* data, size_t size) {
+        if (size) out_.append(static_cast<const char*>(data), size);
+    }
     void text(std::string_view s) {
         u64(s.size());
         bytes(s.data(), s.size());
@@ -63,7 +69,8 @@ public:
     uint64_t u64() { return little(8); }
     bool bytes(void* data, size_t size) {
         if (!take(size)) return false;
-        std::memcpy(data, in_.data() + at_ - size, size);
+        // An empty file's bytes have no address to copy to.
+        if (size) std::memcpy(data, in_.data() + at_ - size, size);
         return true;
     }
     // A count that must be at most `most`, each counted item taking at least `each` bytes.
@@ -158,7 +165,8 @@ std::string encode_resume(const ResumePoint& point) {
     w.u64(point.start.files_before.size());
     for (const FileBefore& file : point.start.files_before) {
         w.text(file.name);
-        w.u8(file.bytes ? 1 : 0);
+        // 0: the file did not exist, 1: its bytes follow, 2: it was too large to keep (left as it is).
+        w.u8(file.bytes ? 1 : file.too_large ? 2 : 0);
         if (file.bytes) {
             w.u64(file.bytes->size());
             w.bytes(file.bytes->data(), file.bytes->size());
@@ -222,9 +230,15 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
             error = "damaged (a file name that is not a bare name)";
             return false;
         }
-        if (r.u8()) {
+        const uint8_t kept = r.u8();
+        if (kept == 1) {
             file.bytes.emplace(r.count(kMostFileBytes, 1), uint8_t(0));
             r.bytes(file.bytes->data(), file.bytes->size());
+        } else if (kept == 2) {
+            file.too_large = true;
+        } else if (kept != 0) {
+            error = "damaged";
+            return false;
         }
     }
     p.keys.resize(r.count(kMostKeys, 10));
@@ -239,8 +253,17 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
     p.moment = r.u64();
     p.display_fingerprint = r.u64();
     if (!r.ok() || !r.at_end() || !ordered || p.moment < m.clock_units || p.moment < previous ||
-        p.start.start_hundredths >= 24u * 360000u || m.display.mode > 6) {
+        p.start.start_hundredths >= 24u * 360000u || m.display.mode > 6 || m.ticks >= kTicksPerDay) {
         error = "damaged";
+        return false;
+    }
+    // Going through the run again takes time of its own: a run kept far longer than any is refused.
+    if (m.clock_units > kMostStartUnits) {
+        error = "damaged (a clock beyond any run's)";
+        return false;
+    }
+    if (p.moment - m.clock_units > kMostResumeRunUnits) {
+        error = "of a run longer than " + std::to_string(kMostResumeRunSeconds / 3600) + " hours";
         return false;
     }
     point = std::move(p);
@@ -249,8 +272,19 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
 
 bool write_resume_file(const fs::path& directory, const ResumePoint& point, std::string& error) {
     // Written beside it and renamed over it, never through a link planted in its place: a resume file is
-    // always whole, and a full disk leaves the old one.
-    return replace_file(resume_path(directory), encode_resume(point), error);
+    // always whole.
+    const uint64_t length = point.moment - std::min(point.moment, point.start.machine.clock_units);
+    if (length > kMostResumeRunUnits)
+        error = "the run is longer than " + std::to_string(kMostResumeRunSeconds / 3600) + " hours";
+    else if (replace_file(resume_path(directory), encode_resume(point), error))
+        return true;
+    // The run kept before is older than this one: the next start must not go back to it.
+    std::error_code failure;
+    if (fs::remove(resume_path(directory), failure))
+        error += " (the run kept before is removed)";
+    else if (failure)
+        error += " (the run kept before could not be removed either: " + failure.message() + ")";
+    return false;
 }
 
 std::string set_resume_file_aside(const fs::path& directory, const std::string& reason) {

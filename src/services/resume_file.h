@@ -19,6 +19,10 @@
 namespace vorth {
 
 inline constexpr std::string_view kResumeFileName = "vorth.resume";
+// The longest run kept: one longer takes too long to go through again at the next start (a day of
+// virtual time takes some seconds).
+inline constexpr uint64_t kMostResumeRunSeconds = 24 * 3600;
+inline constexpr uint64_t kMostResumeRunUnits = kMostResumeRunSeconds * kPitHz * kUnitsPerCycle;
 
 struct ResumePoint {
     std::string build;    // the program's version: another build may run the keys differently
@@ -40,6 +44,8 @@ std::string encode_resume(const ResumePoint& point);
 // file name is checked before use: a file name is a bare name of the directory.
 bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& error);
 
+// Writes the resume file whole, or not at all: a run that cannot be written (a full disk, a run longer
+// than kMostResumeRunSeconds) leaves no older run for the next start, whose file is removed.
 bool write_resume_file(const std::filesystem::path& directory, const ResumePoint& point, std::string& error);
 
 // The names of the runs: "batch 0" to "batch 2" for the runs of the batch loop, "run 0" to "run 3" for

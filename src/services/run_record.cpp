@@ -39,6 +39,7 @@ uint64_t display_fingerprint(const DisplayState& display) {
 
 void RunRecord::begin(Machine& machine) {
     begun_ = true;
+    kept_elsewhere_ = false;
     live_ = true;
     replaying_ = false;
     start_.machine = machine.start_state();
@@ -68,6 +69,7 @@ std::vector<RecordedKey> RunRecord::keys(const Machine& machine) const {
 }
 
 void RunRecord::replay_to(Machine& machine, uint64_t moment) {
+    kept_elsewhere_ = false;
     keys_ = keys(machine);
     start_ = start(machine);
     live_ = false;
@@ -88,9 +90,11 @@ void RunRecord::replay_to(Machine& machine, const RunStart& start, std::vector<R
     keys_ = std::move(keys);
     for (auto& frames : frames_) frames.clear();
     replay_to(machine, moment);
+    kept_elsewhere_ = true;
 }
 
 void RunRecord::look_at(Machine& machine, uint64_t moment) {
+    kept_elsewhere_ = false;
     keys_ = keys(machine);
     start_ = start(machine);
     live_ = false;
@@ -129,7 +133,9 @@ bool RunRecord::finish(Machine& machine) {
         machine.set_replaying(false);
         return true;
     }
-    machine.settle_files(settle_error_);
+    // A run kept elsewhere touches only the files its replay wrote.
+    machine.settle_files(settle_error_, kept_elsewhere_);
+    kept_elsewhere_ = false;
     // Played on from the moment: the machine's received keys are the run's again.
     live_ = playing_on_;
     return true;

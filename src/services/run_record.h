@@ -91,6 +91,8 @@ public:
     // returns true.
     void replay_to(Machine& machine, uint64_t moment);
     // The same for a run kept elsewhere (a resume file): the machine, between runs, takes the given start.
+    // Its list of files is taken for what the replay reads, but at the moment only the files the replay
+    // wrote are written, nothing is removed, and the files it never opened for writing leave the list.
     void replay_to(Machine& machine, const RunStart& start, std::vector<RecordedKey> keys, uint64_t moment);
     // As replay_to, but only to see the moment: the host stops the run when advance() or wait() says the
     // moment is reached, and the keys after it are kept for a later replay_to. The screens of the grid
@@ -149,6 +151,8 @@ private:
     std::string settle_error_;
     std::optional<uint64_t> expected_display_;
     bool mismatched_ = false;
+    // The replay under way is of a run kept elsewhere (a resume file), whose list of files is not trusted.
+    bool kept_elsewhere_ = false;
 
     // The screens of each grid, oldest first, and the next grid moment of each that the clock will pass.
     static constexpr int kGrids = 3;

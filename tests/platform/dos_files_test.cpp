@@ -134,6 +134,55 @@ TEST(DosFiles, AFileIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 2) << "no temporary file";
 }
 
+// As on DOS, a file marked read-only is not created over: the program's create fails and the host is told;
+// a file the run replaces is kept as it was only up to the machine's bound, so that a huge one costs no
+// memory (its bytes are then unknown, and a rewind leaves it as it is).
+TEST(DosFiles, AReadOnlyFileIsNotCreatedOverAndAHugeOneIsNotKept) {
+    struct Case {
+        const char* what;
+        uintmax_t size;
+        fs::perms mode;
+        bool created;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"read-only, holding data", 40, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false,
+         false},
+        {"read-only, empty", 0, fs::perms::owner_read, false, false},
+        {"writable by its group only", 40, fs::perms::owner_read | fs::perms::group_write, true, true},
+        {"larger than the machine keeps", vorth::kMostKeptFileBytes + 1, fs::perms::owner_all, true, false},
+        {"as large as it keeps", vorth::kMostKeptFileBytes, fs::perms::owner_all, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vorth::testing::TestMachine pc;
+        const fs::path file = pc.directory / "RUZ.001";
+        std::ofstream(file) << "";
+        fs::resize_file(file, c.size);
+        fs::permissions(file, c.mode);
+        bool opened = false;
+        pc.run([&] {
+            PcFile* out = pc_fopen("RUZ.001", "wb");
+            opened = out != nullptr;
+            if (out) pc_fwrite("new", 1, 3, out);
+            pc_fclose(out);
+        });
+        EXPECT_EQ(opened, c.created);
+        EXPECT_EQ(fs::file_size(file), c.created ? 3u : c.size);
+        EXPECT_EQ(pc.host.lost_files.size(), c.created ? 0u : 1u);
+        if (!c.created) {
+            EXPECT_EQ(pc.host.lost_files.at(0), "RUZ.001: Permission denied");
+            EXPECT_TRUE(pc.machine.files_before().empty());
+            continue;
+        }
+        ASSERT_EQ(pc.machine.files_before().size(), 1u);
+        const vorth::FileBefore& before = pc.machine.files_before()[0];
+        EXPECT_EQ(before.too_large, !c.kept);
+        EXPECT_EQ(before.bytes.has_value(), c.kept);
+        if (c.kept) { EXPECT_EQ(before.bytes->size(), c.size); }
+    }
+}
+
 TEST(RunLimit, ALimitBelowOneClockUnitStillStopsTheRun) {
     for (const double limit : {1e-9, 1e-12}) {
         SCOPED_TRACE(limit);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "services/game_directory.h"
+#include "support/small_disk.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -56,6 +57,12 @@ TEST(ResumeFile, RoundTripsAndRefusesEveryDamage) {
     early.moment = 200;
     EXPECT_FALSE(decode_resume(encode_resume(early), back, error));
 
+    // An empty file (a passed mission's RUZ.001) and one too large to keep come back as they went.
+    ResumePoint files = point;
+    files.start.files_before = {{"RUZ.001", std::vector<uint8_t>{}}, {"BIG.DAT", std::nullopt, true}};
+    ASSERT_TRUE(decode_resume(encode_resume(files), back, error)) << error;
+    EXPECT_EQ(back, files);
+
     // Every cut and every flipped byte is found.
     for (size_t at = 0; at < bytes.size(); at += 97) {
         std::string flipped = bytes;
@@ -63,6 +70,72 @@ TEST(ResumeFile, RoundTripsAndRefusesEveryDamage) {
         EXPECT_FALSE(decode_resume(flipped, back, error)) << at;
         EXPECT_FALSE(decode_resume(std::string_view(bytes).substr(0, at), back, error)) << at;
     }
+}
+
+// A kept run is outside input: one whose checksum is right but whose clock or moment lies beyond any run,
+// or that claims more than the machine keeps, is refused before anything is replayed.
+TEST(ResumeFile, ARunBeyondItsBoundsIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(ResumePoint&)> craft;
+        const char* says;
+    };
+    const uint64_t day = kMostResumeRunUnits;
+    const Case cases[] = {
+        {"a moment 2^62 units on", [](ResumePoint& p) { p.moment = uint64_t(1) << 62; }, "longer than 24 hours"},
+        {"a day and a unit long", [&](ResumePoint& p) { p.moment = p.start.machine.clock_units + day + 1; },
+         "longer than 24 hours"},
+        {"a clock that wraps",
+         [](ResumePoint& p) {
+             p.start.machine.clock_units = ~uint64_t(0) - 5;
+             p.keys.clear();
+             p.moment = ~uint64_t(0);
+         },
+         "a clock beyond any run's"},
+        {"ticks past midnight", [](ResumePoint& p) { p.start.machine.ticks = kTicksPerDay; }, "damaged"},
+        {"a file larger than the machine keeps",
+         [](ResumePoint& p) { p.start.files_before[1].bytes->resize(kMostKeptFileBytes + 1); }, "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResumePoint point = sample_point();
+        c.craft(point);
+        ResumePoint back;
+        std::string error;
+        EXPECT_FALSE(decode_resume(encode_resume(point), back, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    // A day long exactly is a run still.
+    ResumePoint longest = sample_point();
+    longest.moment = longest.start.machine.clock_units + day;
+    ResumePoint back;
+    std::string error;
+    EXPECT_TRUE(decode_resume(encode_resume(longest), back, error)) << error;
+}
+
+// A run that cannot be kept (a full disk, or far too long) leaves no older run for the next start.
+TEST(ResumeFile, AFailedWriteRemovesTheOlderRun) {
+    vorth::testing::SmallDisk disk(64);
+    VORTH_NEED_SMALL_DISK(disk);
+    ResumePoint point = sample_point();
+    std::string error;
+    ASSERT_TRUE(write_resume_file(disk.path(), point, error)) << error;
+    point.start.files_before[1].bytes->resize(200000, 7);
+    disk.fill();
+    EXPECT_FALSE(write_resume_file(disk.path(), point, error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_NE(error.find("the run kept before is removed"), std::string::npos) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 1)
+        << "only the disk's filler: nothing kept, no temporary file";
+
+    const fs::path directory = vorth::testing::fresh_directory("vorth-resume-long");
+    ASSERT_TRUE(write_resume_file(directory, sample_point(), error)) << error;
+    point = sample_point();
+    point.moment = point.start.machine.clock_units + kMostResumeRunUnits + 1;
+    EXPECT_FALSE(write_resume_file(directory, point, error));
+    EXPECT_NE(error.find("longer than 24 hours"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(directory));
+    fs::remove_all(directory);
 }
 
 TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {

@@ -335,4 +335,50 @@ TEST_F(RunRecordTest, ARewindTakesBackTheFilesOfTheFutureAndAReplayWritesNoneAga
     }
 }
 
+// A kept run's list of files is not trusted: taking up a run touches only the files its replay wrote.
+// Entries for files it never wrote are neither written, removed nor kept for a later rewind, whatever
+// they claim; the file the replay did write (the pass's RUZ.001) is written as the replay left it.
+TEST_F(RunRecordTest, ATakenUpRunTouchesOnlyTheFilesItsReplayWrote) {
+    const uint64_t after_pass = units_from_seconds(19.234);  // RUZ.001 written, the run not ended
+    ResumePoint point;
+    {
+        RewindHost host;
+        Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+        host.record.begin(machine);
+        host.play("0.5 key s\n" + pass_keys(0, 1000));
+        host.stop_at = after_pass;
+        ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+        point.start = host.record.start(machine);
+        point.keys = host.record.keys(machine);
+        point.moment = machine.now_units();
+        point.display_fingerprint = display_fingerprint(machine.display_state());
+    }
+    ASSERT_EQ(point.start.files_before.size(), 1u);
+    ASSERT_EQ(point.start.files_before[0].name, "RUZ.001");
+    // What a crafted file may claim besides: a player's file that "did not exist" (a replay would remove
+    // it), one that "held" 7 bytes (it would be written), and names the replay never writes.
+    std::ofstream(play_directory / "letter.txt") << "the player's";
+    std::ofstream(play_directory / "notes.txt") << "also the player's";
+    point.start.files_before.push_back({"letter.txt", std::nullopt});
+    point.start.files_before.push_back({"notes.txt", std::vector<uint8_t>(7, 'x')});
+    point.start.files_before.push_back({"new.dat", std::vector<uint8_t>(1 << 20, 'y')});
+    std::string error;
+    ASSERT_TRUE(decode_resume(encode_resume(point), point, error)) << error;
+    fs::remove(play_directory / "RUZ.001");
+
+    RewindHost host;
+    Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+    host.record.replay_to(machine, point.start, point.keys, point.moment);
+    host.record.expect_display(point.display_fingerprint);
+    host.stop_at_moment = true;
+    ASSERT_EQ(machine.run([] { return vorth::main(3); }), kStopped);
+    ASSERT_FALSE(host.record.mismatched());
+    EXPECT_EQ(read_text(play_directory / "letter.txt"), "the player's");
+    EXPECT_EQ(read_text(play_directory / "notes.txt"), "also the player's");
+    EXPECT_FALSE(fs::exists(play_directory / "new.dat"));
+    EXPECT_TRUE(fs::exists(play_directory / "RUZ.001")) << "the replay's own write";
+    ASSERT_EQ(machine.files_before().size(), 1u) << "only the replay's own file stays for a rewind";
+    EXPECT_EQ(machine.files_before()[0].name, "RUZ.001");
+}
+
 }  // namespace
