@@ -3,6 +3,7 @@
 #include "services/settings.h"
 
 #include <ini.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <charconv>
@@ -103,10 +104,13 @@ const Field kFields[] = {
 // A settings file is a few lines: only this much of a larger one is read (and it is never written back).
 constexpr size_t kMostBytes = 64 * 1024;
 
+// The blanks, as inih (isspace) has them.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
 }
 
 // The file's first kMostBytes; `larger` says whether there was more. Nothing when it cannot be read.
@@ -124,6 +128,31 @@ std::optional<std::string> read_bounded(const fs::path& file, bool& larger) {
     return text;
 }
 
+constexpr size_t kFieldCount = std::size(kFields);
+
+// Where the settings live in a file, as the reader found them, for the writer: the line (from 0) that
+// sets each setting, the last that counts, and the last line of its section.
+struct Layout {
+    std::optional<size_t> setting_line[kFieldCount];
+    std::optional<size_t> section_end[kFieldCount];
+};
+
+// The name a section header gives, as inih reads it: after the [, up to the ] (which an inline comment
+// would hide). Nothing when the line is no header.
+std::optional<std::string> header_section(std::string_view line) {
+    if (line.empty() || line[0] != '[') return std::nullopt;
+    bool was_space = false;
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == ']') return std::string(line.substr(1, i - 1));
+        if (was_space && line[i] == ';') break;
+        was_space = std::isspace(static_cast<unsigned char>(line[i])) != 0;
+    }
+    return std::nullopt;
+}
+
+// A section's name is matched without case and without the blanks inside its brackets.
+std::string section_key(std::string_view section) { return lower(trimmed(section)); }
+
 struct Reading {
     std::string_view rest;  // what inih has not been given yet
     std::string name;       // the file as shown in warnings
@@ -132,6 +161,15 @@ struct Reading {
     std::string text;  // that line, trimmed
     WindowSettings settings;
     std::vector<std::string>* warnings = nullptr;
+    Layout* layout = nullptr;
+    std::string section;  // the section the current line is in, as inih has it
+
+    // The current line belongs to `section` (a header, or a setting in it).
+    void in_section(const std::string& in) {
+        if (!layout) return;
+        for (size_t i = 0; i < kFieldCount; ++i)
+            if (section_key(in) == kFields[i].section) layout->section_end[i] = size_t(line - 1);
+    }
 
     void warn(int at, const std::string& message) {
         if (warnings) warnings->push_back(name + ":" + std::to_string(at) + ": " + message);
@@ -140,7 +178,6 @@ struct Reading {
     // A line inih took nothing from: blank, a comment, a section header, or a mistake.
     void check_unused_line() {
         if (line == 0 || line_used || text.empty() || text[0] == '#' || text[0] == ';') return;
-        if (text.front() == '[' && text.back() == ']') return;
         warn(line, "not a setting (`name = value`): '" + printable(text) + "'");
     }
 };
@@ -160,12 +197,20 @@ char* read_line(char* buffer, int size, void* stream) {
     reading.line_used = false;
     // inih skips a byte-order mark at the start; so do the checks of unused lines.
     if (reading.line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    line.erase(0, line.find_first_not_of(" \t"));
-    reading.text = trimmed(line);
+    // Every blank inih counts as one (a CR, VT or FF too): a line led by one is never a continuation.
+    line.erase(0, line.find_first_not_of(kBlanks));
     if (line.size() + 1 > size_t(size)) {
         reading.warn(reading.line, "line too long");
-        reading.text.clear();
         line.clear();
+    }
+    // What inih is given ends at a NUL; so does what the checks look at.
+    line.resize(std::strlen(line.c_str()));
+    reading.text = trimmed(line);
+    if (const auto section = header_section(line)) {
+        // inih takes the header (whatever follows its ]); a setting line is told by take_setting.
+        reading.section = *section;
+        reading.line_used = true;
+        reading.in_section(reading.section);
     }
     std::memcpy(buffer, line.c_str(), line.size() + 1);
     return buffer;
@@ -173,14 +218,16 @@ char* read_line(char* buffer, int size, void* stream) {
 
 const Field* find_field(const std::string& section, const std::string& name) {
     for (const Field& field : kFields)
-        if (lower(section) == field.section && lower(name) == field.name) return &field;
+        if (section_key(section) == field.section && lower(name) == field.name) return &field;
     return nullptr;
 }
 
 int take_setting(void* user, const char* section, const char* name, const char* value) {
     Reading& reading = *static_cast<Reading*>(user);
     reading.line_used = true;
+    reading.in_section(section);
     if (const Field* field = find_field(section, name)) {
+        if (reading.layout) reading.layout->setting_line[size_t(field - kFields)] = size_t(reading.line - 1);
         if (!field->parse(value, reading.settings))
             reading.warn(reading.line, printable(name) + " needs " + field->needs + ", not '" + printable(value) + "'");
     } else if (!*section) {
@@ -191,71 +238,44 @@ int take_setting(void* user, const char* section, const char* name, const char* 
     return 1;
 }
 
-WindowSettings parse_settings(std::string_view text, const std::string& name, std::vector<std::string>* warnings) {
+WindowSettings parse_settings(std::string_view text, const std::string& name, std::vector<std::string>* warnings,
+                              Layout* layout = nullptr) {
     Reading reading;
     reading.rest = text;
     reading.name = name;
     reading.warnings = warnings;
+    reading.layout = layout;
     ini_parse_stream(read_line, &reading, take_setting, &reading);
     return reading.settings;
 }
 
 // ---- Writing back ----
 
-// The section a line opens ("window" for "[Window]"), or nothing.
-std::optional<std::string> section_of(const std::string& text) {
-    if (text.size() < 2 || text.front() != '[') return std::nullopt;
-    const auto close = text.find(']');
-    if (close == std::string::npos) return std::nullopt;
-    return lower(trimmed(std::string_view(text).substr(1, close - 1)));
-}
+bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// The setting's name on a line "name = value" (or "name: value", as inih reads it), lower case.
-std::optional<std::string> name_of(const std::string& text) {
-    if (text.empty() || text[0] == '#' || text[0] == ';' || text[0] == '[') return std::nullopt;
-    const auto separator = text.find_first_of("=:");
-    if (separator == std::string::npos) return std::nullopt;
-    return lower(trimmed(std::string_view(text).substr(0, separator)));
-}
-
-// Sets `field` to `value` in the lines: the line that sets it now (the last, which is the one that counts)
-// gets the new value and keeps its indent, spacing and inline comment; without one, a line is added to
-// the end of its section, or a section is added at the end of the file.
-void set_line(std::vector<std::string>& lines, const Field& field, const std::string& value) {
-    std::string section;
-    std::optional<size_t> setting_line, section_end;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string text = trimmed(lines[i]);
-        if (const auto opened = section_of(text)) {
-            section = *opened;
-            if (section == field.section) section_end = i + 1;
-            continue;
-        }
-        const auto name = name_of(text);
-        if (!name || section != field.section) continue;
-        section_end = i + 1;
-        if (*name == field.name) setting_line = i;
-    }
-    if (setting_line) {
-        std::string& line = lines[*setting_line];
+// Sets field `index` to `value` in the lines, where the reader found it (`layout`): the line that sets it
+// now gets the new value and keeps its indent, spacing and inline comment; without one, a line is added
+// after the last line of its section, or a section is added at the end of the file.
+void set_line(std::vector<std::string>& lines, const Layout& layout, size_t index, const std::string& value) {
+    const Field& field = kFields[index];
+    if (const auto at = layout.setting_line[index]) {
+        std::string& line = lines[*at];
         const bool carriage_return = !line.empty() && line.back() == '\r';
         if (carriage_return) line.pop_back();
+        // The value inih read: after the first = or :, its blanks skipped, up to an inline comment (a ;
+        // after a blank) or a NUL.
         size_t start = line.find_first_of("=:") + 1;
-        start = line.find_first_not_of(" \t", start) == std::string::npos ? line.size()
-                                                                          : line.find_first_not_of(" \t", start);
-        // An inline comment is a ; after white space, as inih reads it.
-        size_t comment = line.size();
-        for (size_t i = start; i + 1 < line.size(); ++i)
-            if ((line[i] == ' ' || line[i] == '\t') && line[i + 1] == ';') {
-                comment = line.find_last_not_of(" \t", i) + 1;
-                break;
-            }
-        line = line.substr(0, start) + value + line.substr(comment) + (carriage_return ? "\r" : "");
+        while (start < line.size() && blank(line[start])) ++start;
+        size_t end = start;
+        while (end < line.size() && line[end] != '\0' && !(line[end] == ';' && end > 0 && blank(line[end - 1]))) ++end;
+        if (end < line.size() && line[end] == ';')
+            while (end > start && blank(line[end - 1])) --end;
+        line = line.substr(0, start) + value + line.substr(end) + (carriage_return ? "\r" : "");
         return;
     }
     const std::string added = std::string(field.name) + " = " + value;
-    if (section_end) {
-        lines.insert(lines.begin() + long(*section_end), added);
+    if (const auto end = layout.section_end[index]) {
+        lines.insert(lines.begin() + long(*end + 1), added);
         return;
     }
     if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
@@ -263,6 +283,66 @@ void set_line(std::vector<std::string>& lines, const Field& field, const std::st
     header.append(field.section).append(1, ']');
     lines.push_back(header);
     lines.push_back(added);
+}
+
+// Writes the settings of `which` (a mask of kFields) that differ from the file as it is on disk now.
+bool write_fields(const fs::path& file, const WindowSettings& settings, const bool (&which)[kFieldCount],
+                  std::string& error) {
+    // A settings file linked from elsewhere (dotfiles) stays a link: its target is what is written.
+    const fs::path target = link_target(file);
+    std::error_code failure;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), failure);
+    if (failure) {
+        error = "cannot create " + target.parent_path().string() + ": " + failure.message();
+        return false;
+    }
+    std::string text;
+    struct stat info {};
+    const bool exists = ::lstat(target.c_str(), &info) == 0;
+    if (exists) {
+        // A file the player made read-only is theirs to change.
+        if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) {
+            error = target.string() + " is read-only: it is left as it is";
+            return false;
+        }
+        bool larger = false;
+        const auto read = read_bounded(target, larger);
+        if (!read || larger) {
+            error = target.string() + (read ? " is larger than 64 KiB" : " is not a file that can be read") +
+                    ": it is left as it is";
+            return false;
+        }
+        text = *read;
+    } else {
+        text =
+            "# vorth's settings. Alt+Enter (fullscreen), F11 (sound) and F10 (the look) are remembered here;\n"
+            "# the command line overrides them for one run.\n";
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    const auto joined = [&lines] {
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        return all;
+    };
+    bool changed = !exists;
+    for (size_t i = 0; i < kFieldCount; ++i) {
+        if (!which[i]) continue;
+        // Read as the reader reads it, so that the line changed is the one it takes; only what differs from
+        // the file changes, and every other line stays as the player wrote it.
+        Layout layout;
+        const WindowSettings in_file = parse_settings(joined(), target.string(), nullptr, &layout);
+        const std::string value = kFields[i].format(settings);
+        if (value == kFields[i].format(in_file)) continue;
+        set_line(lines, layout, i, value);
+        changed = true;
+    }
+    if (!changed) return true;
+    return replace_file(target, joined(), error);
 }
 
 }  // namespace
@@ -299,49 +379,23 @@ WindowSettings read_settings(const fs::path& file, std::vector<std::string>& war
 }
 
 bool write_settings(const fs::path& file, const WindowSettings& settings, std::string& error) {
-    // A settings file linked from elsewhere (dotfiles) stays a link: its target is what is written.
-    const fs::path target = link_target(file);
-    std::error_code failure;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), failure);
-    if (failure) {
-        error = "cannot create " + target.parent_path().string() + ": " + failure.message();
+    bool every[kFieldCount];
+    for (bool& one : every) one = true;
+    return write_fields(file, settings, every, error);
+}
+
+bool write_setting(const fs::path& file, std::string_view name, const WindowSettings& settings, std::string& error) {
+    bool which[kFieldCount] = {};
+    bool known = false;
+    for (size_t i = 0; i < kFieldCount; ++i) {
+        which[i] = kFields[i].name == name;
+        known = known || which[i];
+    }
+    if (!known) {
+        error = "no setting " + printable(name);
         return false;
     }
-    std::string text;
-    const bool exists = fs::exists(fs::symlink_status(target, failure));
-    if (exists) {
-        bool larger = false;
-        const auto read = read_bounded(target, larger);
-        if (!read || larger) {
-            error = target.string() + (read ? " is larger than 64 KiB" : " is not a file that can be read") +
-                    ": it is left as it is";
-            return false;
-        }
-        text = *read;
-    } else {
-        text =
-            "# vorth's settings. Alt+Enter (fullscreen), F11 (sound) and F10 (the look) are remembered here;\n"
-            "# the command line overrides them for one run.\n";
-    }
-    // Only what differs from the file changes: every other line stays as the player wrote it.
-    const WindowSettings in_file = parse_settings(text, target.string(), nullptr);
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    bool changed = !exists;
-    for (const Field& field : kFields) {
-        const std::string value = field.format(settings);
-        if (value == field.format(in_file)) continue;
-        set_line(lines, field, value);
-        changed = true;
-    }
-    if (!changed) return true;
-    std::string written;
-    for (const std::string& line : lines) written += line + "\n";
-    return replace_file(target, written, error);
+    return write_fields(file, settings, which, error);
 }
 
 }  // namespace vorth

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/crt_look.h"
@@ -53,6 +54,12 @@ WindowSettings read_settings(const std::filesystem::path& file, std::vector<std:
 // to its target; the file is replaced whole through a temporary file of its own, so a failed write leaves
 // the old one as it was. A file that is not a regular one, or larger than what read_settings reads, is left
 // alone. False with a message on failure.
+// A file the player made read-only (no one may write it) is left alone too.
 bool write_settings(const std::filesystem::path& file, const WindowSettings& settings, std::string& error);
+// A switch remembered: only the setting `name` ("fullscreen", "sound", "look", ...), written as
+// write_settings does into the file as it is on disk now, read afresh. Whatever else the player changed
+// there meanwhile, or another window remembered, stays.
+bool write_setting(const std::filesystem::path& file, std::string_view name, const WindowSettings& settings,
+                   std::string& error);
 
 }  // namespace vorth

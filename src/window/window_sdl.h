@@ -265,7 +265,7 @@ private:
     void open_audio(uint64_t cycle);
     void mute(bool on);
     void show_title();
-    void save_settings();
+    void save_settings(const char* name);
 
     WindowOptions& options_;
     Display& display_;

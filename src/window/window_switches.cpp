@@ -41,20 +41,20 @@ void Switches::switch_sound(uint64_t now_cycle) {
     if (muted_ && !audio_.active() && !audio_failed_) open_audio(now_cycle);
     mute(!muted_);
     options_.settings.sound = !muted_;
-    save_settings();
+    save_settings("sound");
 }
 
 void Switches::switch_fullscreen() {
     if (!display_.toggle_fullscreen()) return;  // nothing changed, so nothing is remembered
     options_.settings.fullscreen = display_.fullscreen();
-    save_settings();
+    save_settings("fullscreen");
 }
 
 void Switches::switch_look() {
     const Look look = display_.look() == Look::crt ? Look::sharp : Look::crt;
     display_.set_look(look);
     options_.settings.look = look;
-    save_settings();
+    save_settings("look");
 }
 
 void Switches::show_run_state(bool rewinding, bool paused) {
@@ -68,10 +68,12 @@ void Switches::file_not_saved(std::string_view name) {
     show_title();
 }
 
-void Switches::save_settings() {
+// Only the switched setting's line changes, in the file as it is now: what the player edited meanwhile,
+// or another window remembered, stays.
+void Switches::save_settings(const char* name) {
     if (options_.settings_file.empty()) return;
     std::string error;
-    if (!write_settings(options_.settings_file, options_.settings, error) && !settings_failed_) {
+    if (!write_setting(options_.settings_file, name, options_.settings, error) && !settings_failed_) {
         std::fprintf(stderr, "vorth: the settings are not kept: %s\n", error.c_str());
         settings_failed_ = true;
     }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 
+#include "services/key_script.h"
 #include "support/small_disk.h"
 
 namespace {
@@ -162,13 +163,94 @@ TEST_F(SettingsTest, WritingBackChangesOnlyTheRememberedSettingsLine) {
     }
 }
 
-// An indented line is a setting of its own, never a continuation of the line above.
+// An indented line is a setting of its own, never a continuation of the line above, whatever blank leads
+// it; a header may carry a note and blanks inside its brackets.
 TEST_F(SettingsTest, IndentedLinesAreSettings) {
+    for (const char* lead : {"  ", "\t", "\r", "\v", "\f", " \r\t"}) {
+        SCOPED_TRACE(printable(lead));
+        std::vector<std::string> warnings;
+        const WindowSettings got = read(std::string("[window]\n  sound = no\n") + lead + "volume = 30\n", warnings);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        EXPECT_FALSE(got.sound);
+        EXPECT_EQ(got.volume, 30);
+    }
+    for (const char* header : {"[window] ; a note", "[ window ]", "[Window]\t; note"}) {
+        SCOPED_TRACE(header);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(read(std::string(header) + "\nvolume = 30\n", warnings).volume, 30);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+}
+
+// The writer changes the line the reader takes, found by the one parser they share: lines the reader
+// never reads (too long, under a header it does not take) are left as they are, and the switch is
+// remembered where it counts.
+TEST_F(SettingsTest, TheWriterChangesTheLineTheReaderTakes) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::string nul(1, '\0');
+    const std::string long_line = "sound = yes" + std::string(300, ' ') + "; long";
+    const Case cases[] = {
+        {"under [ window ]", "[ window ]\nsound = yes\n", "[ window ]\nsound = no\n"},
+        {"a header with a note", "[window] ; note\nvolume = 5\n", "[window] ; note\nvolume = 5\nsound = no\n"},
+        {"a header holding a NUL is no header", "[window]\nsound = yes\n[wi" + nul + "ndow]\nsound = on\n",
+         "[window]\nsound = yes\n[wi" + nul + "ndow]\nsound = no\n"},
+        {"a line too long is not read", "[window]\nsound = yes\n" + long_line + "\n",
+         "[window]\nsound = no\n" + long_line + "\n"},
+        {"a line led by CR is a setting", "[window]\nsound = yes\n\rsound = on\n",
+         "[window]\nsound = yes\n\rsound = no\n"},
+        {"a value up to a NUL", "[window]\nsound = yes" + nul + "junk\n", "[window]\nsound = no" + nul + "junk\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary) << c.before;
+        std::string error;
+        ASSERT_TRUE(write_setting(file, "sound", WindowSettings{0, false, false, 100}, error)) << error;
+        EXPECT_EQ(read_text(file), c.after);
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(read_settings(file, warnings).sound) << "the switch is remembered";
+    }
+}
+
+// A switch changes its own line in the file as it is on disk now: what the player edited while the game
+// ran, or another window remembered, stays.
+TEST_F(SettingsTest, ASwitchChangesOnlyItsOwnLine) {
+    const WindowSettings session{0, false, true, 70};  // as the session started
+    std::ofstream(file) << "[window]\nvolume = 30\nscale = 2\nkeyboard = position\nsound = yes\n";
+    WindowSettings switched = session;
+    switched.sound = false;
+    std::string error;
+    ASSERT_TRUE(write_setting(file, "sound", switched, error)) << error;
+    EXPECT_EQ(read_text(file), "[window]\nvolume = 30\nscale = 2\nkeyboard = position\nsound = no\n");
+    // Another window's switch of the look, then this one's of fullscreen: both stay.
+    WindowSettings other = session;
+    other.look = Look::crt;
+    ASSERT_TRUE(write_setting(file, "look", other, error)) << error;
+    switched.fullscreen = true;
+    ASSERT_TRUE(write_setting(file, "fullscreen", switched, error)) << error;
     std::vector<std::string> warnings;
-    const WindowSettings got = read("[window]\n  sound = no\n\tvolume = 30\n", warnings);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
-    EXPECT_FALSE(got.sound);
-    EXPECT_EQ(got.volume, 30);
+    const WindowSettings now = read_settings(file, warnings);
+    EXPECT_EQ(now.look, Look::crt);
+    EXPECT_TRUE(now.fullscreen);
+    EXPECT_FALSE(now.sound);
+    EXPECT_EQ(now.volume, 30);
+    EXPECT_EQ(now.keyboard, KeyboardMode::position);
+    EXPECT_FALSE(write_setting(file, "colour", switched, error));
+}
+
+// A settings file the player made read-only is theirs: a switch leaves it alone and says so.
+TEST_F(SettingsTest, AReadOnlyFileIsLeftAlone) {
+    const std::string mine = "[window]\nsound = yes\n";
+    std::ofstream(file) << mine;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string error;
+    EXPECT_FALSE(write_setting(file, "sound", WindowSettings{0, false, false, 100}, error));
+    EXPECT_NE(error.find("is read-only: it is left as it is"), std::string::npos) << error;
+    EXPECT_EQ(read_text(file), mine);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file";
 }
 
 // What may be planted at the settings file or beside it: the file is written through a link to its target,
