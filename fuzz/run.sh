@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh SECONDS [TARGET...]: builds the libFuzzer targets with clang (AddressSanitizer,
-# UndefinedBehaviorSanitizer, libFuzzer) in build-fuzz and runs each for SECONDS seconds (all four when no
+# UndefinedBehaviorSanitizer, libFuzzer) in build-fuzz and runs each for SECONDS seconds (all of them when no
 # TARGET is named), starting from the seeds in fuzz/corpus/TARGET. A crash leaves its input in
 # build-fuzz/findings and ends with a non-zero status.
 set -euo pipefail
@@ -11,7 +11,7 @@ case "$seconds" in
 esac
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(picture_decoder key_script png_reader dissolve_order)
+[ ${#targets[@]} -gt 0 ] || targets=(picture_decoder key_script png_reader dissolve_order resume_decoder take_up settings)
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DVORTH_SANITIZE=ON -DVORTH_FUZZ=ON \
