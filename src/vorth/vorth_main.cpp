@@ -1,6 +1,10 @@
 // vorth_main.cpp: the vorth command: its command line (one table of options, the help made from it), play
 // (the batch loop in the game directory), run the program once in a window or headless.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -412,27 +417,79 @@ bool fill_play_directory(const std::filesystem::path& directory, const std::file
     return ready;
 }
 
+// The most a window module can sensibly be (it is a few hundred kilobytes).
+constexpr off_t kLargestWindowModule = off_t(256) << 20;
+
+// Why the module open at `fd` cannot be loaded, or empty: it must be a regular file of a sane size and a
+// whole ELF object of this machine's kind, every segment and section within the file (the loader maps a
+// truncated one and faults reading past its end).
+std::string unloadable_module(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (info.st_size > kLargestWindowModule) return "far too large to be one";
+    const uint64_t size = uint64_t(info.st_size);
+    ElfW(Ehdr) header{};
+    if (size < sizeof header || ::pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header))
+        return "too short to be one";
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return "not a shared object";
+    if (header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) || header.e_type != ET_DYN ||
+        header.e_phentsize != sizeof(ElfW(Phdr)))
+        return "a shared object of another kind";
+    const auto within = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+    if (!within(header.e_phoff, uint64_t(header.e_phnum) * sizeof(ElfW(Phdr))) ||
+        (header.e_shoff && !within(header.e_shoff, uint64_t(header.e_shnum) * header.e_shentsize)))
+        return "cut short (damaged)";
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        const off_t at = off_t(header.e_phoff + i * sizeof segment);
+        if (::pread(fd, &segment, sizeof segment, at) != ssize_t(sizeof segment)) return "cut short (damaged)";
+        if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz)) return "cut short (damaged)";
+    }
+    return {};
+}
+
 // The window module's session entry, loaded now: beside the executable (a build tree), else from the
-// module folder of an install, relative to the executable's folder. Null with a message on stderr when it
-// cannot be loaded.
+// module folder of an install, relative to the executable's folder. It is looked at before it is loaded
+// (opened without blocking: a FIFO in its place is refused at once) and taken up only when it is of this
+// build. Null with one message on stderr when it cannot be loaded.
 vorth::WindowSessionEntry load_window_module() {
     const std::filesystem::path folder = vorth::running_executable().parent_path();
     std::string reasons;
     for (const std::filesystem::path& module :
          {folder / vorth::kWindowModule, folder / VORTH_MODULE_FROM_BINDIR / vorth::kWindowModule}) {
         std::error_code probing;
-        if (!std::filesystem::exists(module, probing)) continue;
-        // Loaded for good: SDL's threads and handlers stay until the process ends.
-        if (void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (void* entry = dlsym(handle, vorth::kWindowSessionSymbol))
-                return reinterpret_cast<vorth::WindowSessionEntry>(entry);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(module, probing))) continue;
+        const std::string shown = vorth::printable(module.lexically_normal().string());
+        const int fd = ::open(module.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::string why = fd < 0 ? std::strerror(errno) : unloadable_module(fd);
+        if (fd >= 0) ::close(fd);
+        if (!why.empty()) {
+            reasons = shown + ": " + why;
+            break;
         }
-        reasons = dlerror();
+        // Loaded for good: SDL's threads and handlers stay until the process ends.
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            reasons = vorth::printable(dlerror());
+            break;
+        }
+        const auto* stamp =
+            static_cast<const vorth::WindowModuleStamp*>(dlsym(handle, vorth::kWindowModuleStampSymbol));
+        void* entry = dlsym(handle, vorth::kWindowSessionSymbol);
+        if (stamp && entry && std::string(stamp->build, strnlen(stamp->build, sizeof stamp->build)) == VORTH_VERSION &&
+            stamp->options_size == sizeof(vorth::WindowOptions))
+            return reinterpret_cast<vorth::WindowSessionEntry>(entry);
+        reasons =
+            shown + ": " +
+            (stamp ? "of another build of vorth (" +
+                         vorth::printable(std::string(stamp->build, strnlen(stamp->build, sizeof stamp->build))) + ")"
+                   : std::string("not the window module of this vorth"));
         break;
     }
     if (reasons.empty())
         reasons = "no " + std::string(vorth::kWindowModule) + " beside vorth or in " +
-                  (folder / VORTH_MODULE_FROM_BINDIR).lexically_normal().string();
+                  vorth::printable((folder / VORTH_MODULE_FROM_BINDIR).lexically_normal().string());
     std::fprintf(stderr, "vorth: the window host could not be loaded (%s); vorth --headless runs without it\n",
                  reasons.c_str());
     return nullptr;

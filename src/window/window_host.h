@@ -99,6 +99,13 @@ extern "C" int vorth_window_session(WindowOptions& options, bool batch, int argu
                                     const WindowPrepare& prepare);
 inline constexpr const char* kWindowModule = "vorth-window.so";
 inline constexpr const char* kWindowSessionSymbol = "vorth_window_session";
+// What the window module says of itself, so that the vorth command takes up only a module of its own
+// build: the version it was built as and the size of the options it is given.
+struct WindowModuleStamp {
+    char build[64];
+    uint64_t options_size;
+};
+inline constexpr const char* kWindowModuleStampSymbol = "vorth_window_module_stamp";
 
 class WindowHost final : public MachineHost {
 public:

@@ -7,6 +7,13 @@
 #include "window/window_host.h"
 #include "window/window_sdl.h"
 
+#ifndef VORTH_VERSION
+#define VORTH_VERSION "unknown"
+#endif
+
+extern "C" __attribute__((visibility("default")))
+const vorth::WindowModuleStamp vorth_window_module_stamp = {VORTH_VERSION, sizeof(vorth::WindowOptions)};
+
 namespace {
 
 // A window comes down in milliseconds; one that takes longer waits on a display that is gone.

@@ -1,10 +1,13 @@
 // vorth_command_test.cpp: the vorth executable's command line, run as a player or a check would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -134,6 +137,53 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         const Result result = run_vorth(c.arguments, dir);
         EXPECT_EQ(result.status, 125) << c.arguments;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << ": " << result.output;
+    }
+}
+
+// A window module that cannot be the window host is looked at before it is loaded: one message naming
+// why, and 125; never a fault inside the loader, nor a wait on a FIFO.
+TEST_F(VorthCommand, ADamagedWindowModuleIsOneMessageAnd125) {
+    const fs::path built_module = fs::path(VORTH_BUILD_DIR) / "vorth-window.so";
+    if (!fs::exists(built_module)) GTEST_SKIP() << "vorth is built without its window module";
+    const std::string module_bytes = read_text(built_module);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"truncated",
+         [&](const fs::path& at) {
+             std::ofstream(at, std::ios::binary) << module_bytes.substr(0, module_bytes.size() / 2);
+         },
+         "cut short (damaged)"},
+        {"empty", [](const fs::path& at) { std::ofstream(at) << ""; }, "too short to be one"},
+        {"text", [](const fs::path& at) { std::ofstream(at) << std::string(4096, 'x'); }, "not a shared object"},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "not a regular file"},
+        {"another shared object", [](const fs::path& at) { fs::copy_file("/lib/x86_64-linux-gnu/libm.so.6", at); },
+         "not the window module of this vorth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / "bin";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(kVorth, folder / "vorth");
+        c.plant(folder / "vorth-window.so");
+        const std::string command = "cd '" + dir.string() + "' && timeout 20 '" + (folder / "vorth").string() +
+                                    "' --fresh -- a </dev/null 2>&1";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 125) << output;
+        EXPECT_NE(output.find("the window host could not be loaded"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
 }
 
