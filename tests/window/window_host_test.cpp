@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/pc.h"
@@ -391,10 +392,12 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
 
 TEST_F(WindowHostTest, AltEnterF10AndF11AreRememberedInTheSettingsFile) {
     WindowOptions options;
-    // The file holds scale 3 and volume 30; this run's command line asked for scale 0 (--scale is not
-    // kept): a switch writes the file's own values back with only that switch changed.
-    options.settings = {3, false, true, 30};
+    // The file holds scale 3 and volume 30; this run's command line asked for scale 0 and volume 80
+    // (neither is kept): a switch changes only its own line of the file.
+    options.settings = {0, false, true, 80};
     options.settings_file = directory_ / "config" / "vorth" / "vorth.conf";
+    fs::create_directories(options.settings_file.parent_path());
+    std::ofstream(options.settings_file) << "[window]\nscale = 3\nvolume = 30\n";
     auto host = open(options);
     ASSERT_TRUE(host);
     using vorth::PcKey;
