@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "services/key_script.h"
-
 namespace vorth {
 namespace {
 
@@ -31,9 +29,12 @@ constexpr double kMostGain = 1.05;
 constexpr double kSpreadShare = 0.45;
 constexpr double kSpreadReach = 0.3;
 // The phosphor's glow after the beam has left a pixel: it falls to 1/e in this time, and counts as dark
-// below this channel value.
-constexpr double kGlowSeconds = 0.012;
+// below this channel value. The beam comes back once a refresh: what a pixel showed before it changed is
+// a refresh older in the first frame that shows the change, so a blinking bar's old state is a faint
+// ghost for a frame or two, never a second picture as bright as the new one.
+constexpr double kGlowSeconds = 0.006;
 constexpr int kDarkBelow = 6;
+constexpr double kRefreshSeconds = 1.0 / 60.0;
 
 inline uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
@@ -210,7 +211,17 @@ void CrtLook::make_beam_row(int y, int first, int end) {
     }
 }
 
-CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height, uint64_t units, int first_row,
+CrtLook::CrtLook() {
+    for (int frames = 0; frames <= kLongestFade; ++frames) {
+        const double kept = std::exp(-frames * kRefreshSeconds / kGlowSeconds);
+        for (int v = 0; v < 256; ++v) {
+            const int left = frames == 0 ? v : int(v * kept);
+            fall_[size_t(frames)][size_t(v)] = uint8_t(left < kDarkBelow ? 0 : left);
+        }
+    }
+}
+
+CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height, double seconds, int first_row,
                             int end_row, int first_column, int end_column) {
     const int sw = picture.width, sh = picture.height;
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0) return {0, 0};
@@ -223,21 +234,26 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         glow_ = source_;
         fading_.assign(size_t(sh), 0);
         fading_rows_ = 0;
-        glow_units_ = units;
+        shown_seconds_ = seconds;
         std::fill(changed_.begin(), changed_.end(), 1);
         for (int y = 0; y < sh; ++y) make_beam_row(y, 0, width);
         columns_ = {0, width};
         return {0, height};
     }
-    // The phosphor's fall since the last take, as a table from a channel's glow to what is left of it.
-    uint8_t fall[256];
-    const double elapsed = units > glow_units_ ? seconds_from_units(units - glow_units_) : 0.0;
-    const double kept = std::exp(-elapsed / kGlowSeconds);
-    for (int v = 0; v < 256; ++v) {
-        const int left = int(v * kept);
-        fall[v] = uint8_t(left < kDarkBelow ? 0 : left);
+    // The refreshes since the last take (0: the same frame again), and the phosphor's fall over them, as
+    // a table from a channel's glow to what is left of it.
+    const double elapsed = seconds - shown_seconds_;
+    int frames = elapsed > 0 ? int(std::lround(elapsed / kRefreshSeconds)) : 0;
+    if (frames > kLongestFade || elapsed < 0) {
+        frames = kLongestFade;
+        shown_seconds_ = seconds;
+    } else {
+        shown_seconds_ += frames * kRefreshSeconds;
     }
-    glow_units_ = units;
+    // A pixel that fades goes on from its last frame; one that has just changed was lit at the last
+    // refresh, which the screen repeats while the picture stands still.
+    const uint8_t* fading_fall = fall_[size_t(frames)].data();
+    const uint8_t* changed_fall = fall_[size_t(std::min(frames, 1))].data();
 
     first_row = std::max(first_row, 0);
     end_row = std::min(end_row, sh);
@@ -259,14 +275,11 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
             const uint32_t before = glow[x];
             if (now == before && now == source[x]) continue;
             uint32_t after;
-            if (now != source[x]) {
-                // Just changed: the beam lights what is brighter at once; what went darker glows on from here.
-                after = brighter(now, before);
-                source[x] = now;
-            } else {
-                after = brighter(now, uint32_t(fall[channel(before, 16)]) << 16 |
-                                          uint32_t(fall[channel(before, 8)]) << 8 | fall[channel(before, 0)]);
-            }
+            // The beam lights what is brighter at once; what went darker glows on, a frame older.
+            const uint8_t* fall = now != source[x] ? changed_fall : fading_fall;
+            after = brighter(now, uint32_t(fall[channel(before, 16)]) << 16 | uint32_t(fall[channel(before, 8)]) << 8 |
+                                      fall[channel(before, 0)]);
+            source[x] = now;
             if (after != now) still_fading = true;
             if (after == before) continue;
             glow[x] = after;

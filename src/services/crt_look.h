@@ -3,6 +3,7 @@
 // area scaler, built from tables made once for each size, so that drawing a frame is integer work only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,12 +24,14 @@ class CrtLook {
 public:
     using Rows = AreaScaler::Rows;
 
-    // Takes the picture as it is at virtual time `units` (PIT units of the machine's clock), to be shown
-    // width x height, and returns the output rows [first, end) that differ from what the last take gave:
-    // rows of the picture that changed, and rows whose phosphor is still fading. Only display rows
+    CrtLook();
+    // Takes the picture as it is shown at `seconds` (the host's wall clock: the glow fades on it, by whole
+    // refreshes of 60 Hz since the last take, whether or not the picture changed), to be shown width x
+    // height, and returns the output rows [first, end) that differ from what the last take gave: rows of
+    // the picture that changed, and rows whose phosphor is still fading. Only display rows
     // [first_row, end_row) and columns [first_column, end_column) are looked at for changes; the others are
     // as they were. After a change of size, or after reset(), everything is made anew, with no fade.
-    Rows take(const DisplayPicture& picture, int width, int height, uint64_t units, int first_row = 0,
+    Rows take(const DisplayPicture& picture, int width, int height, double seconds, int first_row = 0,
               int end_row = 1 << 30, int first_column = 0, int end_column = 1 << 30);
     // The output columns [first, end) that the last take changed.
     Rows columns() const { return columns_; }
@@ -79,7 +82,11 @@ private:
     std::vector<uint32_t> glow_;    // what the phosphor shows of it now: the picture, or brighter while fading
     std::vector<uint8_t> fading_;   // 1 for each display line whose glow is still above the picture
     int fading_rows_ = 0;
-    uint64_t glow_units_ = 0;       // when the glow was last brought up to date
+    double shown_seconds_ = 0;  // the refresh the glow was last brought up to
+    // Longer than this many refreshes between two frames, nothing glows on from the older one.
+    static constexpr int kLongestFade = 8;
+    // For 0 to kLongestFade refreshes: what is left of each channel value's glow.
+    std::array<std::array<uint8_t, 256>, kLongestFade + 1> fall_;
     std::vector<uint32_t> beams_;   // each display line's glow spread across the output width
     std::vector<uint8_t> changed_;  // 1 for each display line whose glow changed in the last take
     Rows columns_;

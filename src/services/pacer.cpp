@@ -153,9 +153,16 @@ void Pacer::service(bool resting) {
         uint64_t until = now;
         if (!front_.audio_busy()) until = std::clamp(units_at(next_present_wall_), now, now + refresh_units());
         while (until > reached) {
-            const double ahead = seconds_from_units(until - reached);
+            // A picture that fades by itself (a phosphor's glow) is shown at each refresh of the sleep too:
+            // it fades on wall time, however long the program's step.
+            const bool fading = front_.picture_fading();
+            uint64_t wake = until;
+            if (fading) wake = std::clamp(units_at(next_present_wall_), reached + 1, until);
+            const double ahead = seconds_from_units(wake - reached);
             if (sleep(std::max(1, int(ahead * 1000.0 + 0.999)))) take_events();
-            reached = wall_units(front_.wall_seconds());
+            const double woke = front_.wall_seconds();
+            reached = wall_units(woke);
+            if (fading && woke >= next_present_wall_) present(woke);
         }
         // A resting program's picture held back for the refresh goes out now, before the program goes on.
         if (whole_change_units_ > 0 && resting && present_pending_) present(front_.wall_seconds());

@@ -1,4 +1,5 @@
 // window_display.cpp: the SDL window showing the machine's display at 4:3 with sharp pixels.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,6 +7,14 @@
 #include "window/window_sdl.h"
 
 namespace vorth::window {
+namespace {
+
+// The moment a picture is shown, on the wall clock the host paces by: the CRT look's glow fades on it.
+double shown_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 SdlVideo::~SdlVideo() {
     // A window lost to the X server is left as it is: taking it down would only make Xlib end the process.
@@ -293,7 +302,7 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
     // Scaled here, once, to the exact size, and only the rows that changed (a blinking cursor is a few
     // rows): the renderer only copies, with no filtering of its own.
     const bool crt = look_ == Look::crt;
-    AreaScaler::Rows rows = crt ? crt_.take(picture_, rect.width, rect.height, machine.now_units())
+    AreaScaler::Rows rows = crt ? crt_.take(picture_, rect.width, rect.height, shown_seconds())
                                 : scaler_.take(picture_, rect.width, rect.height);
     if (fresh) rows = {0, rect.height};
     // Only the bands of rows that changed are scaled and copied: the texture keeps the others.
@@ -352,7 +361,7 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     // The CRT look takes the same rows and columns, and its phosphor's fading rows besides.
     const bool crt = look_ == Look::crt;
     const AreaScaler::Rows rows =
-        crt ? crt_.take(picture_, rect.width, rect.height, machine.now_units(), first, end, first_column, end_column)
+        crt ? crt_.take(picture_, rect.width, rect.height, shown_seconds(), first, end, first_column, end_column)
             : scaler_.take(picture_, rect.width, rect.height, first, end, first_column, end_column);
     const AreaScaler::Rows columns = whole ? AreaScaler::Rows{0, rect.width} : crt ? crt_.columns() : scaler_.columns();
     const std::vector<AreaScaler::Rows> bands = whole ? std::vector<AreaScaler::Rows>{{0, rect.height}}

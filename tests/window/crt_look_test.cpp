@@ -100,7 +100,7 @@ TEST_F(CrtLookTest, At3xTheGapsBetweenLinesAreDarkerTheBrightnessStaysAndSwitchi
     }
 }
 
-TEST_F(CrtLookTest, ABarThatGoesDarkFadesOverTensOfMillisecondsAndThenPresentsStop) {
+TEST_F(CrtLookTest, ABarThatGoesDarkIsAFaintGhostForAFrameDarkAfterAFewAndThenPresentsStop) {
     auto host = open(Look::crt);
     ASSERT_TRUE(host);
     // A white bar as the menu's on black, shown for a while, then taken away.
@@ -110,20 +110,19 @@ TEST_F(CrtLookTest, ABarThatGoesDarkFadesOverTensOfMillisecondsAndThenPresentsSt
             for (int b = 20; b < 60; ++b) screen[(y & 1) * 8192 + (y >> 1) * 80 + b] = value;
         pc_charge_block_bytes(800);
     };
-    RgbImage lit, soon, later, dark;
+    RgbImage lit, soon, dark;
     uint64_t presents_while_fading = 0, presents_after = 0;
     ASSERT_EQ(host->run([&] {
         pc_set_video_mode(4);
         bar(0xFF);
         spend(0.1);
         EXPECT_TRUE(host->capture_window(lit));
-        bar(0x00);
         const uint64_t presents_at_dark = host->presents();
+        bar(0x00);
         spend(0.004);
         EXPECT_TRUE(host->capture_window(soon));
-        spend(0.006);
-        EXPECT_TRUE(host->capture_window(later));
-        spend(0.2);
+        // The glow fades on the wall clock, by refreshes, whether or not the picture changes.
+        spend(0.05);
         presents_while_fading = host->presents() - presents_at_dark;
         EXPECT_TRUE(host->capture_window(dark));
         const uint64_t presents_at_end = host->presents();
@@ -133,19 +132,15 @@ TEST_F(CrtLookTest, ABarThatGoesDarkFadesOverTensOfMillisecondsAndThenPresentsSt
     }),
               0);
     keep(soon, "crt-fade-4ms.png");
-    keep(later, "crt-fade-10ms.png");
     // The bar's rows 60..79 are output rows 216..288, its bytes 20..59 columns 240..720.
     auto bar_mean = [](const RgbImage& image) { return mean(image, 250, 222, 710, 282); };
-    const double l = bar_mean(lit), s = bar_mean(soon), t = bar_mean(later), d = bar_mean(dark);
+    const double l = bar_mean(lit), s = bar_mean(soon), d = bar_mean(dark);
     EXPECT_GT(l, 200);
-    EXPECT_GT(s, 60) << "4 ms after the bar went dark it still glows";
-    EXPECT_LE(s, l);
-    EXPECT_LT(t, s) << "and 6 ms later less";
-    EXPECT_GT(t, 10);
-    EXPECT_EQ(d, 0) << "a fifth of a second later it is dark";
-    // Presented at the refresh while it faded (a few times in 210 ms), and no more once it is dark.
-    EXPECT_GE(presents_while_fading, 3u);
-    EXPECT_LE(presents_while_fading, 16u);
+    EXPECT_LE(s, l / 8) << "in the frame that shows it gone, the bar is a faint ghost at most";
+    EXPECT_EQ(d, 0) << "50 ms later it is dark";
+    // Presented while it faded (the change and a refresh or two), and no more once it is dark.
+    EXPECT_GE(presents_while_fading, 2u);
+    EXPECT_LE(presents_while_fading, 4u);
     EXPECT_EQ(presents_after, 0u);
 }
 
