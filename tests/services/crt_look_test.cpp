@@ -2,18 +2,19 @@
 // refresh of a 60 Hz screen, as the window and the page show it while the clock follows wall time. The
 // menu's blinking entry reads in every frame, a bar that moved leaves no glow after a few frames, the
 // crawl leaves no trail, and the picture is as bright as the sharp one.
+#include "services/crt_look.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
-#include "services/crt_look.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
 #include "services/png_io.h"
