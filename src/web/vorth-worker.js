@@ -546,8 +546,9 @@ var Module = {
   setStatus: (text) => { if (text) post({ type: 'status', text }); },
   // The WebAssembly could not be loaded or started, or the program aborted: the page says so.
   onAbort: (what) => post({ type: 'failed', text: String(what) }),
-  // The program has ended (a key script refused, no game directory): nothing to unwind, nothing to report.
-  quit: (status) => post({ type: 'exited', status }),
+  // The program has ended (a key script refused, no game directory): nothing to unwind, and nothing to
+  // report, the page has been told why (refuse).
+  quit: () => {},
 };
 
 // The game starts once the page has sent its address and canvas. The CRT look's script comes with it, from

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { launchBrowser, newDesktopPage } from './support.mjs';
+import { launchBrowser, newDesktopPage, siteFiles } from './support.mjs';
 
 const [webDir, nativeDir, workDir] = process.argv.slice(2).map((dir) => path.resolve(dir));
 const site = path.join(workDir, 'keys-site');
@@ -68,8 +68,11 @@ describe('a key script that cannot be played', () => {
   before(async () => {
     fs.rmSync(site, { recursive: true, force: true });
     fs.mkdirSync(site, { recursive: true });
-    for (const file of ['vorth.html', 'vorth-worker.js', 'vorth-look.js', 'vorth.js', 'vorth.wasm', 'vorth.data'])
+    // Without the service worker: the scripts come from the server each time, as they are.
+    for (const file of siteFiles(webDir).filter((name) => name !== 'vorth-sw.js')) {
+      fs.mkdirSync(path.dirname(path.join(site, file)), { recursive: true });
       fs.copyFileSync(path.join(webDir, file), path.join(site, file));
+    }
     for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(site, name), text);
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     origin = `http://127.0.0.1:${server.address().port}`;

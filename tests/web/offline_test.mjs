@@ -8,13 +8,12 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { launchBrowser, newDesktopPage, openPage, pageReady, startSession } from './support.mjs';
+import { launchBrowser, newDesktopPage, openPage, pageReady, siteFiles, startSession } from './support.mjs';
 
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
 const site = path.join(workDir, 'offline-site');
-const files = ['vorth.html', 'vorth-worker.js', 'vorth.js', 'vorth.wasm', 'vorth.data', 'vorth-look.js', 'vorth.webmanifest', 'vorth-sw.js',
-               'icons/vorth-192.png', 'icons/vorth-512.png'];
+const files = siteFiles(webDir);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 

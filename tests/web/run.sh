@@ -3,7 +3,8 @@
 # compares their snapshots pixel for pixel, then the page's own keyboard, storage and reset; the same in a
 # browser that cannot hand its canvas to a worker; the page's sound against the headless host's; then the
 # page on a phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, two
-# tabs at once, key scripts refused, and the page installed and played offline.
+# tabs at once, key scripts refused, and the page installed and played offline; and the messages between
+# the page and its worker against their table.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR
 # Needs chromium on PATH (or $CHROMIUM) and node; installs its npm packages into tests/web/node_modules.
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
@@ -14,7 +15,9 @@ native=$(cd "${1:-build}" && pwd)
 web=$(cd "${2:-build-web}" && pwd)
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "web test: no chromium on PATH" >&2; exit 2; }
-files="vorth.html vorth-worker.js vorth.js vorth.wasm vorth.data vorth-look.js vorth.webmanifest vorth-sw.js icons"
+# The site's files: the service worker's list of what it keeps, and the service worker.
+[ -e "$web/vorth-sw.js" ] || { echo "web test: $web/vorth-sw.js is missing (./web.sh builds it)" >&2; exit 2; }
+files="$(sed -n "s/^const files = \[\(.*\)\];$/\1/p" "$web/vorth-sw.js" | tr -d "',") vorth-sw.js"
 for file in $files; do
     [ -e "$web/$file" ] || { echo "web test: $web/$file is missing (./web.sh builds it)" >&2; exit 2; }
 done
@@ -45,7 +48,7 @@ headless "$work/game" menu_to_training.keys
 headless "$work/qualified" qualified.keys
 
 # The page, served from a folder of its own with the script beside it.
-for file in $files; do ln -s "$web/$file" "$work/site/$file"; done
+for file in $files; do mkdir -p "$(dirname "$work/site/$file")" && ln -s "$web/$file" "$work/site/$file"; done
 cp "$here"/*.keys "$work/site/"
 source "$here/static_server.sh"
 started=0
@@ -55,6 +58,8 @@ server=$static_server_pid
 
 url="http://127.0.0.1:$static_server_port/vorth.html"
 status=0
+# The messages between the page and its worker against their table in docs/WEB.md (no browser).
+timeout 60 node "$here/protocol_test.mjs" || status=1
 CHROMIUM="$chromium" timeout 300 node "$here/browser_test.mjs" "$url" "$here" "$work/headless" \
     "$native/web-test-failures" || status=1
 # A browser that cannot hand the canvas to the worker: the page draws the rows the worker sends, and the CRT look.

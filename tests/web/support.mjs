@@ -10,6 +10,14 @@ const { PNG } = pngjs;
 export const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                            '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
 
+// The files of the site in the browser build's folder `webDir`: those its service worker keeps, and itself.
+export function siteFiles(webDir) {
+  const worker = fs.readFileSync(path.join(webDir, 'vorth-sw.js'), 'utf8');
+  const list = worker.match(/^const files = \[(.*)\];$/m);
+  if (!list) throw new Error(`no list of files in ${webDir}/vorth-sw.js`);
+  return [...list[1].matchAll(/'([^']+)'/g)].map((match) => match[1]).concat('vorth-sw.js');
+}
+
 // Headless Chromium (the one $CHROMIUM names) with the tests' flags.
 export function launchBrowser() {
   return chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });

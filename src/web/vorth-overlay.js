@@ -1,0 +1,53 @@
+// vorth-overlay.js: what the page says in words: the overlay over the picture ("Loading…", "click to
+// start", that the session has ended, or why nothing is played), the note beside the picture (the host's
+// messages), and the mark beside it while a rewind shows its steps or a run taken up waits for a key.
+
+const overlay = document.getElementById('overlay');
+const overlayText = document.getElementById('overlay-text');
+const note = document.getElementById('note');
+const mark = document.getElementById('mark');
+
+// The mark's texts, by what it shows: nothing (0), rewinding (1), waiting where a closed tab left off (2).
+export const markTexts = ['', '\u25c0\u25c0 rewinding', 'where you left off: press a key'];
+
+// `page` is vorthPage (its status and what tests read); `touchShown()` whether the touch controls show;
+// `fit()` lays the page out again; `start()` starts a session.
+export function createOverlay({ page, touchShown, fit, start }) {
+  let sessionEnded = false;  // the overlay says that a session has ended
+  overlay.addEventListener('click', start);
+
+  const self = {
+    showStartText() {
+      if (page.status !== 'ready') return;
+      const verb = touchShown() ? 'Tap' : 'Click';
+      overlayText.textContent = sessionEnded ? `The session has ended. ${verb} to play again.` : `${verb} to start`;
+    },
+    // The program waits for the click or key that starts a session (`ended`: one has ended before).
+    waitForStart(ended) {
+      page.status = 'ready';
+      sessionEnded = ended;
+      self.showStartText();
+      overlay.hidden = false;
+    },
+    started() { overlay.hidden = true; },
+    // While the program loads: what emscripten says of it.
+    loading(text) { if (page.status === 'loading') overlayText.textContent = text; },
+    // Nothing is played (a key script that is not one, a game directory that cannot be made): the overlay
+    // says why and stays.
+    refuse(text) {
+      page.status = 'refused';
+      overlayText.textContent = text;
+      overlay.classList.add('refused');
+      overlay.hidden = false;
+      console.warn('vorth: ' + text);
+    },
+    message(text) { note.textContent = text; fit(); console.warn('vorth: ' + text); },
+    mark(what) {
+      page.marked = what;
+      mark.textContent = markTexts[what] || '';
+      mark.hidden = what === 0;
+      document.title = what === 1 ? 'vorth \u25c0\u25c0 rewinding' : what === 2 ? 'vorth (paused)' : 'vorth';
+    },
+  };
+  return self;
+}
