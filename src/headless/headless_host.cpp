@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/system_text.h"
 #include "services/png_io.h"
 #include "services/speaker_synth.h"
 #include "services/stop_signals.h"
@@ -46,7 +47,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& option
     if (!options.keys_file.empty() && !load_key_script(options.keys_file, host->script_, error)) return nullptr;
     const auto open_output = [&](const std::filesystem::path& path, std::FILE*& file) {
         if (path.empty()) return true;
-        file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+        file = path == "-" ? stdout : open_path(path, "wb");
         if (!file) error = "cannot create " + path.string() + ": " + std::strerror(errno);
         return file != nullptr;
     };

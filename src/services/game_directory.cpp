@@ -40,6 +40,7 @@ bool holds_current_copy(const fs::path& target, const std::string& contents) {
 
 }  // namespace
 
+#ifndef _WIN32  // on Windows: places_windows.cpp
 std::optional<fs::path> default_game_directory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
         const fs::path base(xdg);
@@ -54,6 +55,7 @@ fs::path running_executable() {
     const auto executable = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path() : executable;
 }
+#endif
 
 #ifndef VORTH_DATA_FROM_BINDIR
 #define VORTH_DATA_FROM_BINDIR "../share/games/vorth"

@@ -255,6 +255,7 @@ std::string format_key_record(uint32_t start_hundredths, const std::vector<Recei
     return out;
 }
 
+#ifndef _WIN32  // on Windows: key_record_windows.cpp
 KeyRecordFile::~KeyRecordFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -295,5 +296,6 @@ bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedK
     }
     return true;
 }
+#endif
 
 }  // namespace vorth

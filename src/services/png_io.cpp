@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/system_text.h"
 #include "services/file_writer.h"
 
 namespace vorth {
@@ -205,7 +206,7 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
 }  // namespace
 
 bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error) {
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(open_path(path, "rb"));
     if (!file) {
         set_error(error, "cannot open " + path.string() + ": " + std::strerror(errno));
         return false;

@@ -347,6 +347,7 @@ bool write_fields(const fs::path& file, const WindowSettings& settings, const bo
 
 }  // namespace
 
+#ifndef _WIN32  // on Windows: places_windows.cpp
 std::optional<fs::path> settings_file() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
         const fs::path base(xdg);
@@ -356,6 +357,7 @@ std::optional<fs::path> settings_file() {
         return fs::path(home) / ".config" / "vorth" / "vorth.conf";
     return std::nullopt;
 }
+#endif
 
 WindowSettings read_settings(const fs::path& file, std::vector<std::string>& warnings) {
     std::error_code probing;

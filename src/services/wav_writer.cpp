@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_text.h"
+
 namespace vorth {
 namespace {
 
@@ -25,7 +27,7 @@ WavWriter::~WavWriter() {
 
 bool WavWriter::open(const std::filesystem::path& path, std::string& error) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = open_path(path, "wb");
     if (!file_) {
         error = "cannot create " + path.string() + ": " + std::strerror(errno);
         return false;

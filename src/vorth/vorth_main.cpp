@@ -1,10 +1,12 @@
 // vorth_main.cpp: the vorth command: its command line (one table of options, the help made from it), play
 // (the batch loop in the game directory), run the program once in a window or headless.
+#ifdef VORTH_WINDOW_MODULE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -21,6 +23,7 @@
 
 #include "headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/system_text.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
@@ -28,7 +31,7 @@
 #include "services/stop_signals.h"
 #include "shell/shell.h"
 
-#ifdef VORTH_WINDOW_MODULE
+#if defined(VORTH_WINDOW_MODULE) || defined(VORTH_WINDOW_LINKED)
 #include "window/window_host.h"
 #define VORTH_WINDOW_AVAILABLE 1
 #endif
@@ -47,7 +50,11 @@ constexpr const char* kForms =
     "\n"
     "The program's arguments only count: none plays the title and the introduction, one the menu, two the\n"
     "introduction, three or more the training mission. The `--` forms run in the current directory; `vorth`\n"
+#ifdef _WIN32
+    "alone plays in the game directory %APPDATA%\\vorth, which it fills\n"
+#else
     "alone plays in the game directory $XDG_DATA_HOME/vorth (default ~/.local/share/vorth), which it fills\n"
+#endif
     "with the game's data files (from the data folder beside the executable, or the installed ones).\n"
     "Every option with a value takes it as `--option value` or `--option=value`.\n";
 
@@ -57,7 +64,11 @@ constexpr const char* kFooter =
     "previous line. An optional first line `clock HH:MM:SS.hh` sets the start clock; # starts a comment.\n"
     "\n"
     "Scale, fullscreen, sound, volume, look and keyboard start from the settings file\n"
+#ifdef _WIN32
+    "%APPDATA%\\vorth\\vorth.conf, where Alt+Enter, F10 and F11\n"
+#else
     "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F10 and F11\n"
+#endif
     "are remembered; the window options override it for one run.\n"
     "A window closed in the middle of a run (Ctrl+F12 too) keeps that run in vorth.resume in the program's\n"
     "directory; the next start of the same command goes back to that moment, paused until a key, unless\n"
@@ -68,10 +79,17 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
+#ifdef _WIN32
+    "key script, --record or snapshot file, no display); 200 the window was closed (Ctrl+C, Ctrl+Break\n"
+    "and closing the console close it too). `vorth` alone exits 0 after a normal end (a closed window too)\n"
+    "and 1 after a file error. --headless stopped by Ctrl+C, Ctrl+Break or a closed console finishes its\n"
+    "outputs, then ends as Ctrl+C ends a program (0xC000013A); a second one ends vorth at once.\n";
+#else
     "key script, --record or snapshot file, no display); 200 the window was closed (SIGINT, SIGTERM and\n"
     "SIGHUP close it too). `vorth` alone exits 0 after a normal end (a closed window too) and 1 after a\n"
     "file error. --headless stopped by SIGINT, SIGTERM or SIGHUP finishes its outputs, then ends by that\n"
     "signal; a second such signal ends vorth at once.\n";
+#endif
 
 constexpr const char* kEveryForm = "Options of every form";
 constexpr const char* kHeadlessOnly = "Options of --headless (virtual time runs free)";
@@ -182,7 +200,7 @@ CLI::Validator file_name(const char* what) {
 // Parses the command line; returns a status to exit with at once, or -1 to go on.
 int parse_command_line(int argc, char** argv, CommandLine& line) {
     // The program's arguments, after `--`, are only counted: the options are what comes before.
-    std::vector<std::string> options(argv + 1, argv + argc);
+    std::vector<std::string> options = vorth::utf8_arguments(argc, argv);
     const auto separator = std::find(options.begin(), options.end(), "--");
     line.have_program_arguments = separator != options.end();
     if (line.have_program_arguments) line.argument_count = int(options.end() - separator - 1);
@@ -327,23 +345,23 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
 #endif
     if (line.batch && line.have_program_arguments)
         return usage_error("--batch plays the whole session: it takes no program arguments");
-    line.directory = directory;
+    line.directory = vorth::path_from_utf8(directory);
     std::error_code probing;
     if (!line.directory.empty() && !std::filesystem::is_directory(line.directory, probing))
         return usage_error("--dir " + directory + ": no such directory");
 
     auto& headless = line.headless_options;
-    headless.keys_file = keys;
-    headless.record_file = record;
+    headless.keys_file = vorth::path_from_utf8(keys);
+    headless.record_file = vorth::path_from_utf8(record);
     headless.start_hundredths = clock;
     if (limit) headless.limit_seconds = *limit;
-    headless.screenshot_file = screenshot;
-    headless.console_file = console;
-    headless.trace_file = trace;
-    headless.wav_file = wav;
+    headless.screenshot_file = vorth::path_from_utf8(screenshot);
+    headless.console_file = vorth::path_from_utf8(console);
+    headless.trace_file = vorth::path_from_utf8(trace);
+    headless.wav_file = vorth::path_from_utf8(wav);
 #ifdef VORTH_WINDOW_AVAILABLE
-    window.keys_file = keys;
-    window.record_file = record;
+    window.keys_file = headless.keys_file;
+    window.record_file = headless.record_file;
     window.start_hundredths = clock;
     if (scale) window.scale = *scale;
     if (volume) window.volume = *volume;
@@ -379,6 +397,15 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory, 
         directory = line.directory;
     } else {
         const auto game = vorth::default_game_directory();
+#ifdef _WIN32
+        if (!game) {
+            std::fputs(
+                "vorth: the folder of application data (%APPDATA%) is not known: choose a game directory "
+                "with --dir DIR\n",
+                stderr);
+            return false;
+        }
+#endif
         if (!game) {
             const char* xdg = std::getenv("XDG_DATA_HOME");
             if (xdg && *xdg)
@@ -417,6 +444,10 @@ bool fill_play_directory(const std::filesystem::path& directory, const std::file
     return ready;
 }
 
+#ifdef VORTH_WINDOW_LINKED
+// The window host is linked in (Windows): its session entry is at hand.
+vorth::WindowSessionEntry load_window_module() { return vorth::vorth_window_session; }
+#else
 // The most a window module can sensibly be (it is a few hundred kilobytes).
 constexpr off_t kLargestWindowModule = off_t(256) << 20;
 
@@ -494,6 +525,7 @@ vorth::WindowSessionEntry load_window_module() {
                  reasons.c_str());
     return nullptr;
 }
+#endif
 
 // `data`, when not empty, is the data folder that fills the directory once the window is open.
 int run_window_session(CommandLine& line, const std::filesystem::path& data) {
@@ -527,6 +559,7 @@ int run_window_session(CommandLine& line, const std::filesystem::path& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vorth::prepare_console();
     CommandLine line;
     if (const int status = parse_command_line(argc, argv, line); status >= 0) return status;
     // SIGINT, SIGTERM and SIGHUP stop the session with its files finished; a second one ends it at once.

@@ -1,18 +1,20 @@
 // window_audio.cpp: the speaker on the audio device, rendered band-limited by SDL's audio thread a buffer
 // at a time, a few milliseconds behind the machine's clock.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "window/window_sdl.h"
 
+#ifndef _WIN32
+#include <dlfcn.h>
+
 // alsa-lib's error handler type; a handler that says nothing.
 extern "C" {
 using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
 static void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 }
+#endif
 
 namespace vorth::window {
 namespace {
@@ -21,11 +23,13 @@ namespace {
 // machine without a sound card) before SDL reports the failure that vorth turns into one warning. Give it a
 // handler that says nothing. The library stays loaded, as SDL loads it anyway.
 void quiet_alsa_library() {
+#ifndef _WIN32
     void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (!alsa) return;
     using SetHandler = int (*)(AlsaErrorHandler);
     if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         set_handler(ignore_alsa_error);
+#endif
 }
 
 constexpr int kWantedRateHz = 48000;

@@ -24,11 +24,13 @@ SdlVideo::~SdlVideo() {
 bool SdlVideo::open(std::string& error) {
     // Keys are taken as key positions, never as composed text: the locale's compose table, which the X
     // input method would load (some 700 KiB), is not needed. XCOMPOSEFILE, when set, still decides.
+#ifndef _WIN32
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     // The window's class (X11) and application id (Wayland) are the desktop file's StartupWMClass, however
     // the executable is named, so that a dock ties the window to its launcher.
     setenv("SDL_VIDEO_X11_WMCLASS", "vorth", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "vorth", 0);
+#endif
     SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
     // SIGINT and SIGTERM are vorth's own (services/stop_signals.h), as SIGHUP is: SDL's handlers are not set.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -38,6 +40,7 @@ bool SdlVideo::open(std::string& error) {
     // Only drivers that show something to someone: without a display SDL would fall back to an invisible
     // off-screen window. Desktop drivers are tried only when their display is named, so that a missing
     // one gives a single clear message. SDL_VIDEODRIVER, when set, still decides.
+#ifndef _WIN32  // Windows has its one video driver
     if (!std::getenv("SDL_VIDEODRIVER")) {
         std::string drivers;
         if (std::getenv("DISPLAY")) drivers += "x11,";
@@ -45,7 +48,13 @@ bool SdlVideo::open(std::string& error) {
         drivers += "KMSDRM";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+#ifdef _WIN32
+        error = std::string("cannot open a window (") + SDL_GetError() + "); vorth --headless runs without one";
+        SDL_Quit();
+        return false;
+#endif
         // The display named, quoted safely: SDL's own words only list the drivers it tried.
         std::string named;
         if (const char* x = std::getenv("DISPLAY")) named += std::string(" DISPLAY=") + x;

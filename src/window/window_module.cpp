@@ -11,8 +11,15 @@
 #define VORTH_VERSION "unknown"
 #endif
 
-extern "C" __attribute__((visibility("default")))
-const vorth::WindowModuleStamp vorth_window_module_stamp = {VORTH_VERSION, sizeof(vorth::WindowOptions)};
+// On Windows the window host is linked into vorth.exe, and these are ordinary symbols.
+#ifdef _WIN32
+#define VORTH_MODULE_ENTRY
+#else
+#define VORTH_MODULE_ENTRY __attribute__((visibility("default")))
+#endif
+
+extern "C" VORTH_MODULE_ENTRY const vorth::WindowModuleStamp vorth_window_module_stamp = {VORTH_VERSION,
+                                                                                          sizeof(vorth::WindowOptions)};
 
 namespace {
 
@@ -21,9 +28,8 @@ constexpr double kTeardownSeconds = 3;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int vorth_window_session(vorth::WindowOptions& options, bool batch,
-                                                                           int argument_count, int (*program)(int),
-                                                                           const vorth::WindowPrepare& prepare) {
+extern "C" VORTH_MODULE_ENTRY int vorth_window_session(vorth::WindowOptions& options, bool batch, int argument_count,
+                                                       int (*program)(int), const vorth::WindowPrepare& prepare) {
     std::string error;
     vorth::window::set_lost_display_status(batch ? 0 : vorth::kExitWindowClosed);
     auto host = vorth::WindowHost::open(options, error);

@@ -19,6 +19,7 @@
 #include "graphics/graphics.h"
 #include "picture/picture.h"
 #include "platform/machine.h"
+#include "platform/system_text.h"
 #include "stream_info.h"
 
 namespace {
@@ -86,7 +87,7 @@ std::string reason() { return errno ? std::string(": ") + std::strerror(errno) :
 std::optional<std::vector<uint8_t>> read_bounded_file(const std::string& path, size_t most, const std::string& why,
                                                       std::string& error) {
     errno = 0;
-    std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    std::FILE* in = path == "-" ? stdin : vorth::open_path(vorth::path_from_utf8(path), "rb");
     if (!in) {
         error = "cannot open " + path + reason();
         return std::nullopt;
@@ -125,7 +126,7 @@ bool write_whole_file(const std::string& path, const uint8_t* bytes, size_t size
         return true;
     }
     errno = 0;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::FILE* out = vorth::open_path(vorth::path_from_utf8(path), "wb");
     if (!out) {
         error = "cannot write " + path + reason();
         return false;
@@ -168,7 +169,7 @@ private:
 constexpr size_t kLongestPngBytes = size_t(16) << 20;
 
 bool write_picture(const std::string& path, const std::vector<uint8_t>& image, std::string& error) {
-    if (path != "-") return vorth::cpr::write_picture_png(path, image, error);
+    if (path != "-") return vorth::cpr::write_picture_png(vorth::path_from_utf8(path), image, error);
     const std::string bytes = vorth::cpr::encode_picture_png(image);
     if (bytes.empty()) {
         error = "out of memory making the PNG for standard output";
@@ -178,7 +179,7 @@ bool write_picture(const std::string& path, const std::vector<uint8_t>& image, s
 }
 
 bool read_picture(const std::string& path, std::vector<uint8_t>& image, std::string& error) {
-    if (path != "-") return vorth::cpr::read_picture_png(path, image, error);
+    if (path != "-") return vorth::cpr::read_picture_png(vorth::path_from_utf8(path), image, error);
     const auto bytes = read_bounded_file(path, kLongestPngBytes, ": not a picture", error);
     if (!bytes) return false;
     TemporaryFile temporary;
@@ -364,8 +365,12 @@ int main(int argc, char** argv) {
         sub->add_option("files", options.files);
         sub->callback([&options, command] { options.command = command; });
     }
+    vorth::prepare_console();
+    // Taken from the back of the vector, as UTF-8 on every system.
+    std::vector<std::string> arguments = vorth::utf8_arguments(argc, argv);
+    std::reverse(arguments.begin(), arguments.end());
     try {
-        app.parse(argc, argv);
+        app.parse(arguments);
     } catch (const CLI::CallForHelp&) {
         std::fputs(kUsage, stdout);
         return kExitOk;
@@ -374,9 +379,9 @@ int main(int argc, char** argv) {
         return kExitOk;
     } catch (const CLI::RequiredError&) {
         // No command: the first word that is not an option is an unknown one.
-        for (int i = 1; i < argc; ++i)
-            if (argv[i][0] != '-')
-                return usage_error(std::string("unknown command ") + argv[i] + " (decode, encode or info)");
+        for (const std::string& argument : vorth::utf8_arguments(argc, argv))
+            if (argument.rfind('-', 0) != 0)
+                return usage_error("unknown command " + argument + " (decode, encode or info)");
         return usage_error("no command given (decode, encode or info)");
     } catch (const CLI::ArgumentMismatch& error) {
         return usage_error(std::string(error.what()).substr(0, std::string(error.what()).find(':')) + " needs a value");
