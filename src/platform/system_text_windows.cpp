@@ -6,6 +6,9 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -46,6 +49,11 @@ std::vector<std::string> utf8_arguments(int, char**) {
 void prepare_console() {
     // What the program prints is UTF-8: a console shows it so, whatever its code page was.
     SetConsoleOutputCP(CP_UTF8);
+    // The standard streams carry the same bytes as on other systems: a trace or picture written to
+    // standard output, or a file read from standard input, is not given (or stripped of) carriage returns.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::string errno_reason(int error) {
