@@ -369,8 +369,16 @@ FileBefore file_as_it_is(const std::filesystem::path& path, std::string name) {
 // DOS refuses to create a file over one marked read-only: a regular file here with no write permission
 // for anyone (the name itself, not what a link there points to).
 bool read_only_file(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Windows's read-only attribute, which the file system library shows as no write permission.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+#else
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+#endif
 }
 
 // Replaces a file of the directory whole, as a program's write does. False with the reason.

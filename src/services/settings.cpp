@@ -297,8 +297,13 @@ bool write_fields(const fs::path& file, const WindowSettings& settings, const bo
         return false;
     }
     std::string text;
+#ifdef _WIN32  // the name's own attributes (the read-only one as no write permission)
+    struct _stat64 info {};
+    const bool exists = ::_wstat64(target.c_str(), &info) == 0;
+#else
     struct stat info {};
     const bool exists = ::lstat(target.c_str(), &info) == 0;
+#endif
     if (exists) {
         // A file the player made read-only is theirs to change.
         if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) {
