@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/system_text.h"
+#include "services/message_text.h"
 #include "services/png_io.h"
 #include "services/speaker_synth.h"
 #include "services/stop_signals.h"
@@ -48,7 +49,7 @@ std::unique_ptr<HeadlessHost> HeadlessHost::create(const HeadlessOptions& option
     const auto open_output = [&](const std::filesystem::path& path, std::FILE*& file) {
         if (path.empty()) return true;
         file = path == "-" ? stdout : open_path(path, "wb");
-        if (!file) error = "cannot create " + path.string() + ": " + std::strerror(errno);
+        if (!file) error = "cannot create " + shown_name(path.string()) + ": " + std::strerror(errno);
         return file != nullptr;
     };
     if (!open_output(options.trace_file, host->trace_) || !open_output(options.console_file, host->console_))
@@ -81,8 +82,13 @@ bool HeadlessHost::finish(std::string& error) {
         fail(message);
     const auto close_output = [&](std::FILE*& file, const std::filesystem::path& path) {
         if (!file) return;
-        const bool failed = file == stdout ? std::fflush(file) != 0 : std::fclose(file) != 0;
-        if (failed) fail("cannot write " + path.string());
+        // Whatever the stream held goes out here: a full disk or a closed pipe shows now, with its reason.
+        errno = 0;
+        const bool failed =
+            (std::ferror(file) != 0) | (file == stdout ? std::fflush(file) != 0 : std::fclose(file) != 0);
+        if (failed)
+            fail("cannot write " + (path == "-" ? std::string("standard output") : shown_name(path.string())) + ": " +
+                 std::strerror(errno ? errno : EIO));
         file = nullptr;
     };
     close_output(trace_, options_.trace_file);
@@ -119,7 +125,7 @@ void HeadlessHost::deliver_due_events(Machine& machine) {
                 char stamp[32];
                 std::snprintf(stamp, sizeof stamp, "%.6f", machine.now_seconds());
                 std::fprintf(stderr, "vorth: %s:%d: key lost at %s s, the keyboard buffer is full\n",
-                             script_.source.c_str(), event.line, stamp);
+                             shown_name(script_.source).c_str(), event.line, stamp);
             }
         } else {
             std::string message;
@@ -151,19 +157,19 @@ void HeadlessHost::console(Machine&, std::string_view text) {
 }
 
 void HeadlessHost::file_not_created(Machine& machine, std::string_view name, std::string_view reason) {
-    std::fprintf(stderr, "%s\n", file_not_created_warning(machine, name, reason).c_str());
+    std::fprintf(stderr, "%s\n", shown_message(file_not_created_warning(machine, name, reason)).c_str());
 }
 
 int run_headless(const HeadlessOptions& options, int argument_count) {
     std::string error;
     auto host = HeadlessHost::create(options, error);
     if (!host) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        std::fprintf(stderr, "vorth: %s\n", shown_message(error).c_str());
         return kExitHostError;
     }
     const int status = host->run([argument_count] { return vorth::main(argument_count); });
     const bool finished = host->finish(error);
-    if (!finished) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    if (!finished) std::fprintf(stderr, "vorth: %s\n", shown_message(error).c_str());
     // Stopped by a signal: the outputs are whole, and the process ends by it.
     end_by_stop_signal();
     return finished ? status : kExitHostError;

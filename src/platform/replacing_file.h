@@ -40,6 +40,18 @@ private:
     std::string name_;
     std::string temporary_;
     bool exclusive_ = false;
+    int slot_ = -1;  // its place among the temporary files that a stop removes
 };
+
+// Removes every temporary file of a ReplacingFile that is open now. Async-signal-safe: for a process that
+// ends at once (a second stop signal, a session that did not end in time), so that no temporary file of
+// it is left behind.
+void remove_temporary_files_now();
+
+// Removes the temporary files that a ReplacingFile of an ended process left in `directory` (killed while
+// it wrote): a file is one by its name (".NAME.PID-XXXXXXXX.tmp", of a process that is gone; of an older
+// build, ".NAME.XXXXXXXX.tmp" untouched for an hour) and is a regular file of this user. Another running
+// vorth's files are left to it. Returns how many were removed.
+int sweep_temporary_files(const std::filesystem::path& directory);
 
 }  // namespace vorth

@@ -2,6 +2,7 @@
 #include "services/file_writer.h"
 
 #include "platform/replacing_file.h"
+#include "services/message_text.h"
 
 namespace vorth {
 namespace {
@@ -15,7 +16,7 @@ bool write_whole(const fs::path& file, std::string_view contents, bool exclusive
     if (out.open(folder, file.filename().string(), reason, exclusive) &&
         out.write(contents.data(), contents.size(), reason) && out.commit(reason))
         return true;
-    error = "cannot write " + file.string() + ": " + reason;
+    error = "cannot write " + shown_name(file.string()) + ": " + reason;
     return false;
 }
 

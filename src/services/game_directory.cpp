@@ -1,6 +1,8 @@
 // game_directory.cpp: finding the data files and filling the game directory of a `vorth` session.
 #include "services/game_directory.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -98,11 +100,27 @@ std::string game_directory_conflict(const fs::path& game_directory, const fs::pa
     };
     const fs::path game = resolved(game_directory);
     const fs::path data = resolved(data_directory);
-    const auto [rest, inside] = std::mismatch(data.begin(), data.end(), game.begin(), game.end());
-    if (rest != data.end()) return {};
+    // The same folder is the same device and inode, whatever path reaches it (a bind mount, a second
+    // mount of the disk): the game directory and every folder above it are compared with the data's.
+    struct stat data_info {};
+    const bool data_known = ::stat(data.c_str(), &data_info) == 0;
+    bool inside = false, same = false;
+    for (fs::path at = game;; at = at.parent_path()) {
+        struct stat info {};
+        const bool found = data_known ? ::stat(at.c_str(), &info) == 0 && info.st_dev == data_info.st_dev &&
+                                            info.st_ino == data_info.st_ino
+                                      : at == data;
+        if (found) {
+            same = at == game;
+            inside = !same;
+            break;
+        }
+        if (at == at.root_path() || !at.has_relative_path()) break;
+    }
+    if (!same && !inside) return {};
     return "the game directory " + game_directory.string() +
-           (inside == game.end() ? " is the folder of the installed data files"
-                                 : " lies in the folder of the installed data files " + data_directory.string()) +
+           (same ? " is the folder of the installed data files"
+                 : " lies in the folder of the installed data files " + data_directory.string()) +
            ": the game keeps its files apart from them (choose another with --dir DIR or XDG_DATA_HOME)";
 }
 

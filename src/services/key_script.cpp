@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "services/key_names.h"
+#include "services/message_text.h"
 
 namespace vorth {
 namespace {
@@ -95,13 +96,13 @@ std::string printable(std::string_view text) {
 }
 
 std::string key_script_unreadable(std::string_view source, std::string_view reason) {
-    std::string message = "cannot read key script " + std::string(source);
+    std::string message = "cannot read key script " + shown_name(source);
     if (!reason.empty()) message += ": " + std::string(reason);
     return message;
 }
 
 std::string key_script_too_long(std::string_view source) {
-    return std::string(source) + " is longer than " + std::to_string(kLongestScriptBytes >> 20) +
+    return shown_name(source) + " is longer than " + std::to_string(kLongestScriptBytes >> 20) +
            " MiB: not a key script";
 }
 
@@ -123,7 +124,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         const auto fail = [&](const std::string& what) {
-            error = std::string(source) + ":" + std::to_string(line_number) + ": " + what;
+            error = shown_name(source) + ":" + std::to_string(line_number) + ": " + what;
             return false;
         };
 
@@ -213,7 +214,7 @@ bool parse_key_script(std::string_view text, std::string_view source, KeyScript&
 bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::string& error) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        error = path.string() + " is a directory, not a key script";
+        error = shown_name(path.string()) + " is a directory, not a key script";
         return false;
     }
     errno = 0;
@@ -270,7 +271,7 @@ bool KeyRecordFile::open(const std::filesystem::path& path, std::string& error) 
         errno = EISDIR;
     }
     if (fd_ < 0) {
-        error = "cannot create key record " + path.string() + ": " + std::strerror(errno);
+        error = "cannot create key record " + shown_name(path.string()) + ": " + std::strerror(errno);
         return false;
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -282,14 +283,15 @@ bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedK
     struct stat info {};
     const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
     if (fd_ < 0 || (regular && ::ftruncate(fd_, 0) != 0) || (regular && ::lseek(fd_, 0, SEEK_SET) != 0)) {
-        error = "cannot write key record " + path_.string() + ": " + std::strerror(fd_ < 0 ? EBADF : errno);
+        error = "cannot write key record " + shown_name(path_.string()) + ": " + std::strerror(fd_ < 0 ? EBADF : errno);
         return false;
     }
     for (size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error = "cannot write key record " + path_.string() + ": " + std::strerror(written < 0 ? errno : EIO);
+            error = "cannot write key record " + shown_name(path_.string()) + ": " +
+                    std::strerror(written < 0 ? errno : EIO);
             return false;
         }
         done += size_t(written);

@@ -10,6 +10,7 @@
 
 #include "platform/system_text.h"
 #include "services/file_writer.h"
+#include "services/message_text.h"
 
 namespace vorth {
 namespace {
@@ -70,7 +71,7 @@ std::string encode_rows(int width, int height, int colour_type, const std::vecto
 
 bool write_encoded(const std::filesystem::path& path, const std::string& bytes, std::string* error) {
     if (bytes.empty()) {
-        set_error(error, "out of memory writing " + path.string());
+        set_error(error, "out of memory writing " + shown_name(path.string()));
         return false;
     }
     std::string message;
@@ -127,7 +128,7 @@ bool write_png(const std::filesystem::path& path, const IndexedImage& image, std
 
 bool write_rgb_png(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
     if (!pixels_match(image)) {
-        set_error(error, "cannot write " + path.string() + ": the image's pixels do not match its size");
+        set_error(error, "cannot write " + shown_name(path.string()) + ": the image's pixels do not match its size");
         return false;
     }
     return write_encoded(path, encode_rgb_png(image), error);
@@ -150,12 +151,12 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
-        set_error(error, "out of memory reading " + path.string());
+        set_error(error, "out of memory reading " + shown_name(path.string()));
         return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        set_error(error, path.string() + " is a damaged PNG file (" + complaint.text + ")");
+        set_error(error, shown_name(path.string()) + " is a damaged PNG file (" + complaint.text + ")");
         return false;
     }
     // A damaged or hostile file is refused before libpng allocates for it: no picture of ours is larger than
@@ -208,12 +209,12 @@ bool read_png_rows(std::FILE* file, const std::filesystem::path& path, RgbImage&
 bool read_png(const std::filesystem::path& path, RgbImage& image, std::string* error) {
     File file(open_path(path, "rb"));
     if (!file) {
-        set_error(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        set_error(error, "cannot open " + shown_name(path.string()) + ": " + std::strerror(errno));
         return false;
     }
     uint8_t signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8)) {
-        set_error(error, path.string() + " is not a PNG file");
+        set_error(error, shown_name(path.string()) + " is not a PNG file");
         return false;
     }
     ReadRows read;

@@ -115,6 +115,12 @@ bool bare_name(const std::string& name) {
 
 fs::path resume_path(const fs::path& directory) { return directory / std::string(kResumeFileName); }
 
+// A command's name, or a prefix ending in a blank ("batch " for every run of the batch loop).
+bool command_matches(const std::string& found, std::string_view command) {
+    const bool prefix = !command.empty() && command.back() == ' ';
+    return prefix ? found.rfind(command, 0) == 0 : found == command;
+}
+
 }  // namespace
 
 std::string batch_run_name(int run) { return "batch " + std::to_string(run); }
@@ -318,8 +324,7 @@ ResumeFound load_resume_file(const fs::path& directory, std::string_view build, 
         warning = set_resume_file_aside(directory, "is " + error);
         return ResumeFound::set_aside;
     }
-    const bool prefix = !command.empty() && command.back() == ' ';
-    if (prefix ? found.command.rfind(command, 0) != 0 : found.command != command) return ResumeFound::none;
+    if (!command_matches(found.command, command)) return ResumeFound::none;
     if (found.build != build) {
         warning = set_resume_file_aside(directory, "was made by another build of vorth (" + found.build + ")");
         return ResumeFound::set_aside;
@@ -340,6 +345,13 @@ void remove_resume_file(const fs::path& directory, std::string_view command) {
     ResumePoint found;
     std::error_code failure;
     if (decode_resume(bytes, found, error) && found.command == command) fs::remove(path, failure);
+}
+
+bool holds_resume_of(const fs::path& directory, std::string_view command) {
+    std::string bytes, error;
+    if (read_regular_file(resume_path(directory), kMostResumeBytes, bytes, error) != FileRead::done) return false;
+    ResumePoint found;
+    return decode_resume(bytes, found, error) && command_matches(found.command, command);
 }
 
 }  // namespace vorth

@@ -66,6 +66,8 @@ ResumeFound load_resume_file(const std::filesystem::path& directory, std::string
 // Sets the resume file aside as load_resume_file does (for one whose replay did not come to its screen):
 // the warning line to show.
 std::string set_resume_file_aside(const std::filesystem::path& directory, const std::string& reason);
+// Whether the resume file is an undamaged one holding a run of `command` (as load_resume_file matches it).
+bool holds_resume_of(const std::filesystem::path& directory, std::string_view command);
 // Removes the resume file when it holds the run of `command` (that run has ended).
 void remove_resume_file(const std::filesystem::path& directory, std::string_view command);
 

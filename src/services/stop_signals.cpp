@@ -8,6 +8,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/replacing_file.h"
+
 namespace vorth {
 namespace {
 
@@ -19,10 +21,12 @@ std::atomic<int> g_end_status{0};
 // Each call of end_session_within starts a watchdog; only the latest one's bound counts.
 std::atomic<unsigned> g_watch_generation{0};
 
-// Async-signal-safe: atomics, signal() and raise() only.
+// Async-signal-safe: atomics, unlinkat(), signal() and raise() only.
 void on_stop_signal(int signal) {
     int none = 0;
     if (g_stop_signal.compare_exchange_strong(none, signal) && !g_ending.load()) return;
+    // Ended at once: a file being written is not finished, and its temporary file goes with the process.
+    remove_temporary_files_now();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -51,6 +55,7 @@ void end_session_within(double seconds, int status) {
         if (g_watch_generation.load() != generation) return;
         static const char message[] = "vorth: the session did not end in time (its display is gone?): ending it\n";
         (void)!::write(STDERR_FILENO, message, sizeof message - 1);
+        remove_temporary_files_now();
         _exit(g_end_status.load());
     }).detach();
 }

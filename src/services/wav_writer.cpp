@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/system_text.h"
+#include "services/message_text.h"
 
 namespace vorth {
 namespace {
@@ -29,7 +30,7 @@ bool WavWriter::open(const std::filesystem::path& path, std::string& error) {
     path_ = path;
     file_ = open_path(path, "wb");
     if (!file_) {
-        error = "cannot create " + path.string() + ": " + std::strerror(errno);
+        error = "cannot create " + shown_name(path.string()) + ": " + std::strerror(errno);
         return false;
     }
     write_header(0);
@@ -91,12 +92,12 @@ bool WavWriter::finish(Machine& machine, std::string& error) {
     if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     if (failure_ != 0) {
-        error = "cannot write " + path_.string() + ": " + std::strerror(failure_);
+        error = "cannot write " + shown_name(path_.string()) + ": " + std::strerror(failure_);
         return false;
     }
     if (too_long_) {
         const uint64_t seconds = most_samples_ / uint64_t(sample_rate_hz_);
-        error = path_.string() + " holds only the first " + std::to_string(seconds) +
+        error = shown_name(path_.string()) + " holds only the first " + std::to_string(seconds) +
                 " seconds of sound: a WAV file can hold no more";
         return false;
     }

@@ -23,10 +23,12 @@
 
 #include "headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/replacing_file.h"
 #include "platform/system_text.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
+#include "services/message_text.h"
 #include "services/resume_file.h"
 #include "services/stop_signals.h"
 #include "shell/shell.h"
@@ -119,7 +121,8 @@ struct CommandLine {
 
 // The message quotes the arguments as given: control bytes in them are shown as \xHH.
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "vorth: %s\n(vorth --help shows the usage)\n", vorth::printable(message).c_str());
+    std::fprintf(stderr, "vorth: %s\n(vorth --help shows the usage)\n",
+                 vorth::shown_message(vorth::printable(message)).c_str());
     return vorth::kExitHostError;
 }
 
@@ -319,7 +322,10 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         std::reverse(options.begin(), options.end());  // CLI11 takes a vector's arguments from its back
         app.parse(options);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
+        // CLI11 ends each group of options with a blank line of its own: one blank line between parts.
+        std::string help = app.help();
+        for (size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
+        std::fputs(help.c_str(), stdout);
         return 0;
     } catch (const CLI::CallForVersion&) {
         std::printf("vorth %s\n", VORTH_VERSION);
@@ -374,17 +380,19 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
 int run_headless_session(CommandLine& line) {
     auto& options = line.headless_options;
     if (!line.directory.empty()) options.directory = line.directory;
+    // What a vorth killed while it wrote a file left there.
+    vorth::sweep_temporary_files(options.directory);
     if (!line.batch) return vorth::run_headless(options, line.argument_count);
     std::string error;
     auto host = vorth::HeadlessHost::create(options, error);
     if (!host) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(error).c_str());
         return vorth::kExitHostError;
     }
     const int status =
         vorth::run_batch_loop([&](const std::function<int()>& program) { return host->run(program); }, vorth::main);
     const bool finished = host->finish(error);
-    if (!finished) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    if (!finished) std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(error).c_str());
     vorth::end_by_stop_signal();
     return finished ? status : vorth::kExitHostError;
 }
@@ -423,11 +431,11 @@ bool choose_play_directory(CommandLine& line, std::filesystem::path& directory, 
     std::string error;
     const auto found = vorth::find_data_directory(vorth::running_executable(), error);
     if (!found) {
-        std::fprintf(stderr, "vorth: %s\n", error.c_str());
+        std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(error).c_str());
         return false;
     }
     if (const std::string conflict = vorth::game_directory_conflict(directory, *found); !conflict.empty()) {
-        std::fprintf(stderr, "vorth: %s\n", conflict.c_str());
+        std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(conflict).c_str());
         return false;
     }
     data = *found;
@@ -439,8 +447,9 @@ bool fill_play_directory(const std::filesystem::path& directory, const std::file
     std::string error;
     std::vector<std::string> warnings;
     const bool ready = vorth::prepare_game_directory(directory, data, error, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
-    if (!ready) std::fprintf(stderr, "vorth: %s\n", error.c_str());
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(warning).c_str());
+    if (!ready) std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(error).c_str());
     return ready;
 }
 
@@ -529,7 +538,8 @@ vorth::WindowSessionEntry load_window_module() {
 
 // `data`, when not empty, is the data folder that fills the directory once the window is open.
 int run_window_session(CommandLine& line, const std::filesystem::path& data) {
-    for (const std::string& warning : line.settings_warnings) std::fprintf(stderr, "vorth: %s\n", warning.c_str());
+    for (const std::string& warning : line.settings_warnings)
+        std::fprintf(stderr, "vorth: %s\n", vorth::shown_message(warning).c_str());
     auto& options = line.window_options;
     options.directory = line.directory;
     options.build = VORTH_VERSION;
@@ -538,15 +548,26 @@ int run_window_session(CommandLine& line, const std::filesystem::path& data) {
     if (!session) return vorth::kExitHostError;
     // Run once the window is open, so that a run that cannot open one leaves the file system as it was.
     const vorth::WindowPrepare prepare = [&line, &data](vorth::WindowOptions& opened) {
+        // What a vorth killed while it wrote a file left in the directory or beside the settings.
+        vorth::sweep_temporary_files(opened.directory);
+        if (!opened.settings_file.empty()) vorth::sweep_temporary_files(opened.settings_file.parent_path());
         if (!data.empty() && !fill_play_directory(opened.directory, data)) return false;
         // The run a closed window left, when it belongs to this command and fits this build and data.
         // A key script plays a run from its start: it neither keeps nor takes up a closed run.
+        const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);
+        if (opened.resume && !opened.settings.resume && opened.keys_file.empty() &&
+            vorth::holds_resume_of(opened.directory, name)) {
+            // Kept before `resume = no` was said: never taken up later as if it were the latest run.
+            const std::string warning =
+                vorth::set_resume_file_aside(opened.directory, "is not taken up (the settings file says resume = no)");
+            std::fprintf(stderr, "vorth: warning: %s\n", vorth::shown_message(warning).c_str());
+        }
         if (opened.resume && opened.settings.resume && opened.keys_file.empty()) {
             vorth::ResumePoint point;
             std::string warning;
-            const std::string name = line.batch ? "batch " : vorth::single_run_name(line.argument_count);
             const auto found = vorth::load_resume_file(opened.directory, opened.build, name, point, warning);
-            if (found == vorth::ResumeFound::set_aside) std::fprintf(stderr, "vorth: warning: %s\n", warning.c_str());
+            if (found == vorth::ResumeFound::set_aside)
+                std::fprintf(stderr, "vorth: warning: %s\n", vorth::shown_message(warning).c_str());
             if (found == vorth::ResumeFound::loaded) opened.resume_point = std::move(point);
         }
         return true;

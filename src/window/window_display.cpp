@@ -78,6 +78,11 @@ bool Display::open(const WindowOptions& options, std::string& error) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     const WindowSize size = opening_window_size(usable.w, usable.h, options.scale);
+    if (options.scale > 0 && size.width < options.scale * kFrameWidth)
+        std::fprintf(stderr,
+                     "vorth: scale %d (%d x %d) does not fit the desktop's %d x %d: the window opens at scale %d\n",
+                     options.scale, options.scale * kFrameWidth, options.scale * kFrameHeight, usable.w, usable.h,
+                     size.width / kFrameWidth);
     // A picture of 320 x 200 that changes at most a few dozen times a second needs no graphics card:
     // drawing straight into the window's shared-memory image keeps memory and CPU low. Where the window
     // has no such image, the software renderer does the same. SDL_RENDER_DRIVER, when set, still decides.

@@ -3,6 +3,7 @@
 #include "headless/headless_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -587,6 +588,15 @@ TEST(GameDirectory, IsNeverTheInstalledDataFolderNorInsideIt) {
         const std::string conflict = game_directory_conflict(game, data);
         EXPECT_NE(conflict.find(game.string()), std::string::npos) << game << ": " << conflict;
         EXPECT_NE(conflict.find("--dir"), std::string::npos) << conflict;
+    }
+    // A bind mount of the data folder is that folder by its device and inode, whatever its path (mounting
+    // needs root, which CI is).
+    const fs::path bound = dir / "bound";
+    fs::create_directories(bound);
+    if (::mount(data.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        for (const fs::path& game : {bound, bound / "saves" / "new"})
+            EXPECT_NE(game_directory_conflict(game, data).find(game.string()), std::string::npos) << game;
+        EXPECT_EQ(::umount2(bound.c_str(), MNT_DETACH), 0);
     }
     // The player's default game directory beside an install into ~/.local, a data folder inside the game
     // directory (only its top level is written), and a name that merely begins the same way are apart.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/replacing_file.h"
 #include "services/game_directory.h"
 #include "services/screen_view.h"
 #include "support/small_disk.h"
@@ -112,6 +115,61 @@ TEST(FileWriter, NeverWritesThroughALinkNorLeavesATemporaryFile) {
         const std::vector<std::string> expected = before.empty() ? std::vector<std::string>{"RUZ.001"} : before;
         EXPECT_EQ(names_in(folders.inside), written ? expected : before);
     }
+}
+
+// A temporary file is never left behind: one open when the process ends at once is removed then, and one
+// that a killed vorth left is swept at the next start (by its writer's process id), while another running
+// vorth's, and anything that is not a temporary file of ours, stays.
+TEST(FileWriter, TemporaryFilesAreRemovedAtOnceOrSweptAtTheNextStart) {
+    const fs::path directory = vorth::testing::fresh_directory("vorth-sweep");
+    {
+        ReplacingFile open;
+        std::string reason;
+        ASSERT_TRUE(open.open(directory, "vorth.resume", reason)) << reason;
+        ASSERT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1);
+        const std::string name = fs::directory_iterator(directory)->path().filename().string();
+        std::string writer = std::to_string(::getpid());
+        writer.insert(0, 1, '.').push_back('-');
+        EXPECT_NE(name.find(writer), std::string::npos) << name;
+        EXPECT_EQ(sweep_temporary_files(directory), 0) << "a running writer's file stays";
+        remove_temporary_files_now();
+        EXPECT_TRUE(fs::is_empty(directory));
+    }
+    // A process id that is gone: a child's, waited for.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    struct Leftover {
+        std::string name;
+        bool swept;
+    };
+    const Leftover cases[] = {
+        {".vorth.resume." + dead + "-0123abcd.tmp", true},
+        {".RUZ.001." + dead + "-ffffffff.tmp", true},
+        {".vorth.resume." + alive + "-0123abcd.tmp", false},
+        {".vorth.resume.0123abcd.tmp", true},  // an older build's, an hour old
+        {".vorth.resume." + dead + "-0123abcd.tmp.keep", false},
+        {"vorth.resume." + dead + "-0123abcd.tmp", false},
+        {".notes." + dead + "-xyz.tmp", false},
+        {".vorth.resume.9999999999-0123abcd.tmp", false},
+    };
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const Leftover& c : cases) {
+        std::ofstream(directory / c.name) << "partly written";
+        fs::last_write_time(directory / c.name, hour_ago);
+    }
+    std::ofstream(directory / "fresh.old") << "";
+    fs::create_directory(directory / (".dir." + dead + "-0123abcd.tmp"));
+    fs::create_symlink(directory / "fresh.old", directory / (".link." + dead + "-0123abcd.tmp"));
+    std::ofstream(directory / ".new.01234567.tmp") << "an older build's, written now";
+    EXPECT_EQ(sweep_temporary_files(directory), 3);
+    for (const Leftover& c : cases) EXPECT_EQ(fs::exists(directory / c.name), !c.swept) << c.name;
+    EXPECT_TRUE(fs::exists(directory / ".new.01234567.tmp"));
+    EXPECT_TRUE(fs::is_directory(directory / (".dir." + dead + "-0123abcd.tmp")));
+    EXPECT_TRUE(fs::is_symlink(directory / (".link." + dead + "-0123abcd.tmp")));
+    fs::remove_all(directory);
 }
 
 TEST(FileWriter, LinkTargetFollowsAChainAndStopsAtALoop) {

@@ -153,6 +153,9 @@ TEST(ResumeFile, LoadingFindsItsCommandAndSetsAsideWhatDoesNotFit) {
     EXPECT_EQ(load_resume_file(directory, "0.1.0", "batch 1", found, warning), ResumeFound::none);
     EXPECT_TRUE(fs::exists(directory / "vorth.resume"));
     EXPECT_EQ(load_resume_file(directory, "0.1.0", "run ", found, warning), ResumeFound::loaded);
+    EXPECT_TRUE(holds_resume_of(directory, "run "));
+    EXPECT_TRUE(holds_resume_of(directory, "run 3"));
+    EXPECT_FALSE(holds_resume_of(directory, "batch "));
     EXPECT_EQ(load_resume_file(directory, "0.1.0", "run 3", found, warning), ResumeFound::loaded);
     EXPECT_EQ(found, point);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,7 @@ TEST_F(VorthCommand, HelpAndVersion) {
     for (const char* option : {"--headless", "--keys", "--clock", "--limit", "--screenshot", "--console", "--trace",
                                "--wav", "--record", "124"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.output.find("\n\n\n"), std::string::npos) << "one blank line between parts";
     const Result version = run_vorth("--version", dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("vorth ", 0), 0u);
@@ -91,7 +93,7 @@ TEST_F(VorthCommand, RunsWithoutAWindowLoadNoWindowLibraries) {
 
 TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
     struct Case {
-        const char* arguments;
+        std::string arguments;
         const char* message;
     };
     std::ofstream(dir / "bad.txt") << "0.5 key Enter\n1 key Enterr\n";
@@ -131,12 +133,30 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         // Control bytes in an argument are quoted, not sent to the terminal.
         {R"x(--headless "$(printf '\055\055bo\033[2Jgus')" --)x", "unknown option '--bo\\x1B[2Jgus'"},
         {R"x(--headless --dir "$(printf 'no\nsuch')" --)x", "--dir no\\x0Asuch: no such directory"},
+        // So are the names of every file, and a failure names its reason.
+        {R"x(--headless --keys "$(printf 'k\033]0;title\007')" --)x",
+         "cannot read key script k\\x1B]0;title\\x07: No such file or directory"},
+        {R"x(--headless --record "$(printf 'no/\033r')" --)x", "cannot create key record no/\\x1Br: No such file"},
+        {R"x(--headless --wav "$(printf 'no/\033w')" --)x", "cannot create no/\\x1Bw: No such file"},
+        {R"x(--headless --trace "$(printf 'no/\033t')" --)x", "cannot create no/\\x1Bt: No such file"},
+        {R"x(--headless --console "$(printf 'no/\033c')" --)x", "cannot create no/\\x1Bc: No such file"},
+        {R"x(--headless --screenshot "$(printf 'no/\033s')" -- a)x", "no/\\x1Bs: No such file"},
+        {"--headless --keys esc-snap.txt -- a", "esc-snap.txt:1: cannot write no/\\x1Bsnap: No such file"},
+        {"--headless --trace /dev/full --", "cannot write /dev/full: No space left on device"},
+        {"--headless --console /dev/full -- a b c", "cannot write /dev/full: No space left on device"},
+        // A name of 100 KB is a message of a line.
+        {"--headless --keys " + std::string(100000, 'k') + " --", "... (99800 more bytes): File name too long"},
     };
     std::ofstream(dir / "snap.txt") << "0.1 snap /dev/full\n";
+    std::ofstream(dir / "esc-snap.txt") << "0.1 snap no/\033snap\n";
     for (const Case& c : cases) {
+        const std::string shown = c.arguments.substr(0, 200);
         const Result result = run_vorth(c.arguments, dir);
-        EXPECT_EQ(result.status, 125) << c.arguments;
-        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << ": " << result.output;
+        EXPECT_EQ(result.status, 125) << shown;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << shown << ": " << result.output;
+        EXPECT_LT(result.output.size(), 2000u) << shown;
+        for (const char ch : result.output)
+            EXPECT_TRUE(ch == '\n' || uint8_t(ch) >= 0x20) << shown << ": " << result.output;
     }
 }
 
@@ -199,6 +219,20 @@ TEST_F(VorthCommand, GameDirectoryWithoutABaseIsExplained) {
         EXPECT_NE(result.output.find(message), std::string::npos) << environment << ": " << result.output;
         EXPECT_TRUE(fs::is_empty(dir)) << environment;
     }
+}
+
+// A temporary file that a killed vorth left (its writer's process gone) is swept at the next start;
+// another's, and the player's files, stay.
+TEST_F(VorthCommand, AStartSweepsWhatAKilledVorthLeft) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string left = ".vorth.resume." + std::to_string(child) + "-00c0ffee.tmp";
+    std::ofstream(dir / left) << "23 MB, cut short";
+    std::ofstream(dir / ".mine.tmp") << "the player's";
+    EXPECT_EQ(run_vorth("--headless --limit 1 --", dir).status, 124);
+    EXPECT_FALSE(fs::exists(dir / left));
+    EXPECT_TRUE(fs::exists(dir / ".mine.tmp"));
 }
 
 TEST_F(VorthCommand, HeadlessRunLimitGivesStatus124) {
