@@ -1,42 +1,129 @@
 #!/usr/bin/env bash
 # test.sh [release|debug]: builds vorth and runs every test. "debug" is the build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Warnings are errors.
-set -euo pipefail
+#
+# What it prints is a line or two a stage: what runs, then how it went and how long it took. Everything the
+# tools say goes into one log file, named at the start and at the end; a stage that fails prints what it
+# said in full (less the lines of the checks that passed). A failed build stops the run; a failed test stage
+# does not, and the run ends with the list of the stages that failed.
+#
+# VORTH_JOBS sets the parallel jobs of the build and of ctest (default: the number of cores).
+#
+# A section is a few calls of `stage NAME COMMAND...` (or `skipped NAME WHY`); `stage --may-skip NAME
+# COMMAND...` is for a command that exits with 2 when its tools are missing: its stage shows as skipped.
+set -uo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-vorth_ensure_packages "${VORTH_TEST_PACKAGES[@]}"
+
 preset="${1:-release}"
 case "$preset" in
     release) dir=build ;;
     debug) dir=build-debug ;;
     *) echo "usage: ./test.sh [release|debug]" >&2; exit 2 ;;
 esac
-cmake --preset "$preset" -DVORTH_WERROR=ON -DVORTH_TESTS=ON -DVORTH_BENCHMARKS=ON > /dev/null
-cmake --build "$dir" -j "$(nproc)"
-# The window host is tested for real in a virtual X display, with SDL's dummy audio driver.
+jobs=${VORTH_JOBS:-$(nproc)}
+mkdir -p "$dir"
+log="$PWD/$dir/test.log"
+: > "$log"
+run_start=$SECONDS
+failed_stages=()
+# npm's own notices (a newer npm, funding, audits) stay out of the run.
+export npm_config_update_notifier=false npm_config_fund=false npm_config_audit=false npm_config_loglevel=error
+
+elapsed() {
+    local s=$(($1))
+    if [ "$s" -ge 60 ]; then printf '%d min %02d s' $((s / 60)) $((s % 60)); else printf '%d s' "$s"; fi
+}
+
+# The lines of a stage's output worth showing when it fails: all but the progress of the build and the
+# lines of the checks that passed.
+failure_lines() {
+    grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +|^\[ +(RUN|OK) +\]|^\[----------\] |^ok [0-9]+ ' "$1"
+}
+
+# stage [--may-skip] NAME COMMAND...: runs COMMAND with its output into the log; prints NAME, then ok,
+# skipped or FAILED with the time taken (and, when it fails, what it said). Returns the command's status.
+stage() {
+    local may_skip=0
+    [ "$1" = --may-skip ] && { may_skip=1; shift; }
+    local name=$1
+    shift
+    local out start status took
+    out=$(mktemp)
+    start=$SECONDS
+    printf '%-40s ' "$name"
+    { echo; echo "==== $name: $*"; } >> "$log"
+    "$@" > "$out" 2>&1 < /dev/null
+    status=$?
+    cat "$out" >> "$log"
+    took=$(elapsed $((SECONDS - start)))
+    if [ "$status" = 2 ] && [ "$may_skip" = 1 ]; then
+        echo "skipped ($took): $(tail -n 1 "$out")"
+    elif [ "$status" = 0 ]; then
+        echo "ok ($took)$(stage_summary "$out")"
+    else
+        echo "FAILED ($took, status $status)"
+        echo "---- $name: what it said (all of it is in $log)"
+        failure_lines "$out" | sed 's/^/    /'
+        echo "----"
+        failed_stages+=("$name")
+    fi
+    rm -f "$out"
+    return "$status"
+}
+
+# The count of tests, where ctest prints one.
+stage_summary() {
+    sed -nE 's/^100% tests passed, 0 tests failed out of ([0-9]+)$/, \1 tests/p' "$1" | tail -n 1
+}
+
+skipped() { printf '%-40s skipped: %s\n' "$1" "$2"; echo "==== $1: skipped: $2" >> "$log"; }
+
+finish() {
+    echo
+    if [ ${#failed_stages[@]} -eq 0 ]; then
+        echo "All tests passed in $(elapsed $((SECONDS - run_start))). Log: $log"
+        exit 0
+    fi
+    echo "FAILED in $(elapsed $((SECONDS - run_start))): ${failed_stages[*]}. Log: $log"
+    exit 1
+}
+
+echo "vorth tests, $preset build in $dir/ ($jobs jobs); the tools' output goes to $log"
+
+# ---- Packages and the build
+stage "Debian packages" vorth_ensure_packages "${VORTH_TEST_PACKAGES[@]}" || finish
+stage "Configure ($preset)" cmake --preset "$preset" -DVORTH_WERROR=ON -DVORTH_TESTS=ON -DVORTH_BENCHMARKS=ON ||
+    finish
+stage "Build" cmake --build "$dir" -j "$jobs" || finish
+
+# ---- The test programs, the golden traces and the scripts run by ctest. The window host is tested for
+# real in a virtual X display, with SDL's dummy audio driver.
 export SDL_AUDIODRIVER=dummy
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb > /dev/null; then
-    scripts/with_xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    stage "Test programs (ctest)" scripts/with_xvfb.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 else
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    stage "Test programs (ctest)" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 fi
-# The whole program in a real window: a key script played in it, its record replayed headless.
-tests/window/run_under_xvfb.sh "$dir"
-# The page in headless Chromium (release only): built with emscripten, played against the headless host.
+
+# ---- The whole program in a real window: key scripts played in it, records replayed headless, sound
+# through a PulseAudio server of its own.
+stage --may-skip "The window under Xvfb" tests/window/run_under_xvfb.sh "$dir"
+
+# ---- The page in headless Chromium (release only): built with emscripten, played against the headless host.
+web_tests() {
+    export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
+    stage "Browser configure (emscripten)" emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release \
+        -DVORTH_WERROR=ON -DVORTH_WEB_DATA="$PWD/$dir/data" || return
+    stage "Browser build" cmake --build build-web -j "$jobs" || return
+    stage --may-skip "The page in headless Chromium" tests/web/run.sh "$dir" build-web
+}
 if [ "$preset" = release ]; then
     if command -v emcmake > /dev/null && command -v chromium > /dev/null && command -v npm > /dev/null; then
-        export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
-        emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON \
-            -DVORTH_WEB_DATA="$PWD/$dir/data" > /dev/null
-        cmake --build build-web -j "$(nproc)"
-        web_status=0
-        tests/web/run.sh "$dir" build-web || web_status=$?
-        if [ "$web_status" = 2 ]; then
-            echo "web test skipped: its tools could not be set up (see above)"
-        elif [ "$web_status" != 0 ]; then
-            exit "$web_status"
-        fi
+        web_tests
     else
-        echo "web test skipped: emscripten, chromium or npm is not installed (.ci/run installs them)"
+        skipped "The page in headless Chromium" "emscripten, chromium or npm is not installed (.ci/run installs them)"
     fi
 fi
+
+finish
