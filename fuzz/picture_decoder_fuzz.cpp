@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!in_rows(i)) check(image[i] == kMarker);
 
         const auto analysis = vorth::cpr::analyse_stream(stream);
-        check(count == int16_t(analysis.positions < INT16_MAX ? analysis.positions : INT16_MAX));
+        check(count == analysis.count);
 
         std::vector<uint8_t> compressed(kCompressedBufferBytes);
         const int16_t length = compress(image.data(), compressed.data(), 15);

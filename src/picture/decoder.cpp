@@ -150,10 +150,11 @@ int16_t uncompress(const uint8_t* stream, uint8_t* image) {
 int16_t uncompress(const uint8_t* stream, size_t stream_bytes, uint8_t* image) {
     pc_charge_draw_call();
     for (int y = 0; y < 200; ++y) codec_rows[y] = image + RowOffsetTable[y];
-    // The count of positions described. It is kept wider than a word so that a huge count in a damaged
-    // stream cannot wrap below 16000 and let decoding run on.
-    int32_t count = 0;
-    int32_t written = 0;  // always the smaller of count and 16000
+    // The count of positions described, a signed word: an operation that takes it past 32767 wraps it
+    // below zero, and decoding goes on, since the picture does not look full. What is written never goes
+    // past the picture's last position, whatever the count says.
+    int16_t count = 0;
+    int32_t written = 0;  // positions written: those described, up to 16000
     bool illegal = false;
     size_t at = 0;
     while (at < stream_bytes) {
@@ -181,18 +182,18 @@ int16_t uncompress(const uint8_t* stream, size_t stream_bytes, uint8_t* image) {
             const size_t readable = stream_bytes == kUnboundedStream ? size_t(present) : stream_bytes - at;
             written = put_bytes(written, stream + at, present, readable);
             at += size_t(present);
-            count += present;
+            count = int16_t(count + present);
             if (present < n) break;
         } else {
             const int32_t length = operation & 0x0F;
             if (stream_bytes - at < size_t(length)) break;
             if (length > 0 && n > 0) written = put_copies(written, stream + at, length, n);
             at += size_t(length);
-            count += n * length;
+            count = int16_t(count + uint16_t(n * length));
         }
         if (count >= kPicturePositions) break;
     }
     emit(written, image);
     if (illegal) pc_printf("UNCOMPRESS: Illegal data format count = %i\n", int(count));
-    return int16_t(std::min<int32_t>(count, INT16_MAX));
+    return count;
 }

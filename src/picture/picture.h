@@ -26,10 +26,11 @@ extern uint8_t* codec_rows[200];
 
 // Decodes a stream into an image (a PictureBuffer, or screen memory, where the picture builds up column by
 // column). Called by the run modes on each block from load_file. Decoding stops at an end operation, at an
-// illegal one (after printing "UNCOMPRESS: Illegal data format count = %i\n"), once 16000 positions are
-// written, or where the stream runs out: a block from load_file ends after its two zero bytes, which an
-// operation cut short by the file's end reads as its own. Returns the count of positions the operations
-// described.
+// illegal one (after printing "UNCOMPRESS: Illegal data format count = %i\n"), once the count of positions
+// reaches 16000, or where the stream runs out: a block from load_file ends after its two zero bytes, which
+// an operation cut short by the file's end reads as its own. Returns the count of positions the operations
+// described, a signed word that wraps past 32767 (and then decoding goes on); nothing is ever written past
+// the picture's 16000 positions.
 int16_t uncompress(const uint8_t* stream, uint8_t* image);
 // The same with the stream's length given: no byte at or past stream + stream_bytes is read. An operation
 // cut short writes the literal bytes that are there, or nothing when its count or pattern is incomplete.

@@ -137,18 +137,44 @@ TEST(Uncompress, EveryPositionLandsAtItsRowAndColumn) {
     }
 }
 
-TEST(Uncompress, HugeCountsFillThePictureAndWriteNothingBeyond) {
-    // 15 x 65535 positions: far more than the picture. The count saturates instead of wrapping.
-    CodecMachine machine;
-    Bytes image = picture_test::image_filled(kMarker);
-    const Bytes stream = {0xAF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x21};
-    int16_t result = 0;
-    machine.run([&] { result = uncompress(stream.data(), stream.size(), image.data()); });
-    EXPECT_EQ(result, INT16_MAX);
-    EXPECT_EQ(image[size_t(offset_of(15999))], 15999 % 15 + 1);
-    EXPECT_EQ(image[8000], kMarker);
-    EXPECT_EQ(image[16192], kMarker);
-    EXPECT_EQ(machine.pc.host.console_text, "");
+TEST(Uncompress, HugeCountsWrapAsASignedWordAndWriteNothingPastThePicture) {
+    // The count is a signed word: past 32767 it wraps below zero and decoding goes on to the next
+    // operation; whatever the count, nothing is written past position 15999 nor outside the 200 rows.
+    const Bytes fifteen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    struct Case {
+        const char* name;
+        Bytes stream;
+        int16_t result;
+        const char* console;
+    };
+    const Case cases[] = {
+        // 15 x 3000 = 45000 positions: -20536, then the illegal byte is read and reported.
+        {"45000 positions, then an illegal byte", concat({{0xAF, 0xB8, 0x0B}, fifteen, {0x25, 0x00}}), -20536,
+         "UNCOMPRESS: Illegal data format count = -20536\n"},
+        // 15 x 65535 = 983025 positions: -15.
+        {"983025 positions, then an illegal byte", concat({{0xAF, 0xFF, 0xFF}, fifteen, {0x21}}), -15,
+         "UNCOMPRESS: Illegal data format count = -15\n"},
+        // Wrapped to -15, then 16015 more positions bring the count to 16000: decoding stops there and the
+        // illegal byte after it is never read.
+        {"wrapped, then back to 16000", concat({{0xAF, 0xFF, 0xFF}, fifteen, {0xA1, 0x8F, 0x3E, 0x77, 0x21}}), 16000,
+         ""},
+        // Wrapped to -20536, then an end byte: decoding ends there, quietly.
+        {"wrapped, then an end byte", concat({{0xAF, 0xB8, 0x0B}, fifteen, {0x00, 0x21}}), -20536, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodecMachine machine;
+        Bytes image = picture_test::image_filled(kMarker);
+        int16_t result = 0;
+        machine.run([&] { result = uncompress(c.stream.data(), c.stream.size(), image.data()); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(machine.pc.host.console_text, c.console);
+        // The first operation filled the picture; a later one wrote nothing.
+        for (const int p : {0, 1, 14, 15, 7999, 15999})
+            EXPECT_EQ(image[size_t(offset_of(p))], p % 15 + 1) << "position " << p;
+        for (int i = 8000; i < 8192; ++i) ASSERT_EQ(image[size_t(i)], kMarker) << "offset " << i;
+        for (int i = 16192; i < kPictureBufferBytes; ++i) ASSERT_EQ(image[size_t(i)], kMarker) << "offset " << i;
+    }
 }
 
 TEST(Uncompress, StreamCutInsideAnOperationStopsAtItsEnd) {

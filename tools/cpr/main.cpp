@@ -280,8 +280,8 @@ int encode(const Options& options) {
 
 std::string position_range(const vorth::cpr::StreamOperation& op) {
     if (op.positions <= 0) return "-";
-    const int32_t first = std::min(op.first_position, 15999);
-    const int32_t last = std::min(op.first_position + op.positions - 1, 15999);
+    const auto first = int32_t(std::min<int64_t>(op.first_position, 15999));
+    const auto last = int32_t(std::min<int64_t>(op.first_position + op.positions - 1, 15999));
     if (op.first_position >= 16000) return "past the end";
     return std::to_string(first) + ".." + std::to_string(last) + " (" + vorth::cpr::describe_position(first) + " .. " +
            vorth::cpr::describe_position(last) + ")";
@@ -323,8 +323,8 @@ int info(const Options& options) {
                         vorth::cpr::kind_name(vorth::cpr::OperationKind(k)), tally[k].operations,
                         static_cast<long long>(tally[k].positions), tally[k].bytes);
         }
-        std::printf("\npositions described: %d of 16000; decoding stops at offset %zu\n", int(analysis.positions),
-                    analysis.stop_offset);
+        std::printf("\npositions described: %lld of 16000; decoding stops at offset %zu\n",
+                    static_cast<long long>(analysis.positions), analysis.stop_offset);
         for (const auto& note : analysis.notes) std::printf("note: %s\n", note.c_str());
     }
     if (analysis.damage) return input_error(in + " is damaged: " + analysis.damage.value());

@@ -49,6 +49,7 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
     StreamAnalysis result;
     size_t at = 0;
     bool ended = false;
+    bool wrapped = false;
     while (at < stream.size()) {
         StreamOperation op;
         op.offset = at;
@@ -67,8 +68,10 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
             op.stream_bytes = 1;
             result.operations.push_back(op);
             result.damage = "illegal operation byte " + hex_byte(op.code) + " at " + where + " after " +
-                            std::to_string(result.positions) +
-                            " positions: the game stops decoding there with its error message";
+                            std::to_string(result.positions) + " positions" +
+                            (result.count != result.positions ? " (counted as " + std::to_string(result.count) + ")"
+                                                              : std::string()) +
+                            ": the game stops decoding there with its error message";
             ended = true;
             break;
         }
@@ -103,6 +106,7 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
             op.stream_bytes = stream.size() - op.offset;
             result.operations.push_back(op);
             result.positions += op.positions;
+            result.count = int16_t(result.count + op.positions);
             result.damage = std::string("the stream ends inside the ") + kind_name(op.kind) + " at " + where +
                             ": it needs " + std::to_string(data_bytes) + (literal ? " data" : " pattern") +
                             " bytes and " + std::to_string(present) + " remain" +
@@ -118,16 +122,29 @@ StreamAnalysis analyse_stream(std::span<const uint8_t> stream) {
         if (!literal && op.block_length == 0 && op.count > 0)
             result.notes.push_back("repeat of an empty block at " + where);
         result.operations.push_back(op);
+        const bool was_past_end = result.positions > kPositions;
         result.positions += op.positions;
-        if (result.positions >= kPositions) {
-            if (result.positions > kPositions)
-                result.notes.push_back("the operation at " + where + " reaches " +
-                                       std::to_string(result.positions - kPositions) +
-                                       " positions past the picture's end; they are dropped");
-            break;
+        const int32_t counted = result.count + uint16_t(op.positions);  // the word adds n x L modulo 65536
+        result.count = int16_t(counted);
+        if (counted > INT16_MAX) {
+            wrapped = true;
+            result.notes.push_back("the operation at " + where +
+                                   " takes the count of positions past 32767: it wraps to " +
+                                   std::to_string(result.count) + " and decoding goes on");
         }
+        if (result.positions > kPositions && !was_past_end)
+            result.notes.push_back("the operation at " + where + " reaches " +
+                                   std::to_string(result.positions - kPositions) +
+                                   " positions past the picture's end; they are dropped");
+        if (result.count >= kPositions) break;
     }
     result.stop_offset = at;
+    if (!result.damage && wrapped && result.count < kPositions) {
+        result.damage = std::string("the count of positions wrapped past 32767 and ") +
+                        (ended ? "the end operation at offset " + std::to_string(result.operations.back().offset)
+                               : "the stream's end at offset " + std::to_string(stream.size())) +
+                        " stops the decoder with the count at " + std::to_string(result.count);
+    }
     if (!result.damage && result.positions < kPositions) {
         result.damage = (ended ? "the end operation at offset " + std::to_string(result.operations.back().offset)
                                : "the stream's end at offset " + std::to_string(stream.size())) +

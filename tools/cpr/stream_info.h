@@ -23,15 +23,18 @@ struct StreamOperation {
     OperationKind kind = OperationKind::end;
     int32_t count = 0;           // n: data bytes of a literal, copies of a repeat
     int32_t block_length = 0;    // L of a repeat
-    int32_t first_position = 0;  // the first position it describes
+    int64_t first_position = 0;  // the first position it describes
     int32_t positions = 0;       // how many positions it describes (n, or n x L)
     size_t stream_bytes = 0;     // its length in the stream
 };
 
 struct StreamAnalysis {
     std::vector<StreamOperation> operations;  // every operation the decoder reads, the last one included
-    int32_t positions = 0;                    // positions described by the operations read
-    size_t stop_offset = 0;                   // the stream offset at which the decoder stops reading
+    int64_t positions = 0;                    // positions described by the operations read
+    // The decoder's count of them, a signed word: past 32767 it wraps below zero, and the decoder goes on
+    // reading operations (writing nothing past the picture) until the count reaches 16000 again.
+    int16_t count = 0;
+    size_t stop_offset = 0;  // the stream offset at which the decoder stops reading
     // How the stream goes wrong, when it does: an illegal operation, an operation cut short by the end of
     // the stream, or a picture left incomplete. The game still shows what was decoded up to there.
     std::optional<std::string> damage;
