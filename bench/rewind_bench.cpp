@@ -2,18 +2,22 @@
 // record of such a run takes.
 //
 // Two runs: the title's, left at the introduction's yes/no prompt (whose lights keep drawing: the costliest
-// virtual second to go through again), and the menu's with the bar moved every 3 s. Each is played once,
-// free-running, then measured:
+// virtual second to go through again), and the menu's with the bar moved every 3 s. Each benchmark plays
+// its own copy of the run once, free-running (a step through the run or a release changes the record it
+// works on, so no benchmark sees what another did, in whatever order they run:
+// --benchmark_enable_random_interleaving works), then measures:
 //   StepFromScreens  a step back that the record's kept screens show (a quarter of a second back);
 //   StepThroughRun   a step past them: the run gone through again up to 20 s before its end;
 //   PlayOn           the release: the run gone through again up to 5 s before its end, to play on from.
-// Counters: keys (kept), frames_kB (the kept screens), record_kB (both).
+// Counters, taken once the run is played, before any step: keys (kept), frames_kB (the kept screens),
+// record_kB (both).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 
 #include "services/game_directory.h"
 #include "services/key_script.h"
@@ -68,7 +72,17 @@ struct PlayedRun {
     std::unique_ptr<Machine> machine;
     int arguments = 0;
     uint64_t end = 0;
+    size_t keys = 0;         // kept once played
+    size_t frame_bytes = 0;  // the kept screens' bytes once played
+
+    ~PlayedRun() {
+        machine.reset();
+        std::error_code ignored;
+        if (!directory.empty()) fs::remove_all(directory, ignored);
+    }
 };
+
+enum class Use { step_from_screens, step_through_run, play_on };
 
 fs::path data_copy() {
     std::random_device random;
@@ -79,10 +93,10 @@ fs::path data_copy() {
     return directory;
 }
 
-// The run of `arguments` played for `minutes`, once per process.
-PlayedRun& played(int arguments, int minutes) {
-    static std::map<std::pair<int, int>, PlayedRun> runs;
-    PlayedRun& run = runs[{arguments, minutes}];
+// The run of `arguments` played for `minutes`, once per process for each use.
+PlayedRun& played(Use use, int arguments, int minutes) {
+    static std::map<std::tuple<Use, int, int>, PlayedRun> runs;
+    PlayedRun& run = runs[{use, arguments, minutes}];
     if (run.machine) return run;
     run.directory = data_copy();
     run.arguments = arguments;
@@ -97,19 +111,20 @@ PlayedRun& played(int arguments, int minutes) {
     run.host->record.begin(*run.machine);
     run.host->stop_at = run.end;
     run.machine->run([arguments] { return vorth::main(arguments); });
+    run.keys = run.host->record.keys(*run.machine).size();
+    run.frame_bytes = run.host->record.frame_bytes();
     return run;
 }
 
 void report(benchmark::State& state, const PlayedRun& run) {
-    const size_t keys = run.host->record.keys(*run.machine).size();
-    const double frames_kb = double(run.host->record.frame_bytes()) / 1024.0;
-    state.counters["keys"] = double(keys);
+    const double frames_kb = double(run.frame_bytes) / 1024.0;
+    state.counters["keys"] = double(run.keys);
     state.counters["frames_kB"] = frames_kb;
-    state.counters["record_kB"] = frames_kb + double(keys * sizeof(RecordedKey)) / 1024.0;
+    state.counters["record_kB"] = frames_kb + double(run.keys * sizeof(RecordedKey)) / 1024.0;
 }
 
 void StepFromScreens(benchmark::State& state) {
-    PlayedRun& run = played(int(state.range(0)), int(state.range(1)));
+    PlayedRun& run = played(Use::step_from_screens, int(state.range(0)), int(state.range(1)));
     const uint64_t from = run.end;
     for (auto _ : state) {
         const RewindStep step = run.host->record.step_back(from, 0);
@@ -124,7 +139,7 @@ void StepFromScreens(benchmark::State& state) {
 }
 
 void through_run(benchmark::State& state, double seconds_before_end, bool play_on) {
-    PlayedRun& run = played(int(state.range(0)), int(state.range(1)));
+    PlayedRun& run = played(play_on ? Use::play_on : Use::step_through_run, int(state.range(0)), int(state.range(1)));
     const uint64_t moment = run.end - units_from_seconds(seconds_before_end);
     report(state, run);
     for (auto _ : state) {
