@@ -112,6 +112,7 @@ void Pacer::present_now() {
 // Everything the host does while the program runs: events, repeats, sound, the picture, and sleeping while
 // the clock is ahead of wall time. `resting`: the program waits, or its last step was a rest.
 void Pacer::service(bool resting) {
+    served_units_.store(machine_.now_units(), std::memory_order_relaxed);
     const double wall = front_.wall_seconds();
     uint64_t reached = wall_units(wall);
     if (config_.event_poll_seconds > 0 && wall >= next_poll_wall_) take_events();

@@ -25,6 +25,7 @@
 //   to feed, a picture held back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -126,6 +127,9 @@ public:
 
     // How many times the host has slept (for tests).
     uint64_t sleeps() const { return sleeps_; }
+    // The clock's moment at the host's last service, for a test's thread that waits for a moment of the
+    // game played live (a run gone through again is never served: this stays where play left off).
+    uint64_t served_units() const { return served_units_.load(std::memory_order_relaxed); }
 
 private:
     static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
@@ -173,6 +177,7 @@ private:
     uint64_t last_units_ = 0;
     uint64_t rest_units_ = 0;
     uint64_t sleeps_ = 0;
+    std::atomic<uint64_t> served_units_{0};
     std::vector<uint16_t> repeats_;
 };
 

@@ -491,6 +491,8 @@ Look WindowHost::look() const { return impl_->display.look(); }
 
 uint64_t WindowHost::sleeps() const { return impl_->pacer->sleeps(); }
 
+uint64_t WindowHost::served_units() const { return impl_->pacer ? impl_->pacer->served_units() : 0; }
+
 bool WindowHost::capture_window(RgbImage& image) {
     return impl_->display.capture(*impl_->machine, blink_on(*impl_->machine), image);
 }

@@ -138,6 +138,9 @@ public:
     Look look() const;
     // How many times the host has gone to sleep while the program ran or waited (for tests).
     uint64_t sleeps() const;
+    // For tests, from any thread: the virtual moment the game played live had reached at the host's last
+    // service (it stands still while a rewind's steps show and while a run is gone through again).
+    uint64_t served_units() const;
     // For tests: asks the window to close, as its close button does; shows the display now and reads the
     // whole window back as the player sees it; resizes the window as the player can.
     void post_close();

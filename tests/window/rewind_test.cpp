@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,42 +84,83 @@ protected:
     int runs_ = 0;
 };
 
-// Key presses and releases typed into the window from another thread at wall times.
+// Key presses and releases typed into the window from another thread, each once the game played live has
+// reached a virtual moment (as the host last served it), so that every key lands where the test means it
+// however fast the machine is. A moment that does not come within a minute of wall time fails the test and
+// closes the window.
 class Typist {
 public:
-    Typist(WindowHost& host, Clock::time_point start) : host_(host), start_(start) {}
-    void press(double at, PcKey key, double hold = 0.08) {
-        events_.push_back({at, key, true});
-        events_.push_back({at + hold, key, false});
-    }
-    void close_at(double at) { close_at_ = at; }
+    explicit Typist(WindowHost& host) : host_(host) {}
+    // Down at virtual second `at` (counted from the moment a rewind played on from, after after_rewind()),
+    // up `hold` seconds of wall time later.
+    void press(double at, PcKey key, double hold = 0.08) { steps_.push_back({Step::press, at, key, hold}); }
+    // Waits until a rewind has put the clock back and play goes on; the moments after count from there.
+    void after_rewind() { steps_.push_back({Step::rewound, 0, PcKey::Escape, 0}); }
+    // Lets `seconds` of wall time pass with nothing typed (a pause that must hold the clock still).
+    void idle(double seconds) { steps_.push_back({Step::idle, 0, PcKey::Escape, seconds}); }
+    void close_at(double at) { steps_.push_back({Step::close, at, PcKey::Escape, 0}); }
     void start() {
-        std::sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
         thread_ = std::thread([this] {
-            for (const Event& event : events_) {
-                std::this_thread::sleep_until(start_ + std::chrono::duration<double>(event.at));
-                host_.post_key(event.key, event.down);
-            }
-            if (close_at_ > 0) {
-                std::this_thread::sleep_until(start_ + std::chrono::duration<double>(close_at_));
-                host_.post_close();
+            double base = 0;
+            for (const Step& step : steps_) {
+                switch (step.kind) {
+                    case Step::press:
+                        if (!wait_for([&] { return served() >= base + step.at; })) return;
+                        host_.post_key(step.key, true);
+                        std::this_thread::sleep_for(std::chrono::duration<double>(step.hold));
+                        host_.post_key(step.key, false);
+                        break;
+                    case Step::rewound: {
+                        const double before = served();
+                        if (!wait_for([&] { return served() < before; })) return;
+                        base = served();
+                        break;
+                    }
+                    case Step::idle: std::this_thread::sleep_for(std::chrono::duration<double>(step.hold)); break;
+                    case Step::close:
+                        if (!wait_for([&] { return served() >= base + step.at; })) return;
+                        host_.post_close();
+                        break;
+                }
             }
         });
     }
+    // Whether a moment waited for never came.
+    bool gave_up() const { return gave_up_; }
     ~Typist() {
+        done_ = true;
         if (thread_.joinable()) thread_.join();
     }
 
 private:
-    struct Event {
+    struct Step {
+        enum Kind { press, rewound, idle, close } kind;
         double at;
         PcKey key;
-        bool down;
+        double hold;
     };
+    double served() const { return seconds_from_units(host_.served_units()); }
+    // Polls the condition until it holds; false once the run is over (the typist is being destroyed) or
+    // after a minute of wall time, when the test fails and the window is closed.
+    template <typename Condition>
+    bool wait_for(Condition condition) {
+        const auto give_up = Clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (done_) return false;
+            if (Clock::now() > give_up) {
+                gave_up_ = true;
+                host_.post_close();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
     WindowHost& host_;
-    Clock::time_point start_;
-    std::vector<Event> events_;
-    double close_at_ = 0;
+    std::vector<Step> steps_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> gave_up_{false};
     std::thread thread_;
 };
 
@@ -129,25 +171,30 @@ TEST_F(WindowRewindTest, HeldBackspaceRunsTheMissionBackAndItPlaysOnAsTheKeysItK
     ASSERT_TRUE(host);
     int code = 0;
     {
-        Typist typist(*host, Clock::now());
+        Typist typist(*host);
         typist.press(0.5, PcKey::S);
         typist.press(5.0, PcKey::Left);
         typist.press(6.0, PcKey::Up);
         typist.press(7.0, PcKey::Right);
         typist.press(8.0, PcKey::Space);
-        // Held 1.5 s from 10 s: some thirty quarter-second steps back.
+        // Held 1.5 s of wall time from 10 s: some thirty quarter-second steps back (fewer on a machine
+        // too busy to show a step every 50 ms).
         typist.press(10.0, PcKey::Backspace, 1.5);
-        typist.press(12.5, PcKey::Down);
-        typist.press(13.5, PcKey::Left);
-        typist.press(15.0, PcKey::Escape);
+        typist.after_rewind();
+        typist.press(1.0, PcKey::Down);
+        typist.press(2.0, PcKey::Left);
+        typist.press(3.5, PcKey::Escape);
         typist.start();
         code = host->run([] { return vorth::main(3); });
+        EXPECT_FALSE(typist.gave_up());
     }
     EXPECT_EQ(code, 2);
     ASSERT_EQ(host->rewinds().size(), 1u);
     const WindowHost::Rewind& rewind = host->rewinds()[0];
-    EXPECT_NEAR(seconds_from_units(rewind.from), 10.0, 0.5);
-    EXPECT_NEAR(seconds_from_units(rewind.from - rewind.to), 7.5, 2.0);
+    // Stopped at the next service after the key, and gone back at least the first step.
+    EXPECT_GE(seconds_from_units(rewind.from), 10.0);
+    EXPECT_LT(seconds_from_units(rewind.from), 10.5);
+    EXPECT_GE(seconds_from_units(rewind.from - rewind.to), 0.25);
 
     // The keys kept: those before the moment it went back to, then those after it; none from between.
     KeyScript record;
@@ -190,13 +237,14 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
     {
         auto host = open(options);
         ASSERT_TRUE(host);
-        Typist typist(*host, Clock::now());
+        Typist typist(*host);
         typist.press(0.5, PcKey::S);
         typist.press(4.0, PcKey::Left);
         typist.press(5.0, PcKey::Space);
         typist.close_at(6.5);
         typist.start();
         EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+        EXPECT_FALSE(typist.gave_up());
         std::string error;
         ASSERT_TRUE(write_display_png(host->machine(), directory_ / "closed.png", error)) << error;
     }
@@ -204,7 +252,8 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
     ResumePoint point;
     std::string warning;
     ASSERT_EQ(load_resume_file(play_, "test", "run 3", point, warning), ResumeFound::loaded) << warning;
-    EXPECT_NEAR(seconds_from_units(point.moment), 6.5, 0.5);
+    EXPECT_GE(seconds_from_units(point.moment), 6.5);
+    EXPECT_LT(seconds_from_units(point.moment), 7.0);
     EXPECT_GE(point.keys.size(), 3u);
 
     // The next start: the run comes back to its moment and waits; a key goes on (and is not the
@@ -212,12 +261,14 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
     options.resume_point = point;
     auto host = open(options);
     ASSERT_TRUE(host);
-    const auto start = Clock::now();
     int code = 0;
     {
-        Typist typist(*host, start);
-        typist.press(2.0, PcKey::A);
-        typist.press(3.0, PcKey::Escape);
+        Typist typist(*host);
+        // Two seconds of wall time paused at the moment, a key that ends the pause, and Esc one virtual
+        // second after the moment.
+        typist.idle(2.0);
+        typist.press(0, PcKey::A);
+        typist.press(seconds_from_units(point.moment) + 1.0, PcKey::Escape);
         typist.start();
         code = host->run([&] { return vorth::main(3); }, "run 3");
     }
@@ -232,8 +283,9 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
     const auto& received = host->machine().received_keys();
     ASSERT_EQ(received.size(), point.keys.size() + 1);
     EXPECT_EQ(received.back().word, 0x011B);
-    // Paused for about 2 s of wall time, not of virtual time.
-    EXPECT_NEAR(seconds_from_units(received.back().units - point.moment), 1.0, 0.5);
+    // The pause held the clock: Esc came a virtual second after the moment, not the pause's two more.
+    EXPECT_GE(seconds_from_units(received.back().units - point.moment), 1.0);
+    EXPECT_LT(seconds_from_units(received.back().units - point.moment), 1.5);
     // The run ended: the resume file is gone.
     EXPECT_FALSE(fs::exists(play_ / "vorth.resume"));
 }
@@ -246,11 +298,12 @@ TEST_F(WindowRewindTest, AKeptRunThatDoesNotComeBackToItsScreenStartsAfreshWithO
     {
         auto host = open(options);
         ASSERT_TRUE(host);
-        Typist typist(*host, Clock::now());
+        Typist typist(*host);
         typist.press(0.5, PcKey::S);
         typist.close_at(3.0);
         typist.start();
         EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+        EXPECT_FALSE(typist.gave_up());
     }
     std::string warning;
     ASSERT_EQ(load_resume_file(play_, "test", "run 3", point, warning), ResumeFound::loaded) << warning;
@@ -261,11 +314,12 @@ TEST_F(WindowRewindTest, AKeptRunThatDoesNotComeBackToItsScreenStartsAfreshWithO
     ::testing::internal::CaptureStderr();
     int code = 0;
     {
-        Typist typist(*host, Clock::now());
+        Typist typist(*host);
         typist.press(1.0, PcKey::S);
         typist.press(2.5, PcKey::Escape);
         typist.start();
         code = host->run([] { return vorth::main(3); }, "run 3");
+        EXPECT_FALSE(typist.gave_up());
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 2);

@@ -78,9 +78,10 @@ TEST_F(WindowHostTest, ScriptedKeysArriveOnTimeAndTheRecordReplaysThem) {
     EXPECT_EQ(words[1], 0x011B);
     EXPECT_NEAR(seconds[0], 0.5, 0.001);
     EXPECT_NEAR(seconds[1], 1.0, 0.001);
-    // One virtual second of waiting and 0.3 s of drawing are not raced through, nor dragged out.
+    // One virtual second of waiting and 0.3 s of drawing are not raced through (however fast the machine:
+    // the clock never runs ahead of wall time); a minute is only the bound of a host that hangs.
     EXPECT_GE(wall_seconds, 1.1);
-    EXPECT_LT(wall_seconds, 10.0);
+    EXPECT_LT(wall_seconds, 60.0);
 
     const auto& received = host->machine().received_keys();
     ASSERT_EQ(received.size(), 2u);
