@@ -12,7 +12,7 @@ const uint64_t kServiceUnits = units_from_seconds(0.0005);
 // time has caught up.
 const uint64_t kSleepLeadUnits = units_from_seconds(0.001);
 // When wall time runs this far ahead (the host was held up), the clock is not raced to catch up.
-const uint64_t kStallUnits = units_from_seconds(0.1);
+constexpr double kStallSeconds = 0.1;
 // Cursor and blinking characters of text mode: 16 display frames on, 16 off.
 const uint64_t kBlinkHalfUnits = units_from_seconds(16.0 / 60.0);
 // The longest sleep in a wait for a key.
@@ -31,6 +31,7 @@ Pacer::Pacer(Machine& machine, PacedFrontEnd& front, PcKeyboard& keyboard, const
       config_(config),
       refresh_units_(units_from_seconds(config.refresh_seconds)),
       whole_change_units_(units_from_seconds(config.whole_change_seconds)),
+      stall_units_(units_from_seconds(kStallSeconds)),
       bios_tick_vector_(machine.tick_vector()),
       next_script_units_(script.events.empty() ? kNever : script.events.front().units) {}
 
@@ -42,13 +43,26 @@ void Pacer::anchor(uint64_t units, double wall) {
     anchor_wall_ = wall;
 }
 
+void Pacer::set_speed(double speed) {
+    if (!(speed > 0) || speed == speed_) return;
+    // Wall time from now on passes at the new speed, from the moment wall time has reached now: the clock
+    // neither jumps nor waits.
+    if (anchored_) {
+        const double wall = front_.wall_seconds();
+        anchor(units_at(wall), wall);
+    }
+    speed_ = speed;
+    refresh_units_ = units_from_seconds(config_.refresh_seconds * speed);
+    stall_units_ = units_from_seconds(kStallSeconds * speed);
+}
+
 uint64_t Pacer::units_at(double wall) const {
     const double seconds = wall - anchor_wall_;
-    return seconds <= 0 ? anchor_units_ : anchor_units_ + units_from_seconds(seconds);
+    return seconds <= 0 ? anchor_units_ : anchor_units_ + units_from_seconds(seconds * speed_);
 }
 
 double Pacer::wall_at(uint64_t units) const {
-    return anchor_wall_ + (units >= anchor_units_ ? seconds_from_units(units - anchor_units_) : 0.0);
+    return anchor_wall_ + (units >= anchor_units_ ? seconds_from_units(units - anchor_units_) / speed_ : 0.0);
 }
 
 // The clock unit that wall time has reached; a host that was held up moves the anchor instead of letting
@@ -57,7 +71,7 @@ uint64_t Pacer::wall_units(double wall) {
     const uint64_t now = machine_.now_units();
     if (!anchored_) anchor(now, wall);
     const uint64_t target = units_at(wall);
-    if (target > now + kStallUnits) {
+    if (target > now + stall_units()) {
         anchor(now, wall);
         return now;
     }
@@ -159,7 +173,7 @@ void Pacer::service(bool resting) {
             const bool fading = front_.picture_fading();
             uint64_t wake = until;
             if (fading) wake = std::clamp(units_at(next_present_wall_), reached + 1, until);
-            const double ahead = seconds_from_units(wake - reached);
+            const double ahead = seconds_from_units(wake - reached) / speed_;
             if (sleep(std::max(1, int(ahead * 1000.0 + 0.999)))) take_events();
             const double woke = front_.wall_seconds();
             reached = wall_units(woke);
@@ -201,7 +215,7 @@ void Pacer::wait() {
     if (m.tick_vector() != bios_tick_vector_) due = std::min(due, m.next_tick_units());
     if (const auto repeat = keyboard_.next_repeat_cycle()) due = std::min(due, *repeat * kUnitsPerCycle);
     if (m.video_mode() < 4) due = std::min(due, (now / kBlinkHalfUnits + 1) * kBlinkHalfUnits);
-    if (front_.audio_busy()) due = std::min(due, now + units_from_seconds(config_.audio_feed_seconds));
+    if (front_.audio_busy()) due = std::min(due, now + units_from_seconds(config_.audio_feed_seconds * speed_));
     if (present_pending_) due = std::min(due, units_at(next_present_wall_));
     due = std::max(due, now + 1);
     if (reached < due) {
@@ -212,7 +226,7 @@ void Pacer::wait() {
         // The clock follows wall time through the sleep; only a hold-up beyond it moves the anchor.
         wall = front_.wall_seconds();
         reached = units_at(wall);
-        if (reached > now + units_from_seconds(ms / 1000.0) + kStallUnits) {
+        if (reached > now + units_from_seconds(ms / 1000.0 * speed_) + stall_units()) {
             anchor(now, wall);
             reached = now;
         }

@@ -18,6 +18,10 @@
 //   whole, and shown once. While it draws, the program may run ahead of wall time by as long as a change
 //   may take, so that drawing one costs no sleep of its own; one that goes on computing without rest for
 //   longer than that is shown and paced by the rules above until it rests again.
+// - The speed of play: the clock follows wall time at a speed (below 1 slow motion, above it fast-forward),
+//   every rule above measured in wall time: a refresh is a refresh of the display, a hold-up a hold-up of
+//   the host. The speed changes only how fast wall time passes for the program, never what it computes:
+//   a key the player presses arrives at the clock unit its wall time maps to, and is recorded there.
 // - Pausing: wall time that passes beyond a sleep (a hidden tab, a stopped process, a host held up) is
 //   not the program's: the anchor moves and the clock is not raced to catch up.
 // - A program waiting for a key has its clock follow wall time while the host sleeps until something is
@@ -106,6 +110,10 @@ public:
         next_audio_units_ = 0;
         next_present_wall_ = std::numeric_limits<double>::lowest();
     }
+    // The speed of play: virtual seconds a wall second (1: the PC's own pace; 0.5 slow motion at half the
+    // pace; 4 fast-forward). From now on: the clock goes on from where it is.
+    void set_speed(double speed);
+    double speed() const { return speed_; }
     // Called from MachineHost::clock_advanced, after every charged step: the common case is a few comparisons.
     void clock_advanced() {
         const uint64_t now = machine_.now_units();
@@ -141,7 +149,9 @@ private:
     uint64_t units_at(double wall) const;
     double wall_at(uint64_t units) const;
     uint64_t wall_units(double wall);
+    // A refresh of the display, and a hold-up of the host, in virtual time at the speed of play.
     uint64_t refresh_units() const { return refresh_units_; }
+    uint64_t stall_units() const { return stall_units_; }
     bool sleep(int ms);
     void take_events();
     void deliver_script();
@@ -156,6 +166,8 @@ private:
     PacerConfig config_;
     uint64_t refresh_units_ = 0;
     uint64_t whole_change_units_ = 0;
+    double speed_ = 1.0;
+    uint64_t stall_units_ = 0;
     // The BIOS's own user-tick handler, as the machine starts with it: while it is in the vector a tick
     // has no effect the host must show on time.
     PcInterruptHandler bios_tick_vector_ = nullptr;

@@ -101,7 +101,20 @@ void Audio::hold(bool on) {
     held_ = on;
 }
 
+void Audio::set_speed(double speed, uint64_t cycle) {
+    if (!(speed > 0) || speed == speed_) return;
+    speed_ = speed;
+    restart(cycle);
+}
+
+double Audio::sound_cycle(uint64_t cycle) const {
+    const double from = double(pace_cycle_);
+    return from + (double(cycle) - from) / speed_;
+}
+
 void Audio::restart(uint64_t cycle) {
+    // The sound's own clock starts at the machine's here, whatever the speed of play.
+    pace_cycle_ = cycle;
     if (!device_) return;
     restarted_ = cycle;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -112,23 +125,32 @@ void Audio::restart(uint64_t cycle) {
 
 void Audio::feed(Machine& machine, uint64_t ahead_cycles) {
     const uint64_t now = machine.now_cycles();
-    if (!device_) {
+    // Fast-forward is silent: the speaker's changes are let go, and sound goes on where it ends.
+    if (!device_ || speed_ > 1.0) {
         machine.forget_speaker_before(now);
+        handed_ = machine.speaker_changes().size();
         return;
     }
+    // In slow motion the speaker's changes are spread out in wall time, each tone keeping its pitch: the
+    // sound's clock runs at the PIT's rate in wall time, the machine's at the speed of play.
+    auto in_sound = [this](SpeakerChange change) {
+        change.cycle = uint64_t(sound_cycle(change.cycle));
+        return change;
+    };
     const std::vector<SpeakerChange>& timeline = machine.speaker_changes();
     if (restarted_) {
         // Only the speaker's state at the new moment and what came after it are handed over, the state
         // as a change at that moment.
         machine.forget_speaker_before(*restarted_);
         std::vector<SpeakerChange> from = timeline;
-        for (SpeakerChange& change : from) change.cycle = std::max(change.cycle, *restarted_);
+        for (SpeakerChange& change : from)
+            change = in_sound({std::max(change.cycle, *restarted_), change.on, change.divisor});
         {
             std::lock_guard<std::mutex> lock(mutex_);
             inbox_ = std::move(from);
         }
         handed_ = timeline.size();
-        last_change_cycle_ = *restarted_;
+        last_change_cycle_ = uint64_t(sound_cycle(*restarted_));
         restarted_.reset();
         hold(false);
     }
@@ -137,7 +159,8 @@ void Audio::feed(Machine& machine, uint64_t ahead_cycles) {
     // Where the clock stands against wall time: the clock minus its lead. A clock behind wall time shows
     // as no lead, which would place it too early: the anchor only moves forward, unless the clock fell
     // far behind it (the host was held up and anchored anew).
-    const uint64_t at = now > ahead_cycles ? now - ahead_cycles : 0;
+    const uint64_t at = uint64_t(sound_cycle(now > ahead_cycles ? now - ahead_cycles : 0));
+    const uint64_t sound_now = uint64_t(sound_cycle(now));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const double since = std::chrono::duration<double>(wall - wall_anchor_).count();
@@ -147,12 +170,14 @@ void Audio::feed(Machine& machine, uint64_t ahead_cycles) {
             cycle_anchor_ = at;
             wall_anchor_ = wall;
         }
-        if (fresh) inbox_.insert(inbox_.end(), timeline.begin() + long(handed_), timeline.end());
+        if (fresh)
+            for (auto change = timeline.begin() + long(handed_); change != timeline.end(); ++change)
+                inbox_.push_back(in_sound(*change));
     }
     if (fresh) {
-        last_change_cycle_ = timeline.back().cycle;
+        last_change_cycle_ = uint64_t(sound_cycle(timeline.back().cycle));
         hold(false);
-    } else if (!held_ && !machine.speaker_on() && now - last_change_cycle_ > cycles(kHoldAfterSeconds)) {
+    } else if (!held_ && !machine.speaker_on() && sound_now - last_change_cycle_ > cycles(kHoldAfterSeconds)) {
         // Silent long enough: hold the audio thread once it has played the tail out.
         bool played_out = false;
         {
@@ -252,14 +277,15 @@ void Audio::render(int16_t* out, int count) {
     next_rendered_ = (next_rendered_ + 1) % rendered_.size();
 }
 
-std::optional<Audio::WallClock::time_point> Audio::rendered_at(uint64_t cycle) const {
+std::optional<Audio::WallClock::time_point> Audio::rendered_at(uint64_t machine_cycle) const {
+    const double cycle = sound_cycle(machine_cycle);
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Rendered& buffer : rendered_)
         // A cycle between two samples is heard with the next one.
-        if (buffer.end_cycle > buffer.first_cycle && double(cycle) + cycles_per_sample_ > double(buffer.first_cycle) &&
-            cycle < buffer.end_cycle)
+        if (buffer.end_cycle > buffer.first_cycle && cycle + cycles_per_sample_ > double(buffer.first_cycle) &&
+            cycle < double(buffer.end_cycle))
             return buffer.wall + std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(
-                                     std::max(0.0, double(cycle) - double(buffer.first_cycle)) / double(kPitHz)));
+                                     std::max(0.0, cycle - double(buffer.first_cycle)) / double(kPitHz)));
     return std::nullopt;
 }
 

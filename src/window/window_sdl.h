@@ -186,6 +186,10 @@ public:
     // The machine's clock was put elsewhere (a rewind): what was handed over is dropped at once, and sound
     // goes on from `cycle` with the speaker as it is there.
     void restart(uint64_t cycle);
+    // The speed of play (see Pacer::set_speed), from machine cycle `cycle` on: below 1 the sound is spread
+    // out in wall time at its own pitch (a tone is the tone the program set, held longer), above 1
+    // (fast-forward) it is silent. Sound goes on from `cycle` as after a restart.
+    void set_speed(double speed, uint64_t cycle);
     // The loudness, 0..100 percent of the full level.
     void set_volume(int percent) { volume_.store(percent); }
     int device_buffer_samples() const { return buffer_samples_; }
@@ -215,6 +219,11 @@ private:
     uint64_t last_change_cycle_ = 0;  // the newest change handed over
     bool held_ = false;
     std::optional<uint64_t> restarted_;  // restart(cycle) was called: the next feed starts anew there
+    // The speed of play, and the machine cycle from which it holds, where the sound's clock (the cycles
+    // the audio thread renders, at the PIT's rate in wall time) meets the machine's.
+    double speed_ = 1.0;
+    uint64_t pace_cycle_ = 0;
+    double sound_cycle(uint64_t cycle) const;
 
     // Shared with the audio thread, under `mutex_`.
     mutable std::mutex mutex_;

@@ -362,5 +362,93 @@ TEST(Pacer, AProgramBehindWallTimeStillLetsTheHostBeHeard) {
     }
 }
 
+TEST(Pacer, TheSpeedOfPlayScalesWallTimeOnly) {
+    // Slow motion, the PC's pace and fast-forward: a second of the program's time takes 1 / speed seconds
+    // of wall time, with a picture each refresh of the display, never two within one; a key of the player
+    // arrives at the moment its wall time maps to.
+    struct Case {
+        const char* what;
+        double speed;
+    };
+    for (const Case c :
+         {Case{"half speed", 0.5}, Case{"70 %", 0.7}, Case{"the PC's pace", 1.0}, Case{"fast-forward", 4.0}}) {
+        SCOPED_TRACE(c.what);
+        VirtualFrontEnd front(600);
+        front.pacer.set_speed(c.speed);
+        double most_ahead = 0;
+        front.run([&] {
+            pc_set_video_mode(4);
+            const uint64_t step = units_from_seconds(0.001);
+            for (int i = 0; i < 1000; ++i) {
+                pc_screen_memory()[i] ^= 0xFF;
+                front.machine.advance_units(step);
+                most_ahead = std::max(most_ahead, front.clock() / c.speed - front.elapsed());
+            }
+        });
+        EXPECT_NEAR(front.elapsed(), 1.0 / c.speed, kRefresh);
+        EXPECT_LT(most_ahead, 0.003 / std::min(c.speed, 1.0));
+        const double refreshes = 1.0 / c.speed / kRefresh;
+        EXPECT_GE(double(front.shows.size()), refreshes * 0.9);
+        for (size_t i = 1; i < front.shows.size(); ++i)
+            EXPECT_GE(front.shows[i].wall - front.shows[i - 1].wall, kRefresh - 1e-9) << "picture " << i;
+        // Sleeps are a refresh of the display long, whatever the speed.
+        for (const auto& sleep : front.sleeps) EXPECT_LE(sleep.ms, 17);
+    }
+    for (const double speed : {0.5, 4.0}) {
+        SCOPED_TRACE(speed);
+        VirtualFrontEnd front(600);
+        front.pacer.set_speed(speed);
+        front.keys.push_back({kStart + 1.0, 0x011B});
+        front.run([&] {
+            pc_set_video_mode(4);
+            pc_read_key();
+        });
+        ASSERT_EQ(front.machine.received_keys().size(), 1u);
+        EXPECT_NEAR(seconds_from_units(front.machine.received_keys()[0].units), speed, 0.0005);
+    }
+}
+
+TEST(Pacer, AChangeOfSpeedGoesOnFromTheClocksMoment) {
+    // Half a second at the PC's pace, a second in slow motion at half, two seconds fast-forward at 4: the
+    // clock never jumps nor waits at a change.
+    VirtualFrontEnd front(600);
+    std::vector<double> walls;
+    front.run([&] {
+        pc_set_video_mode(4);
+        compute(front, 0.5);
+        walls.push_back(front.elapsed());
+        front.pacer.set_speed(0.5);
+        compute(front, 1.0);
+        walls.push_back(front.elapsed());
+        front.pacer.set_speed(4.0);
+        compute(front, 2.0);
+        walls.push_back(front.elapsed());
+        front.pacer.set_speed(1.0);
+        pc_read_key();
+    });
+    ASSERT_EQ(walls.size(), 3u);
+    EXPECT_NEAR(walls[0], 0.5, kRefresh);
+    EXPECT_NEAR(walls[1], 2.5, kRefresh);
+    EXPECT_NEAR(walls[2], 3.0, kRefresh);
+}
+
+TEST(Pacer, FastForwardFasterThanTheHostRunsAsFastAsItCan) {
+    // Each millisecond of the program's time costs half a millisecond of wall time: at 4 times the pace
+    // the clock falls behind, is not raced after, and still shows a picture most refreshes (none for a
+    // refresh or two after each hold-up it lets go, while it is less than a refresh behind).
+    VirtualFrontEnd front(600);
+    front.pacer.set_speed(4.0);
+    front.run([&] {
+        pc_set_video_mode(4);
+        compute(front, 1.0, 0.0005);
+    });
+    EXPECT_NEAR(front.elapsed(), 0.5, kRefresh);
+    EXPECT_GE(double(front.shows.size()), 0.5 / kRefresh * 0.8);
+    for (size_t i = 1; i < front.shows.size(); ++i) {
+        EXPECT_GE(front.shows[i].wall - front.shows[i - 1].wall, kRefresh - 1e-9) << "picture " << i;
+        EXPECT_LE(front.shows[i].wall - front.shows[i - 1].wall, 3 * kRefresh) << "picture " << i;
+    }
+}
+
 }  // namespace
 }  // namespace vorth
