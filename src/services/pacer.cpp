@@ -167,7 +167,9 @@ void Pacer::service(bool resting) {
         // leads only by a few milliseconds.
         uint64_t until = now;
         if (!front_.audio_busy()) until = std::clamp(units_at(next_present_wall_), now, now + refresh_units());
-        while (until > reached) {
+        // A change of speed while asleep (a key) ends the sleep: `until` was reckoned at the old one.
+        const double speed = speed_;
+        while (until > reached && speed == speed_) {
             // A picture that fades by itself (a phosphor's glow) is shown at each refresh of the sleep too:
             // it fades on wall time, however long the program's step.
             const bool fading = front_.picture_fading();

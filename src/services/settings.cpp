@@ -97,6 +97,8 @@ const Field kFields[] = {
     {"window", "look", "sharp or crt", parse_look_into, format_look},
     {"window", "resume", "yes or no", parse_flag<&WindowSettings::resume>, format_flag<&WindowSettings::resume>},
     {"window", "keyboard", "layout or position", parse_keyboard_into, format_keyboard},
+    {"window", "speed", "a whole number from 10 to 100", parse_whole<&WindowSettings::speed, 10, 100>,
+     format_whole<&WindowSettings::speed>},
 };
 
 // ---- Reading ----

@@ -10,9 +10,10 @@
 //   look = sharp       ; sharp (square pixels) or crt (scanlines, beam spread, phosphor glow)
 //   resume = yes       ; a window closed mid-run comes back to that moment at the next start
 //   keyboard = layout  ; letters by the player's layout (the key marked Y is Y), or position (US places)
+//   speed = 100        ; the speed of play, 10..100 percent (below 100 slow motion; F9 steps it)
 //
 // Lines starting with # or ; are comments, as is ; after a value; a line may be indented. The window writes
-// the file when the player switches fullscreen (Alt+Enter), sound (F11) or the look (F10), changing only the
+// the file when the player switches fullscreen (Alt+Enter), sound (F11), the look (F10) or the speed (F9), changing only the
 // line of that setting (or adding one to its section); the command line overrides it for one run.
 #pragma once
 
@@ -35,6 +36,7 @@ struct WindowSettings {
     Look look = Look::sharp;
     bool resume = true;
     KeyboardMode keyboard = KeyboardMode::layout;
+    int speed = 100;
 
     bool operator==(const WindowSettings&) const = default;
 };

@@ -65,19 +65,21 @@ constexpr const char* kFooter =
     "word in hex) or `AT snap FILE` (a PNG of the display then); AT in virtual seconds, or +S after the\n"
     "previous line. An optional first line `clock HH:MM:SS.hh` sets the start clock; # starts a comment.\n"
     "\n"
-    "Scale, fullscreen, sound, volume, look and keyboard start from the settings file\n"
+    "Scale, fullscreen, sound, volume, look, keyboard and speed start from the settings file\n"
 #ifdef _WIN32
-    "%APPDATA%\\vorth\\vorth.conf, where Alt+Enter, F10 and F11\n"
-#else
-    "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F10 and F11\n"
-#endif
+    "%APPDATA%\\vorth\\vorth.conf, where Alt+Enter, F9, F10 and F11\n"
     "are remembered; the window options override it for one run.\n"
+#else
+    "$XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf), where Alt+Enter, F9, F10 and\n"
+    "F11 are remembered; the window options override it for one run.\n"
+#endif
     "A window closed in the middle of a run (Ctrl+F12 too) keeps that run in vorth.resume in the program's\n"
     "directory; the next start of the same command goes back to that moment, paused until a key, unless\n"
     "--fresh is given or the settings file says `resume = no`.\n"
     "Keys of the window: Alt+Enter fullscreen, F10 sharp/CRT look, F11 sound on/off, F12 screenshot into\n"
     "the game directory (Shift+F12: the window's picture as shown), Ctrl+F12 quit (as closing the window);\n"
-    "Backspace held runs the current run back (releasing plays on from there).\n"
+    "Backspace held runs the current run back (releasing plays on from there); F9 slow motion (100, 70,\n"
+    "50 %); Tab held fast-forward (4 times the pace, silent).\n"
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
@@ -226,7 +228,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     std::string directory, keys, record, screenshot, console, trace, wav;
     std::optional<uint32_t> clock;
     std::optional<double> limit;
-    std::optional<int> scale, volume;
+    std::optional<int> scale, volume, speed;
 #ifdef VORTH_WINDOW_AVAILABLE
     std::optional<vorth::Look> look;
     std::optional<vorth::KeyboardMode> keyboard;
@@ -315,6 +317,10 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
         ->type_name("layout|position")
         ->check(keyboard_word(keyboard))
         ->group(kWindowOnly);
+    app.add_option("--speed", "the speed of play, 10 to 100 percent of the PC's pace (default 100); F9 steps it")
+        ->type_name("PERCENT")
+        ->check(whole_number(10, 100, speed))
+        ->group(kWindowOnly);
     app.add_flag("--gpu", window.gpu, "draw through the graphics card (more memory, less CPU)")->group(kWindowOnly);
 #endif
 
@@ -373,6 +379,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     if (volume) window.volume = *volume;
     if (look) window.look = *look;
     if (keyboard) window.keyboard = *keyboard;
+    if (speed) window.speed = *speed;
 #endif
     return -1;
 }

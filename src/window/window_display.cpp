@@ -229,7 +229,15 @@ bool Display::show(const Machine& machine, bool blink_on, bool force) {
     return true;
 }
 
-bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
+bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image, bool with_mark) {
+    if (!with_mark && mark_ != RunMark::none) {
+        // Drawn whole without the mark, read, and drawn whole with it at the next show.
+        const RunMark mark = mark_;
+        set_mark(RunMark::none);
+        const bool read = capture(machine, blink_on, image);
+        set_mark(mark);
+        return read;
+    }
     int width = 0, height = 0;
     drawable_size(width, height);
     if (!renderer_) {
@@ -267,33 +275,32 @@ bool Display::capture(const Machine& machine, bool blink_on, RgbImage& image) {
     return true;
 }
 
-// The mark's rows: two triangles pointing back while rewinding, two bars while paused, 12 pixels high, in
-// the corner of the letterbox's left band (or its top band); none when the picture fills the window.
-std::vector<SDL_Rect> Display::mark_rects(const ViewRect& picture, int width, int height) const {
-    std::vector<SDL_Rect> rects;
-    constexpr int kMarkWidth = 20, kMarkHeight = 12, kMargin = 4;
-    if (mark_ == Mark::none) return rects;
-    int x = 0, y = 0;
-    if (picture.x >= kMarkWidth + 2 * kMargin) {
-        x = kMargin;
-        y = picture.y + kMargin;
-    } else if (picture.y >= kMarkHeight + 2 * kMargin) {
-        x = picture.x + kMargin;
-        y = kMargin;
+void Display::draw_mark(SDL_Surface* surface, const ViewRect& picture, std::vector<SDL_Rect>* changed) {
+    int width = 0, height = 0;
+    drawable_size(width, height);
+    const MarkShape mark = mark_shape(mark_, picture, width, height);
+    if (mark.plate.width <= 0) return;
+    auto sdl = [](const ViewRect& r) { return SDL_Rect{r.x, r.y, r.width, r.height}; };
+    std::vector<SDL_Rect> shapes;
+    for (const ViewRect& shape : mark.shapes) shapes.push_back(sdl(shape));
+    const SDL_Rect plate = sdl(mark.plate);
+    auto red = [](unsigned colour) { return Uint8(colour >> 16); };
+    auto green = [](unsigned colour) { return Uint8(colour >> 8); };
+    auto blue = [](unsigned colour) { return Uint8(colour); };
+    if (surface) {
+        SDL_FillRect(
+            surface, &plate,
+            SDL_MapRGB(surface->format, red(kMarkPlateColour), green(kMarkPlateColour), blue(kMarkPlateColour)));
+        SDL_FillRects(surface, shapes.data(), int(shapes.size()),
+                      SDL_MapRGB(surface->format, red(kMarkColour), green(kMarkColour), blue(kMarkColour)));
     } else {
-        return rects;
+        SDL_SetRenderDrawColor(renderer_.get(), red(kMarkPlateColour), green(kMarkPlateColour), blue(kMarkPlateColour),
+                               255);
+        SDL_RenderFillRect(renderer_.get(), &plate);
+        SDL_SetRenderDrawColor(renderer_.get(), red(kMarkColour), green(kMarkColour), blue(kMarkColour), 255);
+        SDL_RenderFillRects(renderer_.get(), shapes.data(), int(shapes.size()));
     }
-    if (x + kMarkWidth > width || y + kMarkHeight > height) return rects;
-    if (mark_ == Mark::paused) {
-        rects.push_back({x + 4, y, 4, kMarkHeight});
-        rects.push_back({x + 12, y, 4, kMarkHeight});
-        return rects;
-    }
-    for (int row = 0; row < kMarkHeight; ++row) {
-        const int reach = row < kMarkHeight / 2 ? row : kMarkHeight - 1 - row;  // 0..5 from the tip
-        for (const int tip : {x, x + kMarkWidth / 2}) rects.push_back({tip + 5 - reach, y + row, reach * 2 + 1, 1});
-    }
-    return rects;
+    if (changed) changed->push_back(plate);
 }
 
 bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, bool whole) {
@@ -340,13 +347,6 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
         SDL_RenderClear(renderer_.get());
         const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-        int width = 0, height = 0;
-        drawable_size(width, height);
-        const std::vector<SDL_Rect> mark = mark_rects(rect, width, height);
-        if (!mark.empty()) {
-            SDL_SetRenderDrawColor(renderer_.get(), 255, 204, 102, 255);
-            SDL_RenderFillRects(renderer_.get(), mark.data(), int(mark.size()));
-        }
     } else {
         // The rest of the window's image still shows the last frame: a blinking bar costs its own rows.
         for (const AreaScaler::Rows& band : bands) {
@@ -355,6 +355,8 @@ bool Display::draw(const Machine& machine, bool blink_on, const ViewRect& rect, 
             SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
         }
     }
+    // The mark goes over whatever was drawn, the picture's corner too.
+    draw_mark(nullptr, rect, nullptr);
     return true;
 }
 
@@ -383,12 +385,7 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
                                                       : scaler_.changed_bands(rows);
     if (bands.empty()) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    if (whole) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        const std::vector<SDL_Rect> mark = mark_rects(rect, surface->w, surface->h);
-        if (!mark.empty())
-            SDL_FillRects(surface, mark.data(), int(mark.size()), SDL_MapRGB(surface->format, 255, 204, 102));
-    }
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const int pitch = surface->pitch / int(sizeof(uint32_t));
     auto* pixels = static_cast<uint32_t*>(surface->pixels);
     std::vector<SDL_Rect> changed;
@@ -401,6 +398,8 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
         changed.push_back(
             {rect.x + columns.first, rect.y + band.first, columns.end - columns.first, band.end - band.first});
     }
+    // The mark goes over the picture's corner again when what was written there may have covered it.
+    if (whole || !changed.empty()) draw_mark(surface, rect, &changed);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (whole) return SDL_UpdateWindowSurface(window_.get()) == 0;
     return SDL_UpdateWindowSurfaceRects(window_.get(), changed.data(), int(changed.size())) == 0;

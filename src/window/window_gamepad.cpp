@@ -19,6 +19,8 @@ PcKey button_key(uint8_t button) {
         case SDL_CONTROLLER_BUTTON_X: return PcKey::N;
         // Taken by the window for rewinding, as the keyboard's Backspace.
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PcKey::Backspace;
+        // Taken by the window for slow motion, as the keyboard's F9 (the left trigger is its Tab).
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PcKey::F9;
         // The pause (lower-case p: the keyboard's shift is not the pad's); the speed question's F is the
         // right trigger.
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PcKey::P;
@@ -88,6 +90,7 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes
             // A controller pulled out lets go of everything it held.
             if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
             if (pad.trigger) changes.push_back({PcKey::F, false});
+            if (pad.left_trigger) changes.push_back({PcKey::Tab, false});
             for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
                 if (pad.buttons[button]) changes.push_back({button_key(uint8_t(button)), false});
             SDL_GameControllerClose(pad.controller);
@@ -115,12 +118,16 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes
             const auto found = pads_.find(event.caxis.which);
             if (found == pads_.end()) return true;
             Pad& pad = found->second;
-            if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-                // A trigger is an axis from 0 to 32767: pulled past half way it presses F, let back
-                // below the smaller value it lets go.
-                const bool pulled = event.caxis.value >= (pad.trigger ? kStickReleased : kStickPushed);
-                if (pulled != pad.trigger) changes.push_back({PcKey::F, pulled});
-                pad.trigger = pulled;
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ||
+                event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+                // A trigger is an axis from 0 to 32767: pulled past half way it presses its key (the
+                // right one F, the left one Tab, which the window takes for fast-forward), let back below
+                // the smaller value it lets go.
+                const bool right = event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                bool& held = right ? pad.trigger : pad.left_trigger;
+                const bool pulled = event.caxis.value >= (held ? kStickReleased : kStickPushed);
+                if (pulled != held) changes.push_back({right ? PcKey::F : PcKey::Tab, pulled});
+                held = pulled;
                 return true;
             }
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)

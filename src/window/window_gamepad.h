@@ -4,8 +4,9 @@
 // 7, 9, 1 and 3 steer diagonally); A is Space, B Esc, Start Enter, Back S, the Y and X buttons answer
 // a question with Y and N (the button whose letter is the answer says yes), the right trigger is F (full
 // speed) and the right shoulder p (pause): every key the game asks for. The left shoulder is Backspace,
-// which the window takes for rewinding. The stick clicks, the left trigger and the guide button give
-// nothing. Controllers may come and go while the game runs.
+// which the window takes for rewinding, the left trigger Tab (fast-forward while pulled) and the left
+// stick's click F9 (slow motion). The right stick's click and the guide button give nothing. Controllers
+// may come and go while the game runs.
 #pragma once
 
 #include <SDL.h>
@@ -45,6 +46,7 @@ private:
         int stick_x = 0, stick_y = 0;                  // the left stick as -1, 0 or 1 on each axis
         PcKey direction = PcKey::None;                 // the key the direction holds down
         bool trigger = false;                          // the right trigger pulled (F held down)
+        bool left_trigger = false;                     // the left trigger pulled (Tab held down)
     };
     void steer(Pad& pad, std::vector<PadKeyChange>& changes);
 

@@ -12,6 +12,7 @@
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
 #include "services/resume_file.h"
+#include "services/run_marks.h"
 #include "services/run_record.h"
 #include "services/stop_signals.h"
 #include "window/window_gamepad.h"
@@ -22,6 +23,8 @@ namespace {
 
 // Events are taken at least this often while the program computes.
 constexpr double kPollSeconds = 0.004;
+// Fast-forward (Tab held) runs the machine this many times the PC's pace.
+constexpr double kFastForwardSpeed = 4.0;
 // A rewind shows a step this often while Backspace is held.
 constexpr double kRewindStepSeconds = 0.05;
 // The statuses of a run the window stopped: to rewind it, to show a rewind's step, and one taken up from
@@ -83,6 +86,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     bool stop_at_moment = false;   // a step that goes through the run stops at its moment
     bool pause_at_moment = false;  // a run taken up from the resume file waits at its moment for a key
     bool paused = false;
+    bool fast_held = false;      // Tab (or the gamepad's left trigger) is down: fast-forward
     bool resume_failed = false;  // the resume file could not be written: warned once
     std::vector<WindowHost::Rewind> rewinds;
     std::optional<DisplayState> resumed_screen;
@@ -239,13 +243,26 @@ struct WindowHost::Impl final : PacedFrontEnd {
 
     void push(uint16_t word) { machine->push_key(word); }
 
-    // The title, and the mark beside the picture, show the rewind and the pause besides the switches.
+    // The title, and the mark over the window's corner, show the rewind, the pause and the speed besides
+    // the switches.
     void show_title() {
-        display.set_mark(rewinding ? window::Display::Mark::rewinding
-                         : paused  ? window::Display::Mark::paused
-                                   : window::Display::Mark::none);
+        const RunMark mark = rewinding                        ? RunMark::rewinding
+                             : paused                         ? RunMark::paused
+                             : fast_held                      ? RunMark::fast
+                             : switches.speed_percent() < 100 ? RunMark::slow
+                                                              : RunMark::none;
+        display.set_mark(mark);
         force_present = true;
-        switches.show_run_state(rewinding, paused);
+        switches.show_run_state(mark == RunMark::slow ? RunMark::none : mark);
+    }
+
+    // The speed of play the pacer and the sound follow: fast-forward while Tab is held, else the speed
+    // chosen (F9, --speed, the settings).
+    void apply_speed() {
+        const double speed = fast_held ? kFastForwardSpeed : switches.speed_percent() / 100.0;
+        pacer->set_speed(speed);
+        audio.set_speed(speed, machine->now_cycles());
+        show_title();
     }
 
     // Keys the host takes for itself. They give the program nothing (F11 and F12 have no key word on
@@ -287,9 +304,23 @@ struct WindowHost::Impl final : PacedFrontEnd {
     }
 
     void key_change(PcKey key, bool down) {
-        // Backspace is the window's: the program does not read it.
+        // Backspace, Tab and F9 are the window's: rewind, fast-forward, slow motion.
         if (key == PcKey::Backspace) {
             rewind_key(down);
+            return;
+        }
+        if (key == PcKey::Tab) {
+            if (down != fast_held) {
+                fast_held = down;
+                apply_speed();
+            }
+            return;
+        }
+        if (key == PcKey::F9) {
+            if (down) {
+                switches.switch_speed();
+                apply_speed();
+            }
             return;
         }
         // The key that ends a pause goes no further.
@@ -316,6 +347,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         keyboard.release_all();
                         layout.release_all();
+                        if (fast_held) key_change(PcKey::Tab, false);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         // The picture follows the size the window has, whatever SDL took it for.
@@ -398,6 +430,7 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     self.fresh_start = self.machine->start_state();
     self.fresh_start_clock = self.start_hundredths;
     self.switches.start(self.machine->now_cycles());
+    self.apply_speed();
     return host;
 }
 
@@ -492,6 +525,8 @@ Look WindowHost::look() const { return impl_->display.look(); }
 uint64_t WindowHost::sleeps() const { return impl_->pacer->sleeps(); }
 
 uint64_t WindowHost::served_units() const { return impl_->pacer ? impl_->pacer->served_units() : 0; }
+
+double WindowHost::speed() const { return impl_->pacer->speed(); }
 
 bool WindowHost::capture_window(RgbImage& image) {
     return impl_->display.capture(*impl_->machine, blink_on(*impl_->machine), image);

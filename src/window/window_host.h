@@ -58,6 +58,8 @@ struct WindowOptions {
     // --keyboard layout|position: letter keys as the letter the player's layout prints on them, or every
     // key by its place on a US keyboard.
     KeyboardMode keyboard = KeyboardMode::layout;
+    // --speed PERCENT: the speed of play, 10..100 percent of the PC's pace (slow motion below 100; F9 steps it).
+    int speed = 100;
     // The window's icon, a PNG (none when empty or unreadable).
     std::filesystem::path icon_file;
     // Where Alt+Enter, F10 and F11 are remembered (nowhere when empty), and the settings that file held: a
@@ -81,6 +83,7 @@ inline void apply_settings(const WindowSettings& settings, WindowOptions& option
     options.volume = settings.volume;
     options.look = settings.look;
     options.keyboard = settings.keyboard;
+    options.speed = settings.speed;
     options.settings = settings;
 }
 
@@ -141,6 +144,8 @@ public:
     // For tests, from any thread: the virtual moment the game played live had reached at the host's last
     // service (it stands still while a rewind's steps show and while a run is gone through again).
     uint64_t served_units() const;
+    // The speed of play the clock follows now (F9's slow motion, Tab's fast-forward).
+    double speed() const;
     // For tests: asks the window to close, as its close button does; shows the display now and reads the
     // whole window back as the player sees it; resizes the window as the player can.
     void post_close();

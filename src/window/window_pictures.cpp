@@ -1,5 +1,6 @@
 // window_pictures.cpp: the player's pictures of the session: F12's screenshot of the display at 4:3, and
-// Shift+F12's picture of the window as it shows the display, each a fresh PNG in the game directory.
+// Shift+F12's picture of the window as it shows the display (without the run's mark), each a fresh PNG in
+// the game directory.
 #include <algorithm>
 #include <cstdio>
 
@@ -24,7 +25,7 @@ std::filesystem::path screenshot(const Machine& machine) {
 std::filesystem::path window_picture(Display& display, const Machine& machine) {
     RgbImage window;
     const ViewRect rect = display.picture_rect();
-    if (!display.capture(machine, blink_on(machine), window) || rect.width <= 0 || rect.height <= 0 ||
+    if (!display.capture(machine, blink_on(machine), window, false) || rect.width <= 0 || rect.height <= 0 ||
         rect.x + rect.width > window.width || rect.y + rect.height > window.height) {
         std::fprintf(stderr, "vorth: no picture of the window: it could not be read\n");
         return {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/crt_look.h"
+#include "services/run_marks.h"
 #include "services/screen_tracker.h"
 #include "services/screen_view.h"
 #include "services/speaker_synth.h"
@@ -79,7 +80,8 @@ public:
     bool show(const Machine& machine, bool blink_on, bool force);
     // Shows the display now and reads back the whole window as the player sees it. Straight into the
     // window's image only what changed is drawn first, so the image read is the one built up frame by frame.
-    bool capture(const Machine& machine, bool blink_on, RgbImage& image);
+    // `with_mark` false: the mark is left out of the image (and drawn again at the next show).
+    bool capture(const Machine& machine, bool blink_on, RgbImage& image, bool with_mark = true);
     void set_window_size(int width, int height) { SDL_SetWindowSize(window_.get(), width, height); }
     // Desktop fullscreen on or off. False when it cannot be had (an X display without a window manager):
     // the window stays as it is.
@@ -93,10 +95,12 @@ public:
     Look look() const { return look_; }
     // True while the CRT look's phosphor still fades: show again at the next refresh.
     bool fading() const { return look_ == Look::crt && crt_.fading(); }
-    // A small mark in the letterbox beside the picture (never on it): rewinding, or paused where a closed
-    // window left off. Shown from the next whole picture on.
-    enum class Mark { none, rewinding, paused };
-    void set_mark(Mark mark) { mark_ = mark; }
+    // A small mark over a corner of the window (services/run_marks.h): rewinding, paused, slow motion,
+    // fast-forward. Shown from the next picture on, which is drawn whole.
+    void set_mark(RunMark mark) {
+        if (mark != mark_) shown_.forget();
+        mark_ = mark;
+    }
     // Where the picture is in the window now.
     ViewRect picture_rect() const;
     // The renderer lost its textures: make them anew at the next show.
@@ -138,8 +142,10 @@ private:
     bool software_ = false;  // the renderer draws into the window's image, which persists between frames
     int scale_ = 0;
     Look look_ = Look::sharp;
-    Mark mark_ = Mark::none;
-    std::vector<SDL_Rect> mark_rects(const ViewRect& picture, int width, int height) const;
+    RunMark mark_ = RunMark::none;
+    // Draws the mark over what is in the window's image, or the renderer's back buffer; the area it
+    // covers is added to `changed`.
+    void draw_mark(SDL_Surface* surface, const ViewRect& picture, std::vector<SDL_Rect>* changed);
     double refresh_seconds_ = 1.0 / 60.0;
     uint64_t presents_ = 0;
 
@@ -267,8 +273,12 @@ public:
     void switch_look();
     // Keeps the name of a file the program could not create in the title until the window closes.
     void file_not_saved(std::string_view name);
-    // Shows in the title whether the run is rewinding, or paused where it was left, as well.
-    void show_run_state(bool rewinding, bool paused);
+    // F9: the speed of play one step slower, 100, 70, 50 % and round again (from another speed, to the
+    // next of those below it).
+    void switch_speed();
+    int speed_percent() const { return options_.speed; }
+    // Shows in the title how the run goes (rewinding, paused where it was left, fast-forward).
+    void show_run_state(RunMark mark);
 
 private:
     void open_audio(uint64_t cycle);
@@ -282,7 +292,7 @@ private:
     bool muted_ = false;
     bool audio_failed_ = false;     // the audio device could not be opened: warned once
     bool settings_failed_ = false;  // the settings file could not be written: warned once
-    bool rewinding_ = false, paused_ = false;
+    RunMark run_state_ = RunMark::none;
     std::string lost_file_;
 };
 

@@ -1,4 +1,4 @@
-// window_switches.cpp: the player's switches of a window session (sound, fullscreen, the look), kept in
+// window_switches.cpp: the player's switches of a window session (sound, fullscreen, the look, the speed), kept in
 // the settings file, and the window's title that shows them.
 #include <cstdio>
 
@@ -31,8 +31,10 @@ void Switches::mute(bool on) {
 
 void Switches::show_title() {
     std::string title = muted_ ? "vorth (sound off: F11)" : "vorth";
-    if (rewinding_) title += " - << rewinding (let go of Backspace to play on)";
-    if (paused_) title += " - paused where it was left: press a key";
+    if (options_.speed < 100) title += " - slow motion " + std::to_string(options_.speed) + " % (F9)";
+    if (run_state_ == RunMark::rewinding) title += " - << rewinding (let go of Backspace to play on)";
+    if (run_state_ == RunMark::paused) title += " - paused where it was left: press a key";
+    if (run_state_ == RunMark::fast) title += " - >> fast-forward";
     if (!lost_file_.empty()) title += " - warning: " + lost_file_ + " could not be saved";
     display_.set_title(title.c_str());
 }
@@ -57,9 +59,15 @@ void Switches::switch_look() {
     save_settings("look");
 }
 
-void Switches::show_run_state(bool rewinding, bool paused) {
-    rewinding_ = rewinding;
-    paused_ = paused;
+void Switches::switch_speed() {
+    options_.speed = options_.speed > 70 ? 70 : options_.speed > 50 ? 50 : 100;
+    options_.settings.speed = options_.speed;
+    show_title();
+    save_settings();
+}
+
+void Switches::show_run_state(RunMark mark) {
+    run_state_ = mark;
     show_title();
 }
 

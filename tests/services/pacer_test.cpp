@@ -64,6 +64,7 @@ public:
     }
     void take_events() override {
         polls.push_back(wall);
+        if (on_events) on_events();
         while (!keys.empty() && keys.front().first <= wall) {
             machine.push_key(keys.front().second);
             keys.pop_front();
@@ -98,6 +99,7 @@ public:
     double hold_up_after = kInfinity;              // the first sleep that ends after this...
     double hold_up_seconds = 0;                    // ...lasts this much longer
     std::function<void()> on_show;                 // looks at each picture shown
+    std::function<void()> on_events;               // what the host's events do (a host key)
 
 private:
     std::filesystem::path directory_;
@@ -430,6 +432,25 @@ TEST(Pacer, AChangeOfSpeedGoesOnFromTheClocksMoment) {
     EXPECT_NEAR(walls[0], 0.5, kRefresh);
     EXPECT_NEAR(walls[1], 2.5, kRefresh);
     EXPECT_NEAR(walls[2], 3.0, kRefresh);
+}
+
+TEST(Pacer, AChangeOfSpeedWhileTheHostSleepsEndsTheSleep) {
+    // Tab let go while the host sleeps ahead of wall time in fast-forward: the sleep reckoned at four times
+    // the pace ends, and the clock goes on at half of it (it neither stops nor races).
+    PacerConfig config;
+    config.event_poll_seconds = 0.004;
+    VirtualFrontEnd front(600, config);
+    front.pacer.set_speed(4.0);
+    front.keys.push_back({kStart + 0.5, 0x0F09});
+    front.on_events = [&] {
+        if (front.wall >= kStart + 0.5) front.pacer.set_speed(0.5);
+    };
+    front.run([&] {
+        pc_set_video_mode(4);
+        compute(front, 3.0);
+    });
+    // 2 s at four times the pace in the first half second, then the last second at half of it.
+    EXPECT_NEAR(front.elapsed(), 0.5 + 1.0 / 0.5, 2 * kRefresh);
 }
 
 TEST(Pacer, FastForwardFasterThanTheHostRunsAsFastAsItCan) {

@@ -45,7 +45,7 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
 
     const WindowSettings got = read(
         "\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
-        "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\n",
+        "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\nspeed = 70\n",
         warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(got.scale, 3);
@@ -55,6 +55,7 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_EQ(got.look, Look::crt);
     EXPECT_FALSE(got.resume);
     EXPECT_EQ(got.keyboard, vorth::KeyboardMode::position);
+    EXPECT_EQ(got.speed, 70);
     EXPECT_EQ(WindowSettings{}.keyboard, vorth::KeyboardMode::layout);
     EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (WindowSettings{0, false, true, 10}));
 }
@@ -73,6 +74,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
         {"look = round", "look needs sharp or crt, not 'round'"},
         {"resume = later", "resume needs yes or no, not 'later'"},
         {"keyboard = dvorak", "keyboard needs layout or position, not 'dvorak'"},
+        {"speed = 5", "speed needs a whole number from 10 to 100, not '5'"},
         {"colour = green", "unknown setting 'colour' in [window]"},
         {"just words", "not a setting (`name = value`): 'just words'"},
         {"[window", "not a setting"},

@@ -113,6 +113,8 @@ TEST_F(VorthCommand, MistakesAreOneClearLineAndStatus125) {
         {"--scale 17 -- a", "--scale: needs a whole number from 0 to 16, not '17'"},
         {"--volume=loud -- a", "--volume: needs a whole number from 0 to 100, not 'loud'"},
         {"--look round -- a", "--look: needs sharp or crt, not 'round'"},
+        {"--speed 200 -- a", "--speed: needs a whole number from 10 to 100, not '200'"},
+        {"--headless --speed 50 --", "--speed is a window option"},
         {"--headless --look crt --", "--look is a window option"},
         {"--keyboard qwertz -- a", "--keyboard: needs layout or position, not 'qwertz'"},
         {"--headless --keyboard=position --", "--keyboard is a window option"},

@@ -119,16 +119,25 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
                 // A stick let go passes through a direction on its way back: take what arrives until quiet.
                 while (next_key() != 0) {}
             }
-            // The stick clicks, the guide button and the left trigger are no key.
-            for (const int button :
-                 {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE}) {
+            // The right stick's click and the guide button are no key; the left stick's click (slow motion,
+            // as F9) and the left trigger (fast-forward while pulled, as Tab) are the window's.
+            for (const int button : {SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE}) {
                 SDL_JoystickSetVirtualButton(joystick, button, 1);
                 EXPECT_EQ(next_key(), 0) << button;
                 SDL_JoystickSetVirtualButton(joystick, button, 0);
             }
+            for (const double speed : {0.7, 0.5, 1.0}) {
+                SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, 1);
+                EXPECT_EQ(next_key(), 0) << "the left stick's click";
+                SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, 0);
+                EXPECT_EQ(host->speed(), speed);
+            }
             SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
             EXPECT_EQ(next_key(), 0) << "the left trigger";
+            EXPECT_EQ(host->speed(), 4.0);
             SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+            EXPECT_EQ(next_key(), 0);
+            EXPECT_EQ(host->speed(), 1.0);
             // Pulled out with A held down: nothing is left pressed, and nothing more arrives.
             SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
             EXPECT_EQ(next_key(), word_of(PcKey::Space));

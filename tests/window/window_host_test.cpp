@@ -368,6 +368,12 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
         host->post_key(PcKey::F12, false, false, false, true);
         host->post_key(PcKey::F10, true);  // the look
         host->post_key(PcKey::F10, false);
+        host->post_key(PcKey::Tab, true);  // fast-forward while held
+        host->post_key(PcKey::Tab, false);
+        for (int i = 0; i < 3; ++i) {  // slow motion at 70 %, 50 %, and the PC's pace again
+            host->post_key(PcKey::F9, true);
+            host->post_key(PcKey::F9, false);
+        }
         host->post_key(PcKey::A, true);
         host->post_key(PcKey::A, false);
         first = pc_read_key();
@@ -381,7 +387,8 @@ TEST_F(WindowHostTest, HostKeysNeverReachTheProgramAndHeldKeysRepeat) {
         return 0;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(first, 0x1E61) << "Alt+Enter, F10, F11 and F12 gave the program nothing";
+    EXPECT_EQ(first, 0x1E61) << "Alt+Enter, F9, F10, F11, F12 and Tab gave the program nothing";
+    EXPECT_EQ(host->speed(), 1.0);
     EXPECT_TRUE(nothing_else);
     EXPECT_TRUE(fs::exists(directory_ / "shot0001.png"));
     EXPECT_TRUE(fs::exists(directory_ / "window0001.png"));

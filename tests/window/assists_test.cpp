@@ -1,0 +1,196 @@
+// assists_test.cpp: slow motion and fast-forward in a window under Xvfb, played with real key events: a
+// run played at any speed leaves a record that replays headless to the same end; the marks of the run's
+// state show over a corner of the window at every size, and never in a shot.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifdef VORTH_HAVE_WINDOW
+#include "headless/headless_host.h"
+#include "services/key_script.h"
+#include "services/run_marks.h"
+#include "shell/shell.h"
+#include "support/test_machine.h"
+#include "window/window_fixture.h"
+#endif
+
+namespace {
+
+#ifdef VORTH_HAVE_WINDOW
+
+namespace fs = std::filesystem;
+using namespace vorth;
+using Clock = std::chrono::steady_clock;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowAssistsTest : public vorth::testing::WindowTest {
+protected:
+    std::unique_ptr<WindowHost> open(WindowOptions options) const {
+        options.sound = false;
+        options.build = "test";
+        return WindowTest::open(options);
+    }
+};
+
+// How many pixels of the mark's colour an image has inside `area`, and outside it.
+std::pair<int, int> mark_pixels(const RgbImage& image, const ViewRect& area) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.pixels[size_t(y) * size_t(image.width) + size_t(x)] == kMarkColour) {
+                const bool in = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+                ++(in ? inside : outside);
+            }
+    return {inside, outside};
+}
+
+TEST_F(WindowAssistsTest, ARunPlayedSlowAndFastForwardReplaysHeadlessToTheSameEnd) {
+    // The mission at half speed: F (full speed), steering, a shot, Tab held for a second of wall time, then
+    // Esc abandons it. The keys arrive at the moments their wall times map to, and the record of them
+    // gives a headless run the same end.
+    const fs::path play = use_game_data("play");
+    WindowOptions options;
+    options.speed = 50;
+    options.record_file = directory_ / "record.keys";
+    auto host = open(options);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->speed(), 0.5);
+    struct Press {
+        double at;
+        PcKey key;
+        double hold;
+    };
+    const Press presses[] = {{3.0, PcKey::F, 0.1},      {4.0, PcKey::Left, 0.3}, {5.0, PcKey::Space, 0.1},
+                             {6.0, PcKey::Tab, 1.0},    {7.5, PcKey::Up, 0.3},   {8.5, PcKey::Space, 0.1},
+                             {10.0, PcKey::Escape, 0.1}};
+    const Clock::time_point start = Clock::now();
+    std::thread typist([&] {
+        for (const Press& press : presses) {
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(press.at));
+            host->post_key(press.key, true);
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(press.at + press.hold));
+            host->post_key(press.key, false);
+        }
+    });
+    const int status = host->run([] { return vorth::main(3); }, "");
+    typist.join();
+    std::string error;
+    ASSERT_TRUE(write_display_png(host->machine(), directory_ / "end-window.png", error)) << error;
+    const std::vector<ReceivedKey> received = host->machine().received_keys();
+    host.reset();
+
+    // F at 3 s of wall time came at about 1.5 s of the clock; Esc, after 9 s at half speed and one at four
+    // times it, at about 0.5 * 9 + 4 = 8.5 s.
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_NEAR(seconds_from_units(received.front().units), 1.5, 0.3);
+    EXPECT_NEAR(seconds_from_units(received.back().units), 8.5, 0.6);
+
+    const fs::path replay_dir = directory_ / "replay";
+    fs::create_directories(replay_dir);
+    vorth::testing::copy_game_data(fs::path(VORTH_BUILD_DIR) / "data", replay_dir);
+    HeadlessOptions replay;
+    replay.directory = replay_dir;
+    replay.keys_file = options.record_file;
+    replay.screenshot_file = directory_ / "end-headless.png";
+    auto headless = HeadlessHost::create(replay, error);
+    ASSERT_TRUE(headless) << error;
+    EXPECT_EQ(headless->run([] { return vorth::main(3); }), status);
+    ASSERT_TRUE(headless->finish(error)) << error;
+    keep(directory_ / "end-window.png", "assists-slow-end-window.png");
+    keep(directory_ / "end-headless.png", "assists-slow-end-headless.png");
+    EXPECT_EQ(read_text(directory_ / "end-window.png"), read_text(directory_ / "end-headless.png"));
+}
+
+TEST_F(WindowAssistsTest, TheMarksShowOverACornerAtEverySizeAndNeverInAShot) {
+    auto host = open({});
+    ASSERT_TRUE(host);
+    struct Size {
+        int width, height;
+        const char* what;
+    };
+    // The default window (a 1-pixel letterbox), a smaller one, a wide one (bands beside), a tall one (bands
+    // above and below), the smallest, and a fullscreen desktop's size.
+    const Size sizes[] = {{1334, 1000, "default"}, {960, 720, "960"},   {1600, 900, "wide"},
+                          {700, 1000, "tall"},     {320, 240, "small"}, {1920, 1080, "full-hd"}};
+    const int code = host->run([&] {
+        vorth::testing::draw_bands();
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(size.what);
+            host->resize_window(size.width, size.height);
+            struct State {
+                RunMark mark;
+                PcKey key;
+                bool down;
+            };
+            // Slow motion (F9 to 70 %), fast-forward (Tab held, over slow motion), slow motion again when Tab is
+            // let go, then F9 twice back to the PC's pace: no mark.
+            const State states[] = {{RunMark::slow, PcKey::F9, true},
+                                    {RunMark::fast, PcKey::Tab, true},
+                                    {RunMark::slow, PcKey::Tab, false},
+                                    {RunMark::none, PcKey::F9, true}};
+            for (const State& state : states) {
+                SCOPED_TRACE(mark_name(state.mark));
+                host->post_key(state.key, state.down);
+                if (state.key == PcKey::F9) host->post_key(state.key, false);
+                if (state.mark == RunMark::none) {
+                    host->post_key(PcKey::F9, true);
+                    host->post_key(PcKey::F9, false);
+                }
+                for (int i = 0; i < 20; ++i) pc_charge_loop_iterations(500);  // the host takes the keys
+                RgbImage window;
+                EXPECT_TRUE(host->capture_window(window));
+                int width = 0, height = 0;
+                host->drawable_size(width, height);
+                ViewRect picture = fit_picture(width, height, 0);
+                const MarkShape shape = mark_shape(state.mark, picture, width, height);
+                const auto [inside, outside] = mark_pixels(window, shape.plate);
+                EXPECT_EQ(outside, 0);
+                if (state.mark != RunMark::none) {
+                    // Legible: at least a tenth of its plate lit, and at least 12 pixels high.
+                    EXPECT_GE(shape.plate.height, 12 + 6);
+                    EXPECT_GE(inside, shape.plate.width * shape.plate.height / 10);
+                    write_rgb_png(directory_ / "window.png", window);
+                    keep(directory_ / "window.png",
+                         std::string("assists-mark-") + size.what + "-" + mark_name(state.mark) + ".png");
+                } else {
+                    EXPECT_EQ(inside, 0);
+                }
+            }
+        }
+        // A shot and a picture of the window in slow motion: no mark in either.
+        host->post_key(PcKey::F9, true);
+        host->post_key(PcKey::F9, false);
+        host->post_key(PcKey::F12, true);
+        host->post_key(PcKey::F12, false);
+        host->post_key(PcKey::F12, true, false, false, true);
+        host->post_key(PcKey::F12, false, false, false, true);
+        for (int i = 0; i < 20; ++i) pc_charge_loop_iterations(500);
+        RgbImage window;
+        EXPECT_TRUE(host->capture_window(window));
+        int width = 0, height = 0;
+        host->drawable_size(width, height);
+        EXPECT_GT(mark_pixels(window, {0, 0, width, height}).first, 0) << "the mark is back after the shots";
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    for (const char* name : {"shot0001.png", "window0001.png"}) {
+        SCOPED_TRACE(name);
+        RgbImage shot;
+        ASSERT_TRUE(read_png(directory_ / name, shot));
+        EXPECT_EQ(mark_pixels(shot, {0, 0, shot.width, shot.height}).first, 0);
+    }
+}
+
+#endif
+
+}  // namespace
