@@ -63,7 +63,7 @@ void Switches::switch_speed() {
     options_.speed = options_.speed > 70 ? 70 : options_.speed > 50 ? 50 : 100;
     options_.settings.speed = options_.speed;
     show_title();
-    save_settings();
+    save_settings("speed");
 }
 
 void Switches::show_run_state(RunMark mark) {

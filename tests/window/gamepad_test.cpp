@@ -129,13 +129,15 @@ TEST_F(GamepadTest, ButtonsAndDirectionsAreKeysAndAControllerMayComeAndGo) {
             for (const double speed : {0.7, 0.5, 1.0}) {
                 SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, 1);
                 EXPECT_EQ(next_key(), 0) << "the left stick's click";
-                SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, 0);
                 EXPECT_EQ(host->speed(), speed);
+                SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, 0);
+                EXPECT_EQ(next_key(), 0);
             }
             SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
             EXPECT_EQ(next_key(), 0) << "the left trigger";
             EXPECT_EQ(host->speed(), 4.0);
-            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+            // The virtual joystick's axis from -32768 up is the trigger's travel from 0.
+            SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
             EXPECT_EQ(next_key(), 0);
             EXPECT_EQ(host->speed(), 1.0);
             // Pulled out with A held down: nothing is left pressed, and nothing more arrives.
