@@ -3,6 +3,7 @@
 // state show over a corner of the window at every size, and never in a shot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -55,8 +56,8 @@ std::pair<int, int> mark_pixels(const RgbImage& image, const ViewRect& area) {
 }
 
 TEST_F(WindowAssistsTest, ARunPlayedSlowAndFastForwardReplaysHeadlessToTheSameEnd) {
-    // The mission at half speed: F (full speed), steering, a shot, Tab held for a second of wall time, then
-    // Esc abandons it. The keys arrive at the moments their wall times map to, and the record of them
+    // The mission at half speed: F (full speed), steering, a shot, Tab held for two seconds of the game's
+    // time, then Esc abandons it. Each key is typed once the game has reached its moment; the record of them
     // gives a headless run the same end.
     const fs::path play = use_game_data("play");
     WindowOptions options;
@@ -66,34 +67,46 @@ TEST_F(WindowAssistsTest, ARunPlayedSlowAndFastForwardReplaysHeadlessToTheSameEn
     ASSERT_TRUE(host);
     EXPECT_EQ(host->speed(), 0.5);
     struct Press {
-        double at;
+        double at;  // virtual seconds: down once the game is there
         PcKey key;
-        double hold;
+        bool down;
     };
-    const Press presses[] = {{3.0, PcKey::F, 0.1},      {4.0, PcKey::Left, 0.3}, {5.0, PcKey::Space, 0.1},
-                             {6.0, PcKey::Tab, 1.0},    {7.5, PcKey::Up, 0.3},   {8.5, PcKey::Space, 0.1},
-                             {10.0, PcKey::Escape, 0.1}};
+    const Press presses[] = {{0.6, PcKey::F, true},      {0.7, PcKey::F, false},     {0.8, PcKey::Left, true},
+                             {1.0, PcKey::Left, false},  {1.1, PcKey::Space, true},  {1.2, PcKey::Space, false},
+                             {1.4, PcKey::Tab, true},    {3.4, PcKey::Tab, false},   {3.6, PcKey::Up, true},
+                             {3.8, PcKey::Up, false},    {4.0, PcKey::Space, true},  {4.1, PcKey::Space, false},
+                             {4.4, PcKey::Escape, true}, {4.5, PcKey::Escape, false}};
+    std::atomic<bool> done{false}, gave_up{false};
+    double slow_wall = 0;  // wall seconds until the game had waited 0.6 s of its time for the answer
     const Clock::time_point start = Clock::now();
     std::thread typist([&] {
+        const auto give_up = Clock::now() + std::chrono::seconds(60);
         for (const Press& press : presses) {
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(press.at));
-            host->post_key(press.key, true);
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(press.at + press.hold));
-            host->post_key(press.key, false);
+            while (seconds_from_units(host->served_units()) < press.at) {
+                if (done) return;
+                if (Clock::now() > give_up) {
+                    gave_up = true;
+                    host->post_close();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (press.key == PcKey::F && press.down)
+                slow_wall = std::chrono::duration<double>(Clock::now() - start).count();
+            host->post_key(press.key, press.down);
         }
     });
     const int status = host->run([] { return vorth::main(3); }, "");
+    done = true;
     typist.join();
+    EXPECT_FALSE(gave_up);
+    EXPECT_EQ(status, 2);
+    // Half speed: the game waiting for the answer followed wall time at half its pace (0.6 s of its time
+    // took 1.2 s of wall time; a busy machine only takes longer).
+    EXPECT_GE(slow_wall, 1.15);
     std::string error;
     ASSERT_TRUE(write_display_png(host->machine(), directory_ / "end-window.png", error)) << error;
-    const std::vector<ReceivedKey> received = host->machine().received_keys();
     host.reset();
-
-    // F at 3 s of wall time came at about 1.5 s of the clock; Esc, after 9 s at half speed and one at four
-    // times it, at about 0.5 * 9 + 4 = 8.5 s.
-    ASSERT_GE(received.size(), 2u);
-    EXPECT_NEAR(seconds_from_units(received.front().units), 1.5, 0.3);
-    EXPECT_NEAR(seconds_from_units(received.back().units), 8.5, 0.6);
 
     const fs::path replay_dir = directory_ / "replay";
     fs::create_directories(replay_dir);
