@@ -10,11 +10,27 @@ const files = [@VORTH_WEB_FILES@];
 const prefix = 'vorth ' + self.registration.scope + ' ';
 const cacheName = prefix + version;
 
+// The data package's SHA-256, as the build made it: a package cut short or changed on its way is never kept.
+const dataDigest = '@VORTH_WEB_DATA_DIGEST@';
+
+const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    // Past the browser's HTTP cache: the files of the build being installed, not older ones. All of them
+    // whole, or none: a failed install leaves the build kept before.
+    const responses = await Promise.all(files.map(async (file) => {
+      const request = new Request(file, { cache: 'reload' });
+      const response = await fetch(request);
+      if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
+      if (file === 'vorth.data') {
+        const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+        if (digest !== dataDigest) throw new Error('vorth.data is not the one of this build (damaged on its way?)');
+      }
+      return [request, response];
+    }));
     const cache = await caches.open(cacheName);
-    // Past the browser's HTTP cache: the files of the build being installed, not older ones.
-    await cache.addAll(files.map((file) => new Request(file, { cache: 'reload' })));
+    await Promise.all(responses.map(([request, response]) => cache.put(request, response)));
     await self.skipWaiting();
   })());
 });

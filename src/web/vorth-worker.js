@@ -392,6 +392,7 @@ var vorthPage = (() => {
   })();
 
   // ---- A key script for tests: ?keys=FILE, a file of the page's own site ----
+  const keyScriptSeconds = 10;
   page.keyScriptName = () => pageAddress.searchParams.get('keys');
   // Its bytes as they are, streamed and given up past `bound` bytes so that a huge file never fills the
   // memory: { bytes }, { unreadable: the reason }, or { tooLong: true }.
@@ -400,8 +401,17 @@ var vorthPage = (() => {
     let url;
     try { url = new URL(name, pageAddress); } catch (e) { return { unreadable: 'not an address' }; }
     if (url.origin !== pageAddress.origin) return { unreadable: 'not a file of this site' };
+    // A server that never answers, or stops sending, is given up after a while, as a read that fails.
+    const timeout = new AbortController();
+    const timer = setTimeout(() => timeout.abort(new Error(`no answer in ${keyScriptSeconds} s`)), keyScriptSeconds * 1000);
     try {
-      const response = await fetch(url, { cache: 'no-store' });
+      const response = await fetch(url, { cache: 'no-store', signal: timeout.signal });
+      // Where it came from after redirects is what counts: an address of this site that redirects
+      // elsewhere does not make the other site's file one of this site's.
+      if (!response.url || new URL(response.url).origin !== pageAddress.origin) {
+        if (response.body) response.body.cancel().catch(() => {});
+        return { unreadable: 'not a file of this site' };
+      }
       if (!response.ok) {
         if (response.body) response.body.cancel().catch(() => {});
         return { unreadable: `${response.status} ${response.statusText}`.trim() };
@@ -429,8 +439,11 @@ var vorthPage = (() => {
       for (const part of parts) { bytes.set(part, at); at += part.length; }
       return { bytes };
     } catch (error) {
-      // The network failed before or while the file came.
-      return { unreadable: (error && error.message) || String(error) };
+      // The network failed before or while the file came, or it took too long.
+      const reason = timeout.signal.aborted ? timeout.signal.reason : error;
+      return { unreadable: (reason && reason.message) || String(reason) };
+    } finally {
+      clearTimeout(timer);
     }
   };
 
@@ -549,6 +562,27 @@ var Module = {
   // The program has ended (a key script refused, no game directory): nothing to unwind, and nothing to
   // report, the page has been told why (refuse).
   quit: () => {},
+  // The data package (the game's eighteen files), fetched here instead of by the loader so that it is
+  // checked against the size the build gave it before the game sees a byte of it: one cut short would
+  // play every file empty. A worker may wait for it (synchronously): nothing else runs yet.
+  getPreloadedPackage: (name, size) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', name, false);
+    request.responseType = 'arraybuffer';
+    let reason = null;
+    try {
+      request.send();
+      if (request.status !== 200 && !(request.status === 0 && request.response)) reason = `${request.status} ${request.statusText}`.trim();
+      else if (!request.response || request.response.byteLength !== size)
+        reason = `damaged: ${request.response ? request.response.byteLength : 0} bytes of its ${size}`;
+    } catch (error) {
+      reason = String((error && error.message) || error);
+    }
+    if (reason === null) return request.response;
+    const text = `the game's data (${name}) could not be loaded: ${reason}`;
+    post({ type: 'failed', text });
+    throw new Error(text);
+  },
 };
 
 // The game starts once the page has sent its address and canvas. The CRT look's script comes with it, from

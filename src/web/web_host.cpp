@@ -77,10 +77,10 @@ EM_JS(double, page_audio_ahead, (), { return vorthPage.audioAhead(); });
 EM_JS(void, page_audio_queue, (const int16_t* samples, int count),
       { vorthPage.queueAudio(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
 // The name of the key script the page's address names (?keys=FILE), as a malloc'd string; null when it
-// names none.
+// names none (an empty ?keys= is an empty name).
 EM_JS(char*, page_key_script_name, (), {
     const name = vorthPage.keyScriptName();
-    if (!name) return 0;
+    if (name == null) return 0;
     const size = lengthBytesUTF8(name) + 1;
     const pointer = _malloc(size);
     stringToUTF8(name, pointer, size);
@@ -679,6 +679,11 @@ void clear_game_directory() {
 bool read_page_key_script(KeyScript& script, std::string& error) {
     const std::unique_ptr<char, decltype(&std::free)> name(page_key_script_name(), &std::free);
     if (!name) return true;
+    // As `vorth --keys ''`: an empty name is a mistake, not a script.
+    if (!*name.get()) {
+        error = "?keys= names no file: it needs a key script of this site";
+        return false;
+    }
     char* fetched = nullptr;
     int size = 0;
     const int got = page_fetch_key_script(double(kLongestScriptBytes), &fetched, &size);

@@ -1,7 +1,8 @@
 // keys_test.mjs: a key script named by the page's address (?keys=FILE) that cannot be played is refused
 // as `vorth --keys FILE` refuses it, with the same message, in the page's overlay, and nothing runs: a
-// missing file, a network failure, a file of another site, a bad line, a NUL byte, a file past the bound
-// (read no further than it, even when it never ends).
+// missing file, a network failure, a file of another site (named so, or reached by a redirect), a server
+// that never answers, an empty name, a bad line, a NUL byte, a file past the bound (read no further than
+// it, even when it never ends).
 // Usage: node keys_test.mjs WEB_BUILD_DIR NATIVE_BUILD_DIR WORK_DIR
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -26,9 +27,20 @@ const scripts = {
 // The build and the scripts, and two that are not files: endless.keys streams without end (and counts what
 // it could send), dropped.keys drops the connection.
 const endless = { sent: 0, closed: false };
+// Another site, whose scripts any page may fetch; redirect.keys sends the page there. silent.keys never
+// answers.
+const elsewhere = http.createServer((request, response) => {
+  response.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+  response.end('5.1 key Space\n');
+});
 const server = http.createServer((request, response) => {
   const name = decodeURIComponent(new URL(request.url, 'http://site').pathname).slice(1);
   if (name === 'dropped.keys') { request.socket.destroy(); return; }
+  if (name === 'silent.keys') return;
+  if (name === 'redirect.keys') {
+    response.writeHead(302, { Location: `http://127.0.0.1:${elsewhere.address().port}/other.keys` }).end();
+    return;
+  }
   if (name === 'endless.keys') {
     endless.sent = 0;
     endless.closed = false;
@@ -75,13 +87,16 @@ describe('a key script that cannot be played', () => {
     }
     for (const [name, text] of Object.entries(scripts)) fs.writeFileSync(path.join(site, name), text);
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    await new Promise((resolve) => elsewhere.listen(0, '127.0.0.1', resolve));
     origin = `http://127.0.0.1:${server.address().port}`;
     browser = await launchBrowser();
     page = await newDesktopPage(browser);
   });
   after(async () => {
     await browser?.close();
+    server.closeAllConnections();
     server.close();
+    elsewhere.close();
   });
 
   // The name in the address, and the message (or, where the page's reason is the server's and the native
@@ -97,9 +112,15 @@ describe('a key script that cannot be played', () => {
     }],
     ['dropped.keys', () => /^cannot read key script dropped\.keys: \S/],
     ['http://elsewhere.example/a.keys', () => 'cannot read key script http://elsewhere.example/a.keys: not a file of this site'],
+    ['redirect.keys', () => 'cannot read key script redirect.keys: not a file of this site'],
+    ['silent.keys', () => 'cannot read key script silent.keys: no answer in 10 s'],
+    ['', () => {
+      assert.match(nativeRefusal(''), /^--keys: needs a file/);
+      return '?keys= names no file: it needs a key script of this site';
+    }],
   ];
   for (const [name, expected] of cases) {
-    it(`refuses ${name}`, async () => {
+    it(`refuses ${name || 'an empty name'}`, async () => {
       const message = expected();
       await page.goto(`${origin}/vorth.html?keys=${encodeURIComponent(name)}`);
       await page.waitForFunction(() => window.vorthPage && vorthPage.status !== 'loading', null, { timeout: 30000 });

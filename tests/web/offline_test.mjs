@@ -1,6 +1,6 @@
 // offline_test.mjs: the page as an installable web app, served from a folder below a site's root: the
 // manifest's fields and icons; after one visit the page opens and plays with the server gone and the
-// browser offline; a new build served takes over.
+// browser offline; a new build served takes over; a data package cut short on its way is never kept.
 // Usage: node offline_test.mjs WEB_BUILD_DIR WORK_DIR
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -152,5 +152,38 @@ describe('the page as an app', () => {
                  'the session plays on in the page it began in');
     assert.equal(await tab.evaluate(() => vorthPage.status), 'running');
     await tab.context().close();
+  });
+
+  it('never keeps a data package cut short, and takes the whole one once the server is mended', async () => {
+    const data = path.join(site, 'vorth.data');
+    const whole = fs.readFileSync(data);
+    serveBuild('cut');
+    fs.writeFileSync(data, whole.subarray(0, 1000));
+    const fresh = await browser.newContext({ viewport: { width: 800, height: 500 } });
+    try {
+      const tab = await fresh.newPage();
+      await tab.goto(pageUrl);
+      await tab.waitForFunction(() => window.vorthPage && vorthPage.status !== 'loading', null, { timeout: 30000 });
+      assert.equal(await tab.evaluate(() => vorthPage.status), 'refused', 'nothing is played');
+      assert.match(await tab.textContent('#overlay'), /vorth\.data\) could not be loaded: damaged/);
+      // Its worker, refusing the package, was never installed: nothing of the build is kept.
+      await tab.waitForTimeout(500);
+      assert.deepEqual(await tab.evaluate(async () => [navigator.serviceWorker.controller, await caches.keys()]),
+                       [null, []]);
+      // Mended: the next load plays, and what is kept is the whole package.
+      fs.writeFileSync(data, whole);
+      await tab.goto(pageUrl);
+      await pageReady(tab);
+      await tab.evaluate(() => navigator.serviceWorker.ready);
+      const kept = await tab.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names[0]);
+        const response = await cache.match('vorth.data');
+        return [names.length, response ? (await response.arrayBuffer()).byteLength : 0];
+      });
+      assert.deepEqual(kept, [1, whole.length]);
+    } finally {
+      await fresh.close();
+    }
   });
 });

@@ -1,5 +1,5 @@
-// worker_test.mjs: the page and the game's worker: a worker, game or WebAssembly that cannot be loaded
-// makes the page say so in its overlay instead of "Loading…" for ever; a question the worker cannot
+// worker_test.mjs: the page and the game's worker: a worker, game, WebAssembly or data package that
+// cannot be loaded (one cut short too) makes the page say so in its overlay instead of "Loading…" for ever; a question the worker cannot
 // answer is answered with an error, so that no wait of the page's is left open; a reset of the progress
 // is kept until a load has done it.
 // Usage: node worker_test.mjs PAGE_URL
@@ -23,6 +23,12 @@ describe("the page's worker", () => {
       ['vorth-look.js', missing, /vorth-look\.js/],
       ['vorth.wasm', missing, /WebAssembly/],
       ['vorth.wasm', (route) => route.fulfill({ contentType: 'application/wasm', body: 'not a module' }), /WebAssembly/],
+      // The data package cut short: the game never plays its files empty.
+      ['vorth.data', async (route) => {
+        const whole = await (await route.fetch()).body();
+        await route.fulfill({ contentType: 'application/octet-stream', body: whole.subarray(0, 1000) });
+      }, /the game's data \(vorth\.data\) could not be loaded: damaged: 1000 bytes of its \d+/],
+      ['vorth.data', missing, /the game's data \(vorth\.data\) could not be loaded: 404/],
     ];
     for (const [file, answer, reason] of cases) {
       const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
