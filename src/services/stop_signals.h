@@ -4,7 +4,8 @@
 // The first such signal only sets a flag that the host looks at: the window host ends the run as if the
 // window were closed, the headless host stops its run and finishes its outputs (the record, the WAV's
 // header) before the process ends by that signal. A second one, or one that arrives once the session is
-// ending, ends the process at once.
+// ending, ends the process at once, except while the run is being kept (KeepingRun): that short, bounded
+// write finishes first, and the signal ends the process as soon as it has.
 #pragma once
 
 namespace vorth {
@@ -23,5 +24,22 @@ void session_ended_in_time();
 // Ends the process by the signal that asked it to stop, as its default action does (the parent sees the
 // signal); returns when there was none.
 void end_by_stop_signal();
+// As end_session_within, but only the bound: a stop signal still only asks the session to stop (the
+// display is gone, say, and the run is yet to be kept).
+void bound_session_end(double seconds, int status);
+
+// The longest a run being kept may hold off a stop signal or the session's bound.
+inline constexpr double kMostKeepingSeconds = 10;
+
+// While one lives, the run is being written to be kept: a stop signal that would end the process at once
+// waits for it (up to kMostKeepingSeconds), and so does the bound of end_session_within. When it ends, a
+// signal that waited ends the process.
+class KeepingRun {
+public:
+    KeepingRun();
+    ~KeepingRun();
+    KeepingRun(const KeepingRun&) = delete;
+    KeepingRun& operator=(const KeepingRun&) = delete;
+};
 
 }  // namespace vorth

@@ -42,8 +42,9 @@ void window_lost(const char* why) {
 void connection_lost(::Display*, void*) {
     g_window_lost = true;
     // Whatever SDL call is under way may go on waiting for an answer that never comes: the session is
-    // given a few seconds to end as for a closed window, then ended.
-    end_session_within(kLostDisplaySeconds, g_lost_display_status);
+    // given a few seconds to end as for a closed window, then ended. A stop signal meanwhile (a logout
+    // sends one as the display goes) only asks it to stop: the run is kept first.
+    bound_session_end(kLostDisplaySeconds, g_lost_display_status);
 }
 
 // Every connection's I/O error handler. For the window's own connection the exit handler above follows;

@@ -343,6 +343,49 @@ TEST(HeadlessHost, AStopSignalFinishesTheOutputsFirst) {
     }
 }
 
+// The run being kept holds off a stop signal that would end vorth at once (a second one, or one while the
+// session ends): the write finishes, then the signal ends the process. A display that is gone bounds the
+// session's end without making the first signal end it at once: the run is yet to be kept.
+TEST(StopSignals, AKeptRunIsWrittenBeforeASignalEndsVorth) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        bool second_signal;  // else: one signal once the session is ending
+        bool display_gone;   // the bound set as for a lost display, before the signal
+    };
+    for (const Case c : {Case{"a second signal", true, false}, Case{"a signal while the session ends", false, false},
+                         Case{"a signal after the display went", false, true}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path kept = dir / "kept";
+        fs::remove(kept);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            install_stop_signals();
+            if (c.display_gone) {
+                bound_session_end(30, 7);
+                std::raise(SIGTERM);
+                if (stop_signal() != SIGTERM) _exit(80);  // only asked to stop
+            } else if (c.second_signal) {
+                std::raise(SIGTERM);
+            } else {
+                end_session_within(30, 7);
+            }
+            {
+                KeepingRun keeping;
+                std::raise(SIGTERM);  // would end the process at once
+                std::ofstream(kept) << "the run";
+            }
+            _exit(81);  // the signal that waited ends it first
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(read_text(kept), "the run");
+    }
+}
+
 // An output that cannot be written is refused before anything runs.
 TEST(HeadlessHost, ARecordThatCannotBeCreatedIsRefusedAtTheStart) {
     TempDir dir;
