@@ -462,6 +462,26 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunCleanlyAndEveryRunAfter) {
     EXPECT_FALSE(ran);
 }
 
+// Without a window manager (plain Xvfb) fullscreen cannot be had: Alt+Enter says so once, however often
+// it is pressed.
+TEST_F(WindowHostTest, FullscreenThatCannotBeHadWarnsOnce) {
+    auto host = open();
+    ASSERT_TRUE(host);
+    ::testing::internal::CaptureStderr();
+    const int code = host->run([&] {
+        for (int i = 0; i < 3; ++i) {
+            host->post_key(vorth::PcKey::Enter, true, true);
+            host->post_key(vorth::PcKey::Enter, false, true);
+        }
+        host->post_key(vorth::PcKey::A, true);
+        host->post_key(vorth::PcKey::A, false);
+        return pc_read_key() == 0x1E61 ? 0 : 1;
+    });
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_LE(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+}
+
 TEST_F(WindowHostTest, NoAudioDeviceWarnsOnceAndPlaysSilently) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
