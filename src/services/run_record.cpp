@@ -46,6 +46,9 @@ void RunRecord::begin(Machine& machine) {
     start_.start_hundredths = machine.config().start_hundredths;
     start_.files_before.clear();
     machine.set_files_before({});
+    // A replay left unfinished (its program ended before the moment) no longer holds the files: the run
+    // that begins writes the directory's.
+    if (machine.replaying()) machine.set_replaying(false);
     keys_.clear();
     for (auto& frames : frames_) frames.clear();
     for (uint64_t& next : next_grid_units_) next = start_units();

@@ -381,4 +381,28 @@ TEST_F(RunRecordTest, ATakenUpRunTouchesOnlyTheFilesItsReplayWrote) {
     EXPECT_EQ(machine.files_before()[0].name, "RUZ.001");
 }
 
+// A run taken up whose program ends before its moment is not settled (the host sets it aside), and the run
+// that then begins afresh writes the directory's files again, not the replay's memory.
+TEST_F(RunRecordTest, ARunBegunAfterAnUnfinishedReplayWritesTheDirectory) {
+    RewindHost host;
+    Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+    RunStart start;
+    start.machine = machine.start_state();
+    start.files_before = {{"OUT.DAT", std::nullopt}};
+    const auto write_out = [] {
+        PcFile* out = pc_fopen("OUT.DAT", "wb");
+        if (!out) return 1;
+        pc_fwrite("run", 1, 3, out);
+        pc_fclose(out);
+        return 0;
+    };
+    host.record.replay_to(machine, start, {}, units_from_seconds(5));
+    ASSERT_EQ(machine.run(write_out), 0);
+    ASSERT_TRUE(host.record.replaying()) << "ended before its moment";
+    EXPECT_FALSE(fs::exists(play_directory / "OUT.DAT"));
+    host.record.begin(machine);
+    ASSERT_EQ(machine.run(write_out), 0);
+    EXPECT_EQ(read_text(play_directory / "OUT.DAT"), "run");
+}
+
 }  // namespace
