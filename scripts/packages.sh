@@ -30,3 +30,7 @@ VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmoc
                      man-db lintian file pulseaudio pulseaudio-utils openbox clang-format)
 # What the browser build (./web.sh) and its test in headless Chromium need besides.
 VORTH_WEB_PACKAGES=(emscripten chromium)
+# What the Windows build (scripts/windows.sh) needs besides the native tools that draw its data.
+VORTH_WINDOWS_PACKAGES=(g++ cmake make pkg-config libpng-dev libinih-dev libcli11-dev g++-mingw-w64-x86-64-posix dpkg-dev)
+# What its test under Wine (tests/windows/wine_test.sh) needs besides.
+VORTH_WINE_PACKAGES=(wine wine64 xvfb xauth x11-utils xdotool)

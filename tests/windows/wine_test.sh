@@ -6,18 +6,16 @@
 # mission played in a window (Xvfb, SDL's dummy audio) to the Linux window's end and record; a window
 # stopped by Ctrl+C and one closed as Windows closes it, each leaving its record and resume file; and
 # `vorth.exe` alone filling its game directory in %APPDATA%\vorth, where the settings go too.
-# Usage: tests/windows/wine_test.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR
+# Usage: tests/windows/wine_test.sh NATIVE_BUILD_DIR WINDOWS_FOLDER
+# WINDOWS_FOLDER is the Windows build folder, the release folder or the release's zip (unpacked here).
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
 set -uo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "${1:-build}" && pwd)
-windows=$(cd "${2:-build-windows}" && pwd)
+windows=${2:-build-windows}
 for tool in wine wineserver Xvfb xwininfo xdotool; do
     command -v "$tool" > /dev/null || { echo "wine test: $tool is missing" >&2; exit 2; }
-done
-for file in "$native/vorth" "$native/vorth-cpr" "$windows/vorth.exe" "$windows/vorth-cpr.exe" "$windows/data/rnd.dat"; do
-    [ -e "$file" ] || { echo "wine test: $file is missing (scripts/windows.sh builds it)" >&2; exit 2; }
 done
 
 failures=0
@@ -42,6 +40,16 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+if [[ "$windows" == *.zip ]]; then
+    [ -f "$windows" ] || { echo "wine test: $windows is missing (scripts/windows.sh builds it)" >&2; exit 2; }
+    zip=$(realpath "$windows")
+    mkdir -p "$work/release" && (cd "$work/release" && cmake -E tar xf "$zip")
+    windows=$(find "$work/release" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+fi
+windows=$(cd "$windows" && pwd)
+for file in "$native/vorth" "$native/vorth-cpr" "$windows/vorth.exe" "$windows/vorth-cpr.exe" "$windows/data/rnd.dat"; do
+    [ -e "$file" ] || { echo "wine test: $file is missing (scripts/windows.sh builds it)" >&2; exit 2; }
+done
 # A Wine of its own for the test: its own prefix (so its own server and processes), 64-bit only, quiet,
 # in a UTF-8 locale (command-line arguments reach the program as the locale encodes them).
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
