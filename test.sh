@@ -126,4 +126,21 @@ if [ "$preset" = release ]; then
     fi
 fi
 
+# ---- The Windows build under Wine (release only): cross-built with mingw-w64 (its libraries from Debian's
+# source packages, built once into a cache folder), its zip played against this build.
+windows_tests() {
+    local start=$SECONDS zip
+    stage "Windows build and zip (mingw-w64)" env VORTH_HOST_ART="$PWD/$dir/vorth-art" scripts/windows.sh || return
+    zip=$(ls -t build-windows/vorth-*-windows-x86_64.zip | head -n 1)
+    stage --may-skip "The Windows zip under Wine" tests/windows/wine_test.sh "$dir" "$zip"
+    printf '%-40s %s\n' "The Windows stage in all" "$(elapsed $((SECONDS - start)))"
+}
+if [ "$preset" = release ]; then
+    if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then
+        windows_tests
+    else
+        skipped "The Windows zip under Wine" "the mingw-w64 cross compiler or wine is not installed (.ci/run installs them)"
+    fi
+fi
+
 finish

@@ -4,15 +4,16 @@
 # vorth and of what is linked in) and the same folder as build-windows/vorth-VERSION-windows-x86_64.zip.
 # The libraries come from scripts/windows_deps.sh (Debian's source packages, built once into its cache
 # folder); the programs are cross-compiled with mingw-w64 (the `windows` preset), the data drawn by a native
-# vorth-art. Run as root it installs the Debian packages it needs. tests/windows/wine_test.sh plays the
-# result under Wine.
+# vorth-art (VORTH_HOST_ART, when set, is one already built; else the build makes its own). Run as root it
+# installs the Debian packages it needs. VORTH_JOBS sets the build's parallel jobs. tests/windows/wine_test.sh
+# plays the result under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 vorth_ensure_packages "${VORTH_WINDOWS_PACKAGES[@]}"
 cache=$(scripts/windows_deps.sh)
-cmake --preset windows -DVORTH_WINDOWS_DEPS="$cache" -DVORTH_WERROR=ON > /dev/null
-cmake --build build-windows -j "$(nproc)" > build-windows/build.log 2>&1 || { tail -60 build-windows/build.log; exit 1; }
+cmake --preset windows -DVORTH_WINDOWS_DEPS="$cache" -DVORTH_HOST_ART="${VORTH_HOST_ART:-}" -DVORTH_WERROR=ON > /dev/null
+cmake --build build-windows -j "${VORTH_JOBS:-$(nproc)}" > build-windows/build.log 2>&1 || { tail -60 build-windows/build.log; exit 1; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 name=vorth-$version-windows-x86_64

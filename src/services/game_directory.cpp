@@ -102,14 +102,21 @@ std::string game_directory_conflict(const fs::path& game_directory, const fs::pa
     const fs::path data = resolved(data_directory);
     // The same folder is the same device and inode, whatever path reaches it (a bind mount, a second
     // mount of the disk): the game directory and every folder above it are compared with the data's.
+#ifndef _WIN32
     struct stat data_info {};
     const bool data_known = ::stat(data.c_str(), &data_info) == 0;
+#endif
     bool inside = false, same = false;
     for (fs::path at = game;; at = at.parent_path()) {
+#ifdef _WIN32  // stat() has no inode numbers there: the file system library asks for the volume and file index
+        std::error_code unknown;
+        const bool found = fs::equivalent(at, data, unknown) || at == data;
+#else
         struct stat info {};
         const bool found = data_known ? ::stat(at.c_str(), &info) == 0 && info.st_dev == data_info.st_dev &&
                                             info.st_ino == data_info.st_ino
                                       : at == data;
+#endif
         if (found) {
             same = at == game;
             inside = !same;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/replacing_file.h"
 #include "services/stop_signals.h"
 
 namespace vorth {
@@ -31,7 +32,8 @@ BOOL WINAPI on_console_event(DWORD event) {
     const int signal = interrupt ? SIGINT : SIGTERM;
     int none = 0;
     if (!g_stop_signal.compare_exchange_strong(none, signal) || g_ending.load()) {
-        // A second one, or one while the session ends: at once.
+        // A second one, or one while the session ends: at once, and a file being written goes unfinished.
+        remove_temporary_files_now();
         TerminateProcess(GetCurrentProcess(), kStoppedStatus);
     }
     if (interrupt) return TRUE;  // the session stops at its next look
@@ -55,6 +57,7 @@ void end_session_within(double seconds, int status) {
         if (g_watch_generation.load() != generation) return;
         std::fputs("vorth: the session did not end in time (its display is gone?): ending it\n", stderr);
         std::fflush(stderr);
+        remove_temporary_files_now();
         TerminateProcess(GetCurrentProcess(), UINT(g_end_status.load()));
     }).detach();
 }
