@@ -28,6 +28,9 @@ VORTH_PLAY_PACKAGES=(g++ cmake make pkg-config libsdl2-dev libpng-dev libinih-de
 VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                      xvfb xauth x11-utils xdotool clang libclang-rt-dev desktop-file-utils appstream dpkg-dev
                      man-db lintian file pulseaudio pulseaudio-utils openbox clang-format)
+# What bench/run.sh needs besides (the key-to-picture client sends its keys through XTest; busy_test.sh's
+# load).
+VORTH_BENCH_PACKAGES=("${VORTH_TEST_PACKAGES[@]}" libxtst-dev python3 stress-ng)
 # What the browser build (./web.sh) and its test in headless Chromium need besides.
 VORTH_WEB_PACKAGES=(emscripten chromium)
 # What the Windows build (scripts/windows.sh) needs besides the native tools that draw its data.

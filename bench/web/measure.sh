@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
-# measure.sh: the web page's size, load-to-first-frame time and tab CPU while the menu blinks (beside a
-# plain canvas page blinking the same bar as often), measured in headless Chromium.
-# Usage: bench/web/measure.sh [--profile] [WEB_BUILD_DIR]   (default build-web, made by ./web.sh)
-# --profile: instead, a sampling profile of the page's main thread at the blinking menu (profile.mjs); a
-# build linked with --profiling-funcs names its WebAssembly functions.
+# measure.sh: the page's figures in headless Chromium, beside a plain canvas page doing the same kind of
+# work, each page in a browser of its own (bench/run.sh's page section: the blinking menu and the combat,
+# sharp and CRT: the game's worker, the page's main thread, the compositor and all of the page's
+# processes; the time to "click to start" and to the first picture; the page's size).
+# Usage: bench/web/measure.sh [--quick] [WEB_BUILD_DIR]   (default build-web, made by ./web.sh)
+#        bench/web/measure.sh --profile [WEB_BUILD_DIR]: a sampling profile of the page's main thread at the
+#        blinking menu instead (profile.mjs); a build linked with --profiling-funcs names its WebAssembly
+#        functions.
 set -euo pipefail
-profile=0
-if [ "${1:-}" = --profile ]; then profile=1; shift; fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
+quick=()
+profile=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --profile) profile=1; shift ;;
+        --quick) quick=(--quick); shift ;;
+        *) break ;;
+    esac
+done
 web=$(cd "${1:-$root/build-web}" && pwd)
+if [ "$profile" = 0 ]; then
+    exec python3 "$root/bench/run.py" "${quick[@]}" --only page --web "$web"
+fi
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}
 [ -d "$root/tests/web/node_modules/playwright-core" ] || (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 source "$root/tests/web/static_server.sh"
-# The page and the plain page beside it, served from one folder.
 site=$(mktemp -d)
-for file in "$web"/vorth* "$web/icons" "$root/bench/web/plain.html"; do ln -s "$file" "$site/"; done
-log="$site/server.log"
-start_static_server "$site" "$log" || { echo "measure: the static server did not start" >&2; exit 1; }
+for file in "$web"/vorth* "$web/icons"; do ln -s "$file" "$site/"; done
+start_static_server "$site" "$site/server.log" || { echo "measure: the static server did not start" >&2; exit 1; }
 trap 'kill $static_server_pid; rm -rf "$site"' EXIT
-if [ "$profile" = 1 ]; then
-    CHROMIUM="$chromium" node "$(dirname "$0")/profile.mjs" "http://127.0.0.1:$static_server_port/vorth.html"
-    exit
-fi
-CHROMIUM="$chromium" node "$(dirname "$0")/measure.mjs" "http://127.0.0.1:$static_server_port/vorth.html" "$web"
+CHROMIUM="$chromium" node "$(dirname "$0")/profile.mjs" "http://127.0.0.1:$static_server_port/vorth.html"

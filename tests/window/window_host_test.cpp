@@ -544,9 +544,9 @@ TEST_F(WindowHostTest, UnreadableKeyScriptIsAnError) {
     EXPECT_NE(error.find("bad.txt:1"), std::string::npos) << error;
 }
 
-// Not run by default: bench/window_idle.sh runs these to measure the host while a program waits at a
-// prompt for VORTH_IDLE_SECONDS (default 12), with the BIOS's tick vector, and with a handler of its own
-// (as while a tune plays: then every tick must run on time).
+// Not run by default: bench/run.sh runs these to measure the host while a program waits at a prompt for
+// VORTH_IDLE_SECONDS (default 12), with the BIOS's tick vector, and with a handler of its own (as while a
+// tune plays: then every tick must run on time).
 void quiet_tick() {}
 
 void idle_at_prompt(WindowHost& host, bool with_handler) {
