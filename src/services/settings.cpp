@@ -272,7 +272,10 @@ void set_line(std::vector<std::string>& lines, const Layout& layout, size_t inde
         while (end < line.size() && line[end] != '\0' && !(line[end] == ';' && end > 0 && blank(line[end - 1]))) ++end;
         if (end < line.size() && line[end] == ';')
             while (end > start && blank(line[end - 1])) --end;
-        line = line.substr(0, start) + value + line.substr(end) + (carriage_return ? "\r" : "");
+        // A comment right after an empty value keeps a blank before it, or it would join the value.
+        const std::string rest = line.substr(end);
+        line =
+            line.substr(0, start) + value + (rest.rfind(';', 0) == 0 ? " " : "") + rest + (carriage_return ? "\r" : "");
         return;
     }
     const std::string added = std::string(field.name) + " = " + value;

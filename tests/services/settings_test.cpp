@@ -205,6 +205,7 @@ TEST_F(SettingsTest, TheWriterChangesTheLineTheReaderTakes) {
         {"a line led by CR is a setting", "[window]\nsound = yes\n\rsound = on\n",
          "[window]\nsound = yes\n\rsound = no\n"},
         {"a value up to a NUL", "[window]\nsound = yes" + nul + "junk\n", "[window]\nsound = no" + nul + "junk\n"},
+        {"an empty value before a note", "[window]\nsound=  ; note\n", "[window]\nsound=  no ; note\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
