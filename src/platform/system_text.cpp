@@ -13,6 +13,8 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 
 void prepare_console() {}
 
+void finish_console(bool) {}
+
 std::string errno_reason(int error) { return std::strerror(error); }
 
 }  // namespace vorth

@@ -31,6 +31,10 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Sets up the process's console for UTF-8 output (on Windows; nothing elsewhere).
 void prepare_console();
+// On Windows, a console that was opened for this process alone (vorth started from the Explorer) closes
+// when it ends: after a failure it waits for Enter, so that the message can be read. Nothing elsewhere,
+// nor when the console is another program's (a Command Prompt) or the input is not a console.
+void finish_console(bool failed);
 
 // The system's message for an errno value, as the C library of Linux words it (so that a message reads
 // the same on every system).

@@ -46,7 +46,22 @@ std::vector<std::string> utf8_arguments(int, char**) {
     return arguments;
 }
 
+namespace {
+
+// Whether the console is this process's alone: the Explorer opened it for vorth.
+bool g_own_console = false;
+
+// Under Wine a console is the Unix terminal it was started from, which stays open when vorth ends.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
+
 void prepare_console() {
+    DWORD processes[2];
+    g_own_console = GetConsoleProcessList(processes, 2) == 1;
     // What the program prints is UTF-8: a console shows it so, whatever its code page was.
     SetConsoleOutputCP(CP_UTF8);
     // The standard streams carry the same bytes as on other systems: a trace or picture written to
@@ -54,6 +69,18 @@ void prepare_console() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void finish_console(bool failed) {
+    DWORD mode = 0;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // A console with a window of its own (not a terminal that a console is emulated in) that reads keys.
+    if (!failed || !g_own_console || !GetConsoleWindow() || !GetConsoleMode(input, &mode) || under_wine()) return;
+    std::fputs("Press Enter to close this window.\n", stderr);
+    FlushConsoleInputBuffer(input);
+    wchar_t key[64];
+    DWORD read = 0;
+    (void)ReadConsoleW(input, key, 64, &read, nullptr);
 }
 
 std::string errno_reason(int error) {

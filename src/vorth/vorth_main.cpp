@@ -586,8 +586,7 @@ int run_window_session(CommandLine& line, const std::filesystem::path& data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    vorth::prepare_console();
+static int run_vorth(int argc, char** argv) {
     CommandLine line;
     if (const int status = parse_command_line(argc, argv, line); status >= 0) return status;
     // SIGINT, SIGTERM and SIGHUP stop the session with its files finished; a second one ends it at once.
@@ -611,6 +610,13 @@ int main(int argc, char** argv) {
         stderr);
     return vorth::kExitHostError;
 #endif
+}
+
+int main(int argc, char** argv) {
+    vorth::prepare_console();
+    const int status = run_vorth(argc, argv);
+    vorth::finish_console(status == vorth::kExitHostError);
+    return status;
 }
 
 #ifdef VORTH_WINDOW_MODULE

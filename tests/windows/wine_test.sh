@@ -10,6 +10,8 @@
 # WINDOWS_FOLDER is the Windows build folder, the release folder or the release's zip (unpacked here).
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
 set -uo pipefail
+# Nothing here reads the terminal: the programs run with no input.
+exec < /dev/null
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "${1:-build}" && pwd)
