@@ -190,6 +190,10 @@ void CrtLook::build_tables(int source_width, int source_height, int width, int h
         column.left_256 = column.pixel > 0 ? spread(from_left) : 0;
         column.right_256 = column.pixel + 1 < source_width ? spread(from_right) : 0;
     }
+    // Where each display pixel's columns end; runs of whole columns when no column mixes two pixels.
+    runs_ = span <= 0.5;
+    pixel_end_.assign(size_t(source_width), 0);
+    for (int x = 0; x < width; ++x) pixel_end_[size_t(across_[size_t(x)].pixel)] = x + 1;
     build_row_tables(source_height, height);
     beams_.assign(size_t(source_height) * size_t(width), 0xFF000000u);
 }
@@ -197,18 +201,38 @@ void CrtLook::build_tables(int source_width, int source_height, int width, int h
 void CrtLook::make_beam_row(int y, int first, int end) {
     const uint32_t* glow = &glow_[size_t(y) * size_t(source_width_)];
     uint32_t* beam = &beams_[size_t(y) * size_t(width_)];
-    for (int x = first; x < end; ++x) {
-        const Column& column = across_[size_t(x)];
-        const uint32_t pixel = glow[column.pixel];
-        uint32_t own = pixel;
-        if (column.next_256) own = mixed(own, glow[column.pixel + 1], column.next_256);
-        // A neighbour of the pixel's own colour adds nothing to it (the usual case).
-        if (column.left_256 && (column.next_256 || glow[column.pixel - 1] != pixel))
-            own = brighter(own, dimmed(glow[column.pixel - 1], column.left_256));
-        if (column.right_256 && (column.next_256 || glow[column.pixel + 1] != pixel))
-            own = brighter(own, dimmed(glow[column.pixel + 1], column.right_256));
-        beam[x] = own;
+    // Enlarged twice or more, each display pixel is a run of whole columns: where it has its neighbours'
+    // colour (the usual case) the run is that colour, with no spread to reckon.
+    if (runs_) {
+        for (int x = first; x < end;) {
+            const int pixel = across_[size_t(x)].pixel;
+            const int stop = std::min(end, pixel_end_[size_t(pixel)]);
+            const uint32_t colour = glow[pixel];
+            if ((pixel == 0 || glow[pixel - 1] == colour) &&
+                (pixel + 1 == source_width_ || glow[pixel + 1] == colour)) {
+                std::fill(beam + x, beam + stop, colour);
+                x = stop;
+                continue;
+            }
+            for (; x < stop; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
+        }
+        return;
     }
+    for (int x = first; x < end; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
+}
+
+// One output column of a line's beam: its display pixel (mixed with the next where the column straddles
+// two), and the light of its neighbours spread into it.
+uint32_t CrtLook::spread_column(const uint32_t* glow, const Column& column) {
+    const uint32_t pixel = glow[column.pixel];
+    uint32_t own = pixel;
+    if (column.next_256) own = mixed(own, glow[column.pixel + 1], column.next_256);
+    // A neighbour of the pixel's own colour adds nothing to it (the usual case).
+    if (column.left_256 && (column.next_256 || glow[column.pixel - 1] != pixel))
+        own = brighter(own, dimmed(glow[column.pixel - 1], column.left_256));
+    if (column.right_256 && (column.next_256 || glow[column.pixel + 1] != pixel))
+        own = brighter(own, dimmed(glow[column.pixel + 1], column.right_256));
+    return own;
 }
 
 CrtLook::CrtLook() {
@@ -269,6 +293,8 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         uint32_t* glow = &glow_[at];
         // Fading lines are looked at whole; otherwise only the columns that may have changed.
         const int begin = fading_[size_t(y)] ? 0 : first_column, end = fading_[size_t(y)] ? sw : end_column;
+        // A line that does not fade glows as its picture: unchanged, it has nothing to do.
+        if (!fading_[size_t(y)] && (begin >= end || std::equal(target + begin, target + end, source + begin))) continue;
         bool still_fading = false;
         for (int x = begin; x < end; ++x) {
             const uint32_t now = looked_at ? target[x] : source[x];
@@ -338,7 +364,8 @@ inline int share(int v, int a, int b) { return ((v << 7) * a >> 16) + (((v * v >
 
 }  // namespace
 
-void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) const {
+void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels) const {
+    const bool rgba = pixels == Pixels::rgba_bytes;
     const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
     if (begin >= end) return;
     for (int y = rows.first; y < rows.end; ++y) {
@@ -353,6 +380,9 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) cons
         int x = begin;
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+        const __m128i green_alpha = _mm_set1_epi32(int(0xFF00FF00u)), low_byte = _mm_set1_epi32(0xFF),
+                      third_byte = _mm_set1_epi32(0xFF0000);
         const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
         const __m128i vc = _mm_set1_epi16(int16_t(c)), vd = _mm_set1_epi16(int16_t(d));
         // Eight channels (two pixels) in 16-bit lanes: v << 7 times a coefficient, the high half kept.
@@ -366,9 +396,20 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) cons
         for (; x + 4 <= end; x += 4) {
             const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own + x));
             const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + x));
+            // Black under both beams (most of the game's pictures) stays black.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(o, n), colour), zero)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), opaque);
+                continue;
+            }
             const __m128i low = lanes(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
             const __m128i high = lanes(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+            __m128i four = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+            // R and B change places (little-endian words 0xFFBBGGRR).
+            if (rgba)
+                four = _mm_or_si128(_mm_and_si128(four, green_alpha),
+                                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low_byte),
+                                                 _mm_and_si128(_mm_slli_epi32(four, 16), third_byte)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), four);
         }
 #endif
         for (; x < end; ++x) {
@@ -376,7 +417,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns) cons
             uint32_t pixel = 0xFF000000u;
             for (int shift = 0; shift < 24; shift += 8) {
                 const int v = int(channel(o, shift)), w = int(channel(n, shift));
-                pixel |= uint32_t(std::clamp(share(v, a, b) + share(w, c, d), 0, 255)) << shift;
+                pixel |= uint32_t(std::clamp(share(v, a, b) + share(w, c, d), 0, 255)) << (rgba ? 16 - shift : shift);
             }
             target[x] = pixel;
         }

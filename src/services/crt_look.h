@@ -37,9 +37,12 @@ public:
     Rows columns() const { return columns_; }
     // The runs of output rows within `rows` that the last take changed.
     std::vector<Rows> changed_bands(Rows rows) const;
-    // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart, as
-    // 0xFFRRGGBB; only output columns [columns.first, columns.end), at their places in each row.
-    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30}) const;
+    // How write_rows lays out a pixel: 0xFFRRGGBB (a window's image), or R, G, B, 255 bytes (a canvas's).
+    enum class Pixels { xrgb, rgba_bytes };
+    // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart; only
+    // output columns [columns.first, columns.end), at their places in each row.
+    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30},
+                    Pixels pixels = Pixels::xrgb) const;
     // True while a pixel that went darker still glows: the picture must be shown again at the next
     // refresh even when the display does not change.
     bool fading() const { return fading_rows_ > 0; }
@@ -65,6 +68,10 @@ private:
         uint16_t left_256 = 0, right_256 = 0;
     };
     std::vector<Column> across_;
+    // The output column after each display pixel's last, and whether each pixel is a run of whole columns.
+    std::vector<int> pixel_end_;
+    bool runs_ = false;
+    static uint32_t spread_column(const uint32_t* glow, const Column& column);
     // Down: each output row shows its own display line and the nearer neighbour (-1: none), through one
     // of a few shapes of the beam. A shape gives each channel value v of the two lines the row's share of
     // it as a*v + b*v*v/256, a and b in 1/512 (fitted to the beam's profile, whose height grows with v):

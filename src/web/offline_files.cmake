@@ -1,5 +1,5 @@
 # offline_files.cmake: run after the browser build is linked (cmake -P): puts the page (vorth.html), its
-# scripts (the page's modules, the worker's, the CRT look's), the web app manifest and its icons beside the
+# scripts (the page's modules, the worker's, the one that puts rows on canvases), the web app manifest and its icons beside the
 # game and writes the service worker, whose version is a hash of every file it keeps, so that a new build
 # is a new worker. Its list of files is the list of the site's files (the tests read it there).
 #   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the build folder -DICON_DIR=the native build's data/icons/hicolor

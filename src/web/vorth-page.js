@@ -34,8 +34,7 @@ function received(message) {
   switch (message.type) {
     case 'keyCodes': for (const [code, key] of message.keyCodes) page.keyCodes.set(code, key); break;
     case 'rows': display.rowsCame(message); break;
-    case 'lookMade': display.lookMade(message.kind); break;
-    case 'lookLines': display.showLines(message.blob); break;
+    case 'crtRows': display.crtRowsCame(message); break;
     case 'firstPresent': page.firstFrameMs = performance.now() - startedAt; break;
     case 'snapshot': display.snapshotCame(message); break;
     case 'keyRecord': page.keyRecord = message.text; break;

@@ -71,92 +71,40 @@ var vorthPage = (() => {
     }
     if (screen.context) vorthLook.rowsOnCanvas(screen.context, screen.bands, width, rgba.subarray(first * width * 4, end * width * 4), first);
     else sendRows(rgba, width, height, first, end);
-    if (look.on && look.renderer) lookChanged(rgba, width, height, first, end);
     page.spans.push(`${first}-${end}`);
     if (page.spans.length > 32) page.spans.shift();
     if (page.presents++ === 0) post({ type: 'firstPresent' });
   };
 
-  // ---- The CRT look (vorth-look.js), drawn here on the canvases the page handed over ----
-  // The renderer is made when the look is first chosen; while the look is shown it gets the whole picture
-  // (an ImageData kept here) and the rows that changed at each present.
-  const look = { canvases: null, renderer: null, on: false, width: 0, height: 0, picture: null, watch: null,
-                 framesBefore: 0 };
-  // A renderer in place of the one before: `made`, or the compositor's layers.
-  function lookMade(made) {
-    if (look.renderer) look.framesBefore += look.renderer.frames;
-    look.renderer = made || vorthLook.layers(look.canvases.beam, look.canvases.glow,
-                                             (blob) => post({ type: 'lookLines', blob }));
-    if (look.width) look.renderer.resize(look.width, look.height);
-    post({ type: 'lookMade', kind: look.renderer.kind });
-  }
-  // The look drawn afresh from the whole picture, as the sharp canvas holds it.
-  function lookAfresh() {
-    if (!look.on || !look.renderer || !screen.width) return;
-    look.picture = screen.context.getImageData(0, 0, screen.width, screen.height);
-    look.renderer.changed(look.picture, true);
-  }
-  function chooseLook(which, wanted) {
-    look.on = which === 'crt' && look.canvases !== null;
-    if (!look.on) return;
-    if (!look.renderer) {
-      // WebGL only on a graphics card (?crt=webgl takes it anyway, ?crt=2d never).
-      lookMade(wanted !== '2d' && vorthLook.webgl(look.canvases.webgl, wanted === 'webgl'));
+  // ---- The CRT look: drawn by the host (services/crt_look, as in the window), put here on its canvas ----
+  // While the page shows the look, the host draws it at the size the page asked for (the screen's own
+  // pixels) and hands over the rows that changed or still fade; they go onto the CRT canvas the page
+  // handed over, or, where it could not hand it over, to the page.
+  const look = { canvas: null, context: null, on: false, width: 0, height: 0, bands: new Map(), still: false };
+  page.crtSize = () => (look.on && look.width > 0 && look.height > 0 ? (look.width << 16) | look.height : 0);
+  page.presentCrt = (rows, width, height, first, end, still) => {
+    look.still = still;
+    if (!look.context) {
+      const copy = rows.slice();
+      post({ type: 'crtRows', width, height, first, end, rows: copy, still }, [copy.buffer]);
+      return;
     }
-    lookAfresh();
-  }
-  function lookChanged(rgba, width, height, first, end) {
-    if (!look.picture || look.picture.width !== width || look.picture.height !== height) {
-      look.picture = new ImageData(width, height);
-      first = 0;
-      end = height;
+    if (look.canvas.width !== width || look.canvas.height !== height) {
+      look.canvas.width = width;
+      look.canvas.height = height;
+      look.bands.clear();
     }
-    look.picture.data.set(rgba.subarray(first * width * 4, end * width * 4), first * width * 4);
-    look.renderer.changed(look.picture, false, first, end);
-    if (look.watch) watchChange();
-  }
-  // For tests: at a change that turns an area of the picture lit (or dark), drawn whole, some steps of
-  // the fade and snapshots, in the same task (no present comes between).
-  function lookAtChange({ box, lit, steps }) {
-    return new Promise((resolve) => {
-      look.watch = { box, lit, steps, resolve, states: [], low: Infinity, high: -Infinity, left: 320 };
-    });
-  }
-  function watchChange() {
-    const watch = look.watch, { box } = watch, data = look.picture.data, width = look.picture.width;
-    let sum = 0;
-    for (let y = box.top; y < box.bottom; ++y)
-      for (let i = (y * width + box.left) * 4; i < (y * width + box.right) * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
-    const level = sum / ((box.right - box.left) * (box.bottom - box.top));
-    watch.states.push(level);
-    if (watch.states.length > 8) watch.states.shift();
-    watch.low = Math.min(watch.low, level);
-    watch.high = Math.max(watch.high, level);
-    const side = (value) => (value > (watch.low + watch.high) / 2) === watch.lit;
-    // Both states seen first; then the wanted one whole, after the other a few presents before.
-    const whole = level === (watch.lit ? watch.high : watch.low);
-    if (watch.high - watch.low >= 100 && whole && watch.states.slice(0, -1).some((value) => !side(value))) {
-      look.watch = null;
-      for (const [ms, name] of watch.steps) {
-        if (ms === 'fresh') look.renderer.changed(look.picture, true); else look.renderer.advance(ms);
-        const shot = name === 'sharp'
-          ? { width, height: look.picture.height, data: look.picture.data.slice() } : look.renderer.read();
-        post({ type: 'snapshot', name, ...shot }, [shot.data.buffer]);
-      }
-      watch.resolve(true);
-    } else if (--watch.left <= 0) {
-      look.watch = null;
-      watch.resolve(false);
-    }
-  }
+    vorthLook.rowsOnCanvas(look.context, look.bands, width, rows, first);
+  };
   const lookCalls = {
-    kind: () => (look.renderer ? look.renderer.kind : null),
-    manual: () => { if (look.renderer) look.renderer.manual(); return null; },
-    advance: ({ ms }) => { if (look.renderer) look.renderer.advance(ms); return null; },
-    read: () => (look.renderer ? look.renderer.read() : null),
-    // The look drawn by the compositor's layers from here on, even where WebGL drew it.
-    layers: () => { lookMade(null); lookAfresh(); return look.renderer.kind; },
-    atChange: lookAtChange,
+    // What the CRT canvas shows now; `still` when nothing glows in it, with the sharp picture it shows.
+    read: () => {
+      if (!look.context || !look.canvas.width) return null;
+      const { width, height, data } = look.context.getImageData(0, 0, look.canvas.width, look.canvas.height);
+      const sharp = screen.context.getImageData(0, 0, screen.width, screen.height);
+      return { width, height, data, still: look.still,
+               sharp: { width: sharp.width, height: sharp.height, data: sharp.data } };
+    },
   };
   // What the canvas shows now, under `name`, taken at virtual second `at` (none: a test's look now).
   page.snapshot = (name, at) => {
@@ -458,7 +406,6 @@ var vorthPage = (() => {
   const replies = {
     // The figures tests and the benchmark look at.
     stats: () => ({ presents: page.presents, sleeps: page.sleeps, spans: page.spans.slice(),
-                    lookFrames: look.framesBefore + (look.renderer ? look.renderer.frames : 0),
                     gameDirectory: typeof FS !== 'undefined' && FS.analyzePath('/vorth').exists }),
     // The picture as the canvas holds it now.
     picture: () => {
@@ -490,7 +437,10 @@ var vorthPage = (() => {
         if (message.canvas) {
           screen.canvas = message.canvas;
           screen.context = screen.canvas.getContext('2d', { alpha: false });
-          look.canvases = message.look;
+          if (message.look) {
+            look.canvas = message.look;
+            look.context = look.canvas.getContext('2d', { alpha: false });
+          }
         }
         return true;
       case 'event':
@@ -519,13 +469,15 @@ var vorthPage = (() => {
         if (resolve) resolve();
         break;
       }
+      // The look, and the size the page shows the CRT look at: the host draws it at its next service.
       case 'look':
-        chooseLook(message.look, message.wanted);
+        look.on = message.look === 'crt';
+        wakeHost(true);
         break;
       case 'crtSize':
         look.width = message.width;
         look.height = message.height;
-        if (look.renderer) look.renderer.resize(look.width, look.height);
+        wakeHost(true);
         break;
       case 'audioAhead':
         audioAnswered(message.id, message.seconds);
@@ -585,7 +537,7 @@ var Module = {
   },
 };
 
-// The game starts once the page has sent its address and canvas. The CRT look's script comes with it, from
+// The game starts once the page has sent its address and canvas. The canvas rows' script comes with it, from
 // the same build (a new build that took over meanwhile could bring another).
 onmessage = (event) => {
   if (vorthPage.receive(event.data)) importScripts('vorth-look.js', 'vorth.js');

@@ -20,6 +20,7 @@
 
 #include "platform/machine.h"
 #include "services/batch_loop.h"
+#include "services/crt_look.h"
 #include "services/game_directory.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
@@ -48,6 +49,15 @@ EM_ASYNC_JS(void, page_wait_for_start, (int session_ended), { await vorthPage.wa
 // Puts rows [first, end) of the width x height RGBA picture on the canvas (the rest is unchanged).
 EM_JS(void, page_present, (const uint8_t* rgba, int width, int height, int first, int end),
       { vorthPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first, end); });
+// The size in device pixels the page shows the CRT look at, as width << 16 | height; 0 while it shows the
+// sharp picture.
+EM_JS(int, page_crt_size, (), { return vorthPage.crtSize(); });
+// Puts rows [first, end) of the CRT picture, width x height, on its canvas: `rgba` holds just those rows.
+// `still`: nothing glows in the picture once these rows are on (it is the look of the display alone).
+EM_JS(void, page_present_crt, (const uint8_t* rgba, int width, int height, int first, int end, int still), {
+    vorthPage.presentCrt(HEAPU8.subarray(rgba, rgba + width * (end - first) * 4), width, height, first, end,
+                         Boolean(still));
+});
 // Keeps what the canvas shows now under `name`, taken at virtual second `at` (the picture drawn from the
 // display as the headless host's snapshots are), for tests.
 EM_JS(void, page_snapshot, (const char* name, double at), { vorthPage.snapshot(UTF8ToString(name), at); });
@@ -258,12 +268,16 @@ constexpr KeyCode kKeyCodes[] = {
     {"NumpadDecimal", PcKey::KeypadPeriod},
 };
 
-// The page's canvas: the machine's display drawn on it at its own size, only the rows that changed sent.
+// The page's canvases: the machine's display drawn on one at its own size, only the rows that changed sent;
+// and while the page shows the CRT look, the look drawn on the other at the device pixels it is shown at
+// (services/crt_look.h, as the window draws it), only the rows that changed or still fade.
 class PageCanvas {
 public:
-    // Shows the display when it differs from what the canvas shows; true when it did.
+    // Shows the display when it differs from what the canvas shows, or while the CRT look fades; true when
+    // it did.
     bool show(const Machine& machine, bool blink) {
-        if (shown_.unchanged(machine, blink)) return false;
+        const bool look_changed = follow_look();
+        if (!look_changed && !fading() && shown_.unchanged(machine, blink)) return false;
         draw(machine, blink);
         return true;
     }
@@ -271,14 +285,55 @@ public:
     void draw(const Machine& machine, bool blink);
     // Nothing is known to be on the canvas (a new run): the next show draws.
     void forget() { shown_.forget(); }
+    // True while the CRT look's glow fades: shown again at the next refresh.
+    bool fading() const { return crt_width_ > 0 && crt_.fading(); }
 
 private:
+    // Takes up the look and the size the page shows it at; true when either changed.
+    bool follow_look();
+    void draw_crt(const ScreenTracker::Area& area);
+
     ScreenTracker shown_;
     std::vector<uint8_t> indices_;
     DisplayPicture picture_;
     std::vector<uint32_t> rgba_;
     int shown_width_ = 0, shown_height_ = 0;
+    CrtLook crt_;
+    int crt_width_ = 0, crt_height_ = 0;  // 0: the page shows the sharp picture
+    bool crt_anew_ = false;
+    std::vector<uint32_t> crt_rows_;  // a band of the look's rows on their way to the page
 };
+
+bool PageCanvas::follow_look() {
+    const int size = page_crt_size();
+    const int width = size > 0 ? size >> 16 : 0, height = size > 0 ? size & 0xFFFF : 0;
+    if (width == crt_width_ && height == crt_height_) return false;
+    // The look chosen again, or at a new size: made anew from the whole picture.
+    if (crt_width_ == 0) crt_.reset();
+    crt_width_ = width;
+    crt_height_ = height;
+    crt_anew_ = width > 0;
+    return true;
+}
+
+void PageCanvas::draw_crt(const ScreenTracker::Area& area) {
+    // The whole picture for a look just chosen; otherwise the rows that changed and those still fading.
+    const bool anew = crt_anew_;
+    crt_anew_ = false;
+    if (anew) crt_.reset();
+    const CrtLook::Rows rows = crt_.take(picture_, crt_width_, crt_height_, emscripten_get_now() / 1000.0,
+                                         anew ? 0 : area.first_row, anew ? 200 : area.end_row);
+    // In bands of a few dozen rows, so that what goes to the page at once stays small.
+    constexpr int kBandRows = 64;
+    for (const CrtLook::Rows& band : crt_.changed_bands(rows))
+        for (int first = band.first; first < band.end; first += kBandRows) {
+            const int end = std::min(band.end, first + kBandRows);
+            crt_rows_.resize(size_t(end - first) * size_t(crt_width_));
+            crt_.write_rows({first, end}, crt_rows_.data(), crt_width_, {0, crt_width_}, CrtLook::Pixels::rgba_bytes);
+            page_present_crt(reinterpret_cast<const uint8_t*>(crt_rows_.data()), crt_width_, crt_height_, first, end,
+                             !crt_.fading());
+        }
+}
 
 void PageCanvas::draw(const Machine& machine, bool blink) {
     // Only the display rows that changed are made anew (all of them after a change of mode or palette, or
@@ -308,6 +363,7 @@ void PageCanvas::draw(const Machine& machine, bool blink) {
     shown_width_ = width;
     shown_height_ = height;
     if (first < end) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, first, end);
+    if (crt_width_ > 0) draw_crt(area);
     shown_.remember(machine, blink);
 }
 
@@ -471,6 +527,7 @@ private:
     void feed_audio(uint64_t ahead_units) override { audio_.feed(*machine_, seconds_from_units(ahead_units)); }
     bool audio_busy() override { return audio_.busy(*machine_); }
     bool show(bool blink) override { return canvas_.show(*machine_, blink); }
+    bool picture_fading() override { return canvas_.fading(); }
     void snapshot(const KeyScriptEvent& event) override {
         // Snapshots show the display as the headless host's do: text mode with its cursor on.
         canvas_.draw(*machine_, true);

@@ -178,6 +178,12 @@ TEST_F(CrtLookPlayed, TheBlinkingEntryReadsInEveryFrame) {
         values += std::to_string(int(s.lit)) + "/" + std::to_string(int(s.dark)) + " ";
         if (s.lit - s.dark >= 127.5) ++read;
     }
+    // As bright as the sharp picture.
+    double crt_sum = 0, sharp_sum = 0;
+    const Frame& frame = host.frames.back();
+    for (const uint32_t pixel : frame.crt) crt_sum += brightness(pixel);
+    for (const uint32_t pixel : frame.sharp.pixels) sharp_sum += brightness(pixel);
+    EXPECT_NEAR(crt_sum / double(frame.crt.size()) / (sharp_sum / double(frame.sharp.pixels.size())), 1.0, 0.05);
     keep(host.frames[0], "menu-0.png");
     keep(host.frames[3], "menu-3.png");
     EXPECT_EQ(read, int(host.frames.size())) << values;

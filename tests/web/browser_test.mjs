@@ -1,9 +1,8 @@
 // browser_test.mjs: the web host's page driven in headless Chromium: the key script's snapshots against
 // the headless host's, pixel for pixel; the page's keyboard (key words, typematic repeat, the browser's
-// own keys); a hidden tab; the CRT look (scanlines, brightness, the fade, switching back; through WebGL
-// and through the compositor's layers, whose screen is checked against what the page works out); the CRT
-// look's renderers in a worker, drawing on canvases handed to it as on the main thread; the storage kept
-// over a reload and its reset; a browser without IndexedDB.
+// own keys); a hidden tab; the CRT look (the window's picture of the same display, pixel for pixel;
+// scanlines, brightness, what the screen shows, switching back); the storage kept over a reload and its
+// reset; a browser without IndexedDB.
 // Usage: node browser_test.mjs PAGE_URL SCRIPT_DIR HEADLESS_SNAPSHOT_DIR FAILURE_DIR
 // The page's site serves the key scripts of SCRIPT_DIR beside it; the headless host has played them.
 import { after, before, describe, it } from 'node:test';
@@ -11,8 +10,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, pageReady, readRgb, setHidden,
-         startSession, stats } from './support.mjs';
+import { comparePictures, compareWithNativeCrt, launchBrowser, newDesktopPage, openPage, pageReady, readRgb,
+         setHidden, startSession, stats, writeRgba } from './support.mjs';
 
 const { PNG } = pngjs;
 
@@ -99,8 +98,7 @@ describe('the web host in a browser', () => {
   after(async () => { await browser?.close(); });
 
   it('plays the key script to the same pictures as the headless host', async () => {
-    // WebGL even where it is drawn in software, for the CRT look's test below.
-    await openPage(page, pageUrl + '?keys=menu_to_training.keys&crt=webgl');
+    await openPage(page, pageUrl + '?keys=menu_to_training.keys');
     assert.equal((await stats(page)).presents, 0, 'nothing runs before the start click');
     await startSession(page);
     assert.deepEqual(await playAndCompare('menu_to_training.keys'), [],
@@ -159,7 +157,7 @@ describe('the web host in a browser', () => {
     assert.ok((await presents()) - before >= 4, 'the menu blinks again when shown');
   });
 
-  it('shows the CRT look with F10 or its button: scanlines, the brightness kept, a fade, sharp again', async () => {
+  it('shows the CRT look with F10 or its button: the window\'s picture, scanlines, the brightness kept, sharp again', async () => {
     // The session is in the menu, whose highlight bar blinks. A picture of 960 x 720: the page's own
     // buttons in the margins beside it.
     await page.setViewportSize({ width: 1200, height: 720 });
@@ -167,187 +165,61 @@ describe('the web host in a browser', () => {
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
-    assert.equal(await page.evaluate(() => vorthPage.crtKind()), 'webgl');
     assert.ok(await page.isHidden('#screen') && await page.isVisible('#crt'));
-    // Its fade from here on in steps the test makes.
-    await page.evaluate(() => vorthPage.crtManualClock());
-    // The bar: where the sharp canvas changes; lit when the brighter of its two states.
-    const box = await page.evaluate(async () => {
-      // Drawn a few rows a frame: all that changes over a second and a half.
-      const first = (await vorthPage.picture()).data;
-      const found = { left: 320, top: 200, right: 0, bottom: 0 };
-      for (let frame = 0; frame < 90; ++frame) {
-        await new Promise((resolve) => requestAnimationFrame(resolve));
-        const now = (await vorthPage.picture()).data;
-        for (let i = 0; i < now.length; i += 4)
-          if (now[i] !== first[i] || now[i + 1] !== first[i + 1]) {
-            const x = (i / 4) % 320, y = Math.floor(i / 4 / 320);
-            found.left = Math.min(found.left, x);
-            found.top = Math.min(found.top, y);
-            found.right = Math.max(found.right, x + 1);
-            found.bottom = Math.max(found.bottom, y + 1);
-          }
-      }
-      return found;
-    });
-    assert.ok(box && box.right - box.left > 40 && box.bottom - box.top > 8, `the bar blinks: ${JSON.stringify(box)}`);
-    // In the game's worker, within one task (no picture of the program comes between): wait for the bar to
-    // be lit (or dark), then step the fade and take the snapshots.
-    const whenBar = (lit, steps) => page.evaluate((args) => vorthPage.crtAtChange(...args), [box, lit, steps]);
-    // Both renderers in turn: WebGL, then the compositor's layers (the look without a graphics card).
-    for (const kind of ['webgl', '2d']) {
-      if (kind === '2d') {
-        await page.evaluate(async () => { await vorthPage.crtLayers(); await vorthPage.crtManualClock(); });
-        assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
-        assert.ok(await page.isHidden('#crt') && await page.isVisible('#crt-layers'));
-      }
-      assert.ok(await whenBar(true, [[100, 'lit'], [0, 'sharp']]), `${kind}: the bar turned lit`);
-      const lit = await taken('lit'), sharp = await taken('sharp');
-      assert.equal(lit.width, 960);
-      assert.equal(lit.height, 720);
-      assert.equal((await page.evaluate(() => vorthPage.keysTyped)).length, 0, 'F10 gave the program nothing');
+    // The canvas at the screen's own pixels, the look of the display alone once nothing glows: the picture
+    // the window's code draws of the same display at that size, pixel for pixel. Over the blink: the bar
+    // lit and dark, and the frames that show it half drawn.
+    const seen = new Set();
+    for (let tries = 0; tries < 400 && seen.size < 3; ++tries) {
+      // The state of the blink: the sum of the sharp picture's bytes.
+      const key = await page.evaluate(async () => {
+        if (!await vorthPage.crtSnapshot('crt')) return null;
+        return vorthPage.snaps.crt_sharp.data.reduce((sum, value) => sum + value, 0);
+      });
+      if (key === null || seen.has(key)) continue;
+      seen.add(key);
+      const crt = await taken('crt'), sharp = await taken('crt_sharp');
+      assert.equal(crt.width, 960);
+      assert.equal(crt.height, 720);
+      const name = `crt-menu-${seen.size}`;
+      writeRgba(path.join(failureDir, '..', 'crt-look', `page-${name}.png`), crt.width, crt.height, crt.data);
+      assert.equal(compareWithNativeCrt(crt, sharp, path.join(failureDir, '..'), failureDir, name), 0,
+                   `the page's CRT picture is the window's (both kept in ${failureDir})`);
       // Darker rows between the lines, about the brightness of the sharp picture.
-      const contrast = scanlineContrast(lit);
-      assert.ok(contrast < 0.92, `${kind}: the gaps between lines are darker (${contrast.toFixed(3)} of the middles)`);
-      const ratio = meanOf(lit, 0, 0, 960, 720) / meanOf(sharp, 0, 0, 320, 200);
-      assert.ok(Math.abs(ratio - 1) < 0.07, `${kind}: the CRT picture is ${ratio.toFixed(3)} as bright as the sharp one`);
-
-      // The bar goes dark: 4 ms later it still glows, 6 ms after that less (the layers' glow, in one step,
-      // as much), and after 200 ms it is gone.
-      // What fades is the bar's background: the pixels of its region that are dark once it is off (its
-      // letters turn bright at once).
-      const region = [box.left * 3 + 6, Math.ceil(box.top * 3.6) + 4, box.right * 3 - 6, Math.floor(box.bottom * 3.6) - 4];
-      let background = null;
-      const bar = (shot) => {
-        let sum = 0, count = 0;
-        for (let y = region[1]; y < region[3]; ++y)
-          for (let x = region[0]; x < region[2]; ++x) {
-            const i = (y * shot.width + x) * 4;
-            if (!background[i]) continue;
-            sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
-            ++count;
-          }
-        return sum / 3 / count;
-      };
-      assert.ok(await whenBar(false, [[4, 'soon'], [6, 'later'], [200, 'gone'], ['fresh', 'dark']]), `${kind}: the bar went dark`);
-      const soon = await taken('soon'), later = await taken('later'), gone = await taken('gone');
-      const dark = await taken('dark');
-      background = dark.data.map((value, i) => (i % 4 === 0 && dark.data[i] + dark.data[i + 1] + dark.data[i + 2] < 30 ? 1 : 0));
-      const fades = kind === 'webgl' ? bar(soon) > bar(later) : bar(soon) >= bar(later);
-      assert.ok(bar(lit) > bar(soon) && fades && bar(later) > bar(gone) + 10,
-                `${kind}: the bar fades: ${[lit, soon, later, gone].map((shot) => bar(shot).toFixed(1))}`);
-      assert.ok(Math.abs(bar(gone) - bar(dark)) < 1, `${kind}: and ends as the dark bar: ${bar(gone)} against ${bar(dark)}`);
+      const contrast = scanlineContrast(crt);
+      assert.ok(contrast < 0.92, `the gaps between lines are darker (${contrast.toFixed(3)} of the middles)`);
+      const ratio = meanOf(crt, 0, 0, 960, 720) / meanOf(sharp, 0, 0, sharp.width, sharp.height);
+      assert.ok(Math.abs(ratio - 1) < 0.05, `the CRT picture is ${ratio.toFixed(3)} as bright as the sharp one`);
     }
+    assert.ok(seen.size >= 2, `still CRT pictures of ${seen.size} states of the blink`);
+    assert.equal((await page.evaluate(() => vorthPage.keysTyped)).length, 0, 'F10 gave the program nothing');
+
+    // What the browser shows, with the program stopped (as in a hidden tab), is the canvas as it is: one
+    // layer at the screen's pixels.
+    await setHidden(page, true);
+    await page.waitForTimeout(300);
+    await page.evaluate(() => vorthPage.crtSnapshot('held'));
+    const at = await page.$eval('#crt', (element) => element.getBoundingClientRect());
+    const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
+    await setHidden(page, false);
+    const held = await taken('held');
+    let differing = 0;
+    for (let i = 0; i < shown.data.length; i += 4)
+      if ([0, 1, 2].some((c) => shown.data[i + c] !== held.data[i + c])) ++differing;
+    assert.equal(differing, 0, 'the screen shows the CRT canvas as it is');
 
     // F10 again (or the button): the sharp canvas, which the CRT look never touched.
     await page.click('#look', { force: true });
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
-    assert.ok(await page.isVisible('#screen') && await page.isHidden('#crt') && await page.isHidden('#crt-layers'));
+    assert.ok(await page.isVisible('#screen') && await page.isHidden('#crt'));
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
-
-    // Remembered over a reload; where WebGL is missing (or drawn in software) the compositor's layers draw it.
-    await openPage(page, pageUrl + '?crt=2d');
+    // Remembered over a reload.
+    await openPage(page, pageUrl);
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt', 'the look is remembered');
-    assert.equal(await page.evaluate(() => vorthPage.crtKind()), '2d');
-    await startSession(page);
-    await page.waitForTimeout(1500);  // the title
-    // What the browser shows of the title, with the program stopped (as in a hidden tab), is what the
-    // page works out that its layers show, so the checks above hold for the screen itself.
-    await page.evaluate(async () => {
-      await vorthPage.crtManualClock();
-      await vorthPage.crtAdvance(300);
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
-    await page.waitForTimeout(300);
-    await page.evaluate(() => Promise.all([vorthPage.snapshot('flat_sharp'), vorthPage.crtSnapshot('flat_model')]));
-    const at = await page.$eval('#crt-layers', (element) => element.getBoundingClientRect());
-    const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
-    await page.evaluate(() => {
-      delete document.hidden;
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
-    const flat = { width: shown.width, height: shown.height, data: shown.data };
-    const flatSharp = await taken('flat_sharp'), model = await taken('flat_model');
-    let difference = 0;
-    for (let i = 0; i < flat.data.length; i += 4)
-      for (let c = 0; c < 3; ++c) difference += Math.abs(flat.data[i + c] - model.data[i + c]);
-    difference /= 3 * 960 * 720;
-    assert.ok(difference < 1, `2-D: the screen is as worked out (${difference.toFixed(2)} apart on average)`);
-    assert.ok(scanlineContrast(flat) < 0.92, `2-D: the gaps are darker (${scanlineContrast(flat).toFixed(3)})`);
-    const flatRatio = meanOf(flat, 0, 0, 960, 720) / meanOf(flatSharp, 0, 0, 320, 200);
-    assert.ok(Math.abs(flatRatio - 1) < 0.1, `2-D: ${flatRatio.toFixed(3)} as bright as the sharp picture`);
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'sharp');
     await page.setViewportSize({ width: 800, height: 500 });
-  });
-
-  it('draws the CRT look in a worker, on canvases handed to it, as on the main thread', async () => {
-    // The same steps in both: a fresh picture, a change that darkens some lines (a glow), and for WebGL
-    // frames at the refresh; then by the test's clock a fresh picture, the change, 4 ms of fade, read back.
-    const drive = async (kind, first, second) => {
-      const picture = (dimFrom, dimTo) => {
-        const image = new ImageData(320, 200), d = image.data;
-        for (let y = 0; y < 200; ++y)
-          for (let x = 0; x < 320; ++x) {
-            const i = (y * 320 + x) * 4, v = (((x >> 3) + (y >> 2)) % 4) * 0x55 >> (y >= dimFrom && y < dimTo ? 1 : 0);
-            d.set([v, (x + y) % 3 ? v : 0, 255 - v, 255], i);
-          }
-        return image;
-      };
-      const plain = picture(0, 0), dimmed = picture(40, 120);
-      let lines = null;
-      const look = kind === 'webgl' ? vorthLook.webgl(first, true) : vorthLook.layers(first, second, (blob) => { lines = blob; });
-      look.resize(960, 720);
-      look.changed(plain, true);
-      look.changed(dimmed, false, 40, 120);
-      for (let waited = 0; waited < 2000 && ((kind === 'webgl' && !look.frames) || waited < 200); waited += 20)
-        await new Promise((resolve) => setTimeout(resolve, 20));
-      const frames = look.frames;
-      look.manual();
-      look.changed(plain, true);
-      look.changed(dimmed, false, 40, 120);
-      look.advance(4);
-      const shot = look.read();
-      return { kind: look.kind, frames, width: shot.width, height: shot.height, data: shot.data,
-               lines: lines && new Uint8Array(await lines.arrayBuffer()) };
-    };
-    await openPage(page, pageUrl);
-    for (const kind of ['2d', 'webgl']) {
-      const result = await page.evaluate(async ([kind, source]) => {
-        const drive = new Function('return ' + source)();
-        const canvases = () => [document.createElement('canvas'), document.createElement('canvas')];
-        const here = await drive(kind, ...canvases());
-        const script = `importScripts(${JSON.stringify(new URL('vorth-look.js', location.href).href)});
-          const drive = ${source};
-          onmessage = async (event) => {
-            try { postMessage(await drive(...event.data)); } catch (error) { postMessage({ error: String(error) }); }
-          };`;
-        const worker = new Worker(URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
-        const handed = canvases().map((canvas) => canvas.transferControlToOffscreen());
-        const there = await new Promise((resolve) => {
-          worker.onmessage = (event) => resolve(event.data);
-          worker.onerror = (event) => resolve({ error: event.message });
-          worker.postMessage([kind, ...handed], handed);
-        });
-        worker.terminate();
-        if (there.error) return { error: there.error };
-        const differ = (a, b) => (!a || !b ? -1 : a.length !== b.length ? Infinity : a.filter((v, i) => v !== b[i]).length);
-        let sum = 0;
-        for (let i = 0; i < here.data.length; i += 4) sum += here.data[i] + here.data[i + 1] + here.data[i + 2];
-        return { kinds: [here.kind, there.kind], sizes: [here.width, here.height, there.width, there.height],
-                 frames: [here.frames, there.frames], mean: sum / 3 / (here.data.length / 4),
-                 pixels: differ(here.data, there.data), lines: kind === '2d' ? differ(here.lines, there.lines) : 0 };
-      }, [kind, drive.toString()]);
-      assert.ok(!result.error, `${kind}: the worker drew it: ${result.error}`);
-      assert.deepEqual(result.kinds, [kind, kind]);
-      assert.deepEqual(result.sizes, [960, 720, 960, 720]);
-      assert.ok(result.mean > 40, `${kind}: a picture was drawn (mean ${result.mean.toFixed(1)})`);
-      assert.equal(result.pixels, 0, `${kind}: the worker's picture is the main thread's`);
-      assert.equal(result.lines, 0, `${kind}: the worker's lines layer is the main thread's`);
-      if (kind === 'webgl') assert.ok(result.frames.every((count) => count > 0), `frames at the refresh: ${result.frames}`);
-    }
   });
 
   it('keeps a passed training mission over a reload, and forgets it on reset', async () => {

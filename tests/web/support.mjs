@@ -1,6 +1,8 @@
 // support.mjs: what the browser tests share: Chromium and its flags, the page's start-up, PNG files, and
 // the comparison of the page's snapshots with the headless host's.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
@@ -107,6 +109,32 @@ export function comparePictures(shots, headlessDir, failureDir, label) {
     }
   }
   return mismatches;
+}
+
+// The page's CRT picture (`crt`: what its canvas shows, with nothing glowing) against the CRT look that
+// the native code (services/crt_look, the window's) draws of the same display picture (`sharp`) at the same
+// size, through tests/crt_picture of the native build; the number of pixels that differ (-1: another size).
+// On a difference both pictures are kept in failureDir as NAME-browser.png and NAME-native.png.
+export function compareWithNativeCrt(crt, sharp, nativeBuild, failureDir, name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorth-crt-'));
+  try {
+    writeRgba(path.join(dir, 'display.png'), sharp.width, sharp.height, sharp.data);
+    execFileSync(path.join(nativeBuild, 'tests', 'crt_picture'),
+                 [path.join(dir, 'display.png'), String(crt.width), String(crt.height), path.join(dir, 'crt.png')]);
+    const native = readRgb(path.join(dir, 'crt.png'));
+    if (native.width !== crt.width || native.height !== crt.height) return -1;
+    let differing = 0;
+    for (let i = 0; i < crt.width * crt.height; ++i)
+      if (crt.data[i * 4] !== native.rgb[i * 3] || crt.data[i * 4 + 1] !== native.rgb[i * 3 + 1] ||
+          crt.data[i * 4 + 2] !== native.rgb[i * 3 + 2]) ++differing;
+    if (differing) {
+      writeRgba(path.join(failureDir, `${name}-browser.png`), crt.width, crt.height, crt.data);
+      fs.copyFileSync(path.join(dir, 'crt.png'), path.join(failureDir, `${name}-native.png`));
+    }
+    return differing;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 export const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 
 #ifdef VORTH_HAVE_WINDOW
+#include "services/crt_look.h"
 #include "services/screen_view.h"
 #include "window/window_fixture.h"
 #endif
@@ -75,6 +76,18 @@ TEST_F(CrtLookTest, At3xTheGapsBetweenLinesAreDarkerTheBrightnessStaysAndSwitchi
     EXPECT_TRUE(sharp.pixels == whole.pixels);
     EXPECT_TRUE(crt_again.pixels == crt.pixels);
     EXPECT_FALSE(crt.pixels == sharp.pixels);
+    // The window's CRT picture, nothing glowing, is the look's picture of the display: the one the page
+    // draws too (the browser tests compare the page's with it).
+    std::vector<uint8_t> indices;
+    vorth::DisplayPicture display;
+    vorth::render_display(host->machine(), true, indices, display);
+    vorth::CrtLook look;
+    look.take(display, 960, 720, 0);
+    std::vector<uint32_t> drawn(size_t(960) * 720);
+    look.write_rows({0, 720}, drawn.data(), 960);
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differing += (drawn[i] & 0xFFFFFF) != crt.pixels[i];
+    EXPECT_EQ(differing, 0u);
 
     // 3.6 output rows to a display line: the row over each boundary between two lines of the white band
     // and of the coloured halves is darker than the row through the middle of the line.
