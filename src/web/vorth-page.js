@@ -73,7 +73,7 @@ const sendEvent = (event) => link.send({ type: 'event', event });
 // ---- The parts of the page ----
 const layout = createLayout({ touch: () => touch, placed: (box) => display.placed(box) });
 const fit = layout.fit;
-const display = createScreen({ page, link, fit, shownBox: () => layout.shownBox });
+const display = createScreen({ page, link, fit });
 const sound = createSound({ fit });
 page.audioRate = sound.rate;
 page.audioState = sound.state;  // for tests

@@ -21,8 +21,8 @@ const context = offscreen ? null : canvas.getContext('2d', { alpha: false });
 const crtContext = offscreen ? null : crtCanvas.getContext('2d', { alpha: false });
 
 // `page` is vorthPage (what tests read and call); `link` the worker's ({ send, ask }); `fit()` lays the
-// page out again; `shownBox()` where the picture is now.
-export function createScreen({ page, link, fit, shownBox }) {
+// page out again.
+export function createScreen({ page, link, fit }) {
   const { send, ask } = link;
   let look = 'sharp';
   let image = null;         // the whole picture, as the worker sent it (for tests, or to draw)
