@@ -29,16 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), long(size));
     std::vector<std::string> warnings;
-    const vorth::WindowSettings before = vorth::read_settings(file, warnings);
+    const vorth::PlayerSettings before = vorth::read_settings(file, warnings);
     for (const std::string& warning : warnings)
         for (const char c : warning) check(uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F);
 
-    vorth::WindowSettings switched = before;
+    vorth::PlayerSettings switched = before;
     switched.sound = !before.sound;
     switched.fullscreen = !before.fullscreen;
     switched.look = before.look == vorth::Look::crt ? vorth::Look::sharp : vorth::Look::crt;
     for (const char* name : {"sound", "fullscreen", "look"}) {
-        vorth::WindowSettings expected = vorth::read_settings(file, warnings);
+        vorth::PlayerSettings expected = vorth::read_settings(file, warnings);
         std::string error;
         if (!vorth::write_setting(file, name, switched, error)) return 0;  // a file too large is left alone
         if (std::string_view(name) == "sound") expected.sound = switched.sound;

@@ -33,9 +33,9 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 constexpr size_t kKeyBufferSize = 15;
 
 // Exit statuses that the hosts give besides the program's own codes 0..255.
-constexpr int kExitRunLimit = 124;      // headless: the --limit was reached
-constexpr int kExitWindowClosed = 200;  // window: the player closed the window (the batch loop stops)
-constexpr int kExitHostError = 125;     // vorth itself failed: a bad option, key script or output file
+constexpr int kExitRunLimit = 124;       // headless: the --limit was reached
+constexpr int kExitSessionClosed = 200;  // the player ended an interactive session (the batch loop stops)
+constexpr int kExitHostError = 125;      // vorth itself failed: a bad option, key script or output file
 
 // Thrown through the game code to end a run: by pc_exit, by the run limit and by a host that closes.
 struct ProcessEnded {

@@ -30,7 +30,7 @@ int run_batch_loop(const RunBatchOnMachine& run, const std::function<int(int arg
         status = run([&] { return program(0); }, BatchRun::title);
         // Whatever the title and introduction mode ends with, the menu comes next, unless a file was
         // missing or the player closed the window.
-        if (status != 0 && status != kExitWindowClosed && status != kExitRunLimit) status = 3;
+        if (status != 0 && status != kExitSessionClosed && status != kExitRunLimit) status = 3;
     }
     while (status == 3 || status == 4) status = run([&] { return program(1); }, BatchRun::menu);
     switch (status) {
@@ -40,7 +40,7 @@ int run_batch_loop(const RunBatchOnMachine& run, const std::function<int(int arg
             const int notice = run(main_mission_notice, BatchRun::notice);
             return notice == kExitRunLimit ? notice : 0;
         }
-        case kExitWindowClosed: return 0;
+        case kExitSessionClosed: return 0;
         default: return status;
     }
 }

@@ -7,7 +7,7 @@
 namespace vorth {
 
 // Runs a program on the session's machine and returns its exit status (the program's code, or a host
-// status such as kExitWindowClosed or kExitRunLimit).
+// status such as kExitSessionClosed or kExitRunLimit).
 using RunOnMachine = std::function<int(const std::function<int()>& program)>;
 
 // The runs of the batch loop: the title and introduction, the menu, the main mission's notice.

@@ -24,13 +24,13 @@ namespace fs = std::filesystem;
 // ---- The settings ----
 
 // One setting: where it lives, what it needs, and how its value is read and written. Adding a setting is
-// a member of WindowSettings and a line of kFields.
+// a member of PlayerSettings and a line of kFields.
 struct Field {
     const char* section;
     const char* name;
     const char* needs;  // for the warning about a bad value
-    bool (*parse)(const std::string& value, WindowSettings& settings);
-    std::string (*format)(const WindowSettings& settings);
+    bool (*parse)(const std::string& value, PlayerSettings& settings);
+    std::string (*format)(const PlayerSettings& settings);
 };
 
 std::string lower(std::string text) {
@@ -38,8 +38,8 @@ std::string lower(std::string text) {
     return text;
 }
 
-template <bool WindowSettings::*member>
-bool parse_flag(const std::string& value, WindowSettings& settings) {
+template <bool PlayerSettings::*member>
+bool parse_flag(const std::string& value, PlayerSettings& settings) {
     const std::string v = lower(value);
     if (v == "yes" || v == "true" || v == "on" || v == "1")
         settings.*member = true;
@@ -50,13 +50,13 @@ bool parse_flag(const std::string& value, WindowSettings& settings) {
     return true;
 }
 
-template <bool WindowSettings::*member>
-std::string format_flag(const WindowSettings& settings) {
+template <bool PlayerSettings::*member>
+std::string format_flag(const PlayerSettings& settings) {
     return settings.*member ? "yes" : "no";
 }
 
-template <int WindowSettings::*member, int low, int high>
-bool parse_whole(const std::string& value, WindowSettings& settings) {
+template <int PlayerSettings::*member, int low, int high>
+bool parse_whole(const std::string& value, PlayerSettings& settings) {
     int n = 0;
     const char* end = value.data() + value.size();
     const auto [at, failure] = std::from_chars(value.data(), end, n);
@@ -65,40 +65,40 @@ bool parse_whole(const std::string& value, WindowSettings& settings) {
     return true;
 }
 
-template <int WindowSettings::*member>
-std::string format_whole(const WindowSettings& settings) {
+template <int PlayerSettings::*member>
+std::string format_whole(const PlayerSettings& settings) {
     return std::to_string(settings.*member);
 }
 
-bool parse_look_into(const std::string& value, WindowSettings& settings) {
+bool parse_look_into(const std::string& value, PlayerSettings& settings) {
     const std::optional<Look> look = parse_look(lower(value));
     if (look) settings.look = *look;
     return look.has_value();
 }
 
-std::string format_look(const WindowSettings& settings) { return look_name(settings.look); }
+std::string format_look(const PlayerSettings& settings) { return look_name(settings.look); }
 
-bool parse_keyboard_into(const std::string& value, WindowSettings& settings) {
+bool parse_keyboard_into(const std::string& value, PlayerSettings& settings) {
     const std::optional<KeyboardMode> mode = parse_keyboard_mode(lower(value));
     if (mode) settings.keyboard = *mode;
     return mode.has_value();
 }
 
-std::string format_keyboard(const WindowSettings& settings) { return keyboard_mode_name(settings.keyboard); }
+std::string format_keyboard(const PlayerSettings& settings) { return keyboard_mode_name(settings.keyboard); }
 
 const Field kFields[] = {
-    {"window", "scale", "a whole number from 0 to 16", parse_whole<&WindowSettings::scale, 0, 16>,
-     format_whole<&WindowSettings::scale>},
-    {"window", "fullscreen", "yes or no", parse_flag<&WindowSettings::fullscreen>,
-     format_flag<&WindowSettings::fullscreen>},
-    {"window", "sound", "yes or no", parse_flag<&WindowSettings::sound>, format_flag<&WindowSettings::sound>},
-    {"window", "volume", "a whole number from 0 to 100", parse_whole<&WindowSettings::volume, 0, 100>,
-     format_whole<&WindowSettings::volume>},
+    {"window", "scale", "a whole number from 0 to 16", parse_whole<&PlayerSettings::scale, 0, 16>,
+     format_whole<&PlayerSettings::scale>},
+    {"window", "fullscreen", "yes or no", parse_flag<&PlayerSettings::fullscreen>,
+     format_flag<&PlayerSettings::fullscreen>},
+    {"window", "sound", "yes or no", parse_flag<&PlayerSettings::sound>, format_flag<&PlayerSettings::sound>},
+    {"window", "volume", "a whole number from 0 to 100", parse_whole<&PlayerSettings::volume, 0, 100>,
+     format_whole<&PlayerSettings::volume>},
     {"window", "look", "sharp or crt", parse_look_into, format_look},
-    {"window", "resume", "yes or no", parse_flag<&WindowSettings::resume>, format_flag<&WindowSettings::resume>},
+    {"window", "resume", "yes or no", parse_flag<&PlayerSettings::resume>, format_flag<&PlayerSettings::resume>},
     {"window", "keyboard", "layout or position", parse_keyboard_into, format_keyboard},
-    {"window", "speed", "a whole number from 10 to 100", parse_whole<&WindowSettings::speed, 10, 100>,
-     format_whole<&WindowSettings::speed>},
+    {"window", "speed", "a whole number from 10 to 100", parse_whole<&PlayerSettings::speed, 10, 100>,
+     format_whole<&PlayerSettings::speed>},
 };
 
 // ---- Reading ----
@@ -161,7 +161,7 @@ struct Reading {
     int line = 0;           // the line inih is parsing now
     bool line_used = false;
     std::string text;  // that line, trimmed
-    WindowSettings settings;
+    PlayerSettings settings;
     std::vector<std::string>* warnings = nullptr;
     Layout* layout = nullptr;
     std::string section;  // the section the current line is in, as inih has it
@@ -240,7 +240,7 @@ int take_setting(void* user, const char* section, const char* name, const char* 
     return 1;
 }
 
-WindowSettings parse_settings(std::string_view text, const std::string& name, std::vector<std::string>* warnings,
+PlayerSettings parse_settings(std::string_view text, const std::string& name, std::vector<std::string>* warnings,
                               Layout* layout = nullptr) {
     Reading reading;
     reading.rest = text;
@@ -291,7 +291,7 @@ void set_line(std::vector<std::string>& lines, const Layout& layout, size_t inde
 }
 
 // Writes the settings of `which` (a mask of kFields) that differ from the file as it is on disk now.
-bool write_fields(const fs::path& file, const WindowSettings& settings, const bool (&which)[kFieldCount],
+bool write_fields(const fs::path& file, const PlayerSettings& settings, const bool (&which)[kFieldCount],
                   std::string& error) {
     // A settings file linked from elsewhere (dotfiles) stays a link: its target is what is written.
     const fs::path target = link_target(file);
@@ -345,7 +345,7 @@ bool write_fields(const fs::path& file, const WindowSettings& settings, const bo
         // Read as the reader reads it, so that the line changed is the one it takes; only what differs from
         // the file changes, and every other line stays as the player wrote it.
         Layout layout;
-        const WindowSettings in_file = parse_settings(joined(), target.string(), nullptr, &layout);
+        const PlayerSettings in_file = parse_settings(joined(), target.string(), nullptr, &layout);
         const std::string value = kFields[i].format(settings);
         if (value == kFields[i].format(in_file)) continue;
         set_line(lines, layout, i, value);
@@ -369,34 +369,34 @@ std::optional<fs::path> settings_file() {
 }
 #endif
 
-WindowSettings read_settings(const fs::path& file, std::vector<std::string>& warnings) {
+PlayerSettings read_settings(const fs::path& file, std::vector<std::string>& warnings) {
     std::error_code probing;
-    if (!fs::exists(file, probing)) return WindowSettings{};
+    if (!fs::exists(file, probing)) return PlayerSettings{};
     const std::string name = file.string();
     if (!fs::is_regular_file(file, probing)) {
         warnings.push_back(name + ": not a file; the settings are the defaults");
-        return WindowSettings{};
+        return PlayerSettings{};
     }
     bool larger = false;
     const auto text = read_bounded(file, larger);
     if (!text) {
         warnings.push_back(name + ": cannot be read; the settings are the defaults");
-        return WindowSettings{};
+        return PlayerSettings{};
     }
-    const WindowSettings settings = parse_settings(*text, name, &warnings);
+    const PlayerSettings settings = parse_settings(*text, name, &warnings);
     if (larger)
         warnings.push_back(name + ": only its first " + std::to_string(kMostBytes / 1024) +
                            " KiB are read (a settings file is a few lines)");
     return settings;
 }
 
-bool write_settings(const fs::path& file, const WindowSettings& settings, std::string& error) {
+bool write_settings(const fs::path& file, const PlayerSettings& settings, std::string& error) {
     bool every[kFieldCount];
     for (bool& one : every) one = true;
     return write_fields(file, settings, every, error);
 }
 
-bool write_setting(const fs::path& file, std::string_view name, const WindowSettings& settings, std::string& error) {
+bool write_setting(const fs::path& file, std::string_view name, const PlayerSettings& settings, std::string& error) {
     bool which[kFieldCount] = {};
     bool known = false;
     for (size_t i = 0; i < kFieldCount; ++i) {

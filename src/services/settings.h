@@ -1,4 +1,4 @@
-// settings.h: the window's settings that stay from one session to the next, in an INI file.
+// settings.h: the player's settings that stay from one session to the next, in an INI file.
 //
 // $XDG_CONFIG_HOME/vorth/vorth.conf (default ~/.config/vorth/vorth.conf):
 //
@@ -28,7 +28,7 @@
 
 namespace vorth {
 
-struct WindowSettings {
+struct PlayerSettings {
     int scale = 0;
     bool fullscreen = false;
     bool sound = true;
@@ -38,7 +38,7 @@ struct WindowSettings {
     KeyboardMode keyboard = KeyboardMode::layout;
     int speed = 100;
 
-    bool operator==(const WindowSettings&) const = default;
+    bool operator==(const PlayerSettings&) const = default;
 };
 
 // The settings file's place: $XDG_CONFIG_HOME/vorth/vorth.conf, or ~/.config/vorth/vorth.conf when
@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> settings_file();
 // The settings in `file`; the defaults for what it does not set, or when it does not exist. Every line
 // that cannot be used (not a setting, an unknown name, a bad value) is one warning naming the file and the
 // line, and is otherwise ignored. Only the first 64 KiB are read (one warning says so).
-WindowSettings read_settings(const std::filesystem::path& file, std::vector<std::string>& warnings);
+PlayerSettings read_settings(const std::filesystem::path& file, std::vector<std::string>& warnings);
 
 // Writes back what of `settings` differs from the file: the line that sets it gets the new value (keeping its
 // indent and inline comment), or a line is added to its section; every other line, comment, unknown setting
@@ -57,11 +57,11 @@ WindowSettings read_settings(const std::filesystem::path& file, std::vector<std:
 // the old one as it was. A file that is not a regular one, or larger than what read_settings reads, is left
 // alone. False with a message on failure.
 // A file the player made read-only (no one may write it) is left alone too.
-bool write_settings(const std::filesystem::path& file, const WindowSettings& settings, std::string& error);
+bool write_settings(const std::filesystem::path& file, const PlayerSettings& settings, std::string& error);
 // A switch remembered: only the setting `name` ("fullscreen", "sound", "look", ...), written as
 // write_settings does into the file as it is on disk now, read afresh. Whatever else the player changed
 // there meanwhile, or another window remembered, stays.
-bool write_setting(const std::filesystem::path& file, std::string_view name, const WindowSettings& settings,
+bool write_setting(const std::filesystem::path& file, std::string_view name, const PlayerSettings& settings,
                    std::string& error);
 
 }  // namespace vorth

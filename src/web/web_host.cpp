@@ -29,6 +29,7 @@
 #include "services/run_record.h"
 #include "services/screen_tracker.h"
 #include "services/screen_view.h"
+#include "services/session.h"
 #include "services/speaker_synth.h"
 #include "shell/shell.h"
 
@@ -145,13 +146,6 @@ constexpr double kRefreshSeconds = 1.0 / 60.0;
 // steps is shown once, whole, when the program rests, if it takes no longer than this (the menu's widest
 // highlight bar takes 30 ms, a byte at a time).
 constexpr double kWholeChangeSeconds = 2 * kRefreshSeconds;
-// A rewind shows a step this often while Backspace is held.
-constexpr double kRewindStepSeconds = 0.05;
-// The statuses of a run the host stopped: to rewind it, to show a rewind's step, and one taken up from a
-// resume file whose replay did not come to the kept screen.
-constexpr int kStoppedToRewind = -1;
-constexpr int kStoppedAtStep = -2;
-constexpr int kResumeUnfit = -3;
 // The page's events besides keys: the tab lost the focus, a test asks for a snapshot, the tab was hidden.
 constexpr int kEventBlur = -2;
 constexpr int kEventSnapshot = -3;
@@ -434,9 +428,11 @@ void PageAudio::feed(Machine& machine, double clock_ahead) {
     page_audio_queue(samples_.data(), int(samples_.size()));
 }
 
-class WebHost final : public MachineHost, PacedFrontEnd {
+class WebHost final : public MachineHost, PacedFrontEnd, SessionFrontEnd {
 public:
-    WebHost(const KeyScript& script, uint32_t start_hundredths) : start_hundredths_(start_hundredths) {
+    // `keep_runs`: the storage keeps a closed run (the browser gives the page storage, and no key script
+    // plays).
+    WebHost(const KeyScript& script, uint32_t start_hundredths, bool keep_runs) : start_hundredths_(start_hundredths) {
         MachineConfig config;
         config.directory = kGameDirectory;
         config.start_hundredths = start_hundredths;
@@ -448,71 +444,20 @@ public:
         pacing.whole_change_seconds = kWholeChangeSeconds;
         pacer_.emplace(*machine_, static_cast<PacedFrontEnd&>(*this), keyboard_, script, pacing);
         audio_.open(machine_->now_cycles());
-        fresh_start_ = machine_->start_state();
+        SessionConfig session;
+        session.keep_runs = keep_runs;
+        session.build = VORTH_VERSION;
+        session_.emplace(*machine_, *pacer_, keyboard_, static_cast<SessionFrontEnd&>(*this), std::move(session));
     }
 
     // The run a closed tab left, gone back to by the first run of that name.
-    void take_up(ResumePoint point) { resume_point_ = std::move(point); }
-    // Storage to keep a closed run in (none when the browser gives the page none).
-    void keep_runs(bool stored) { stored_ = stored; }
+    void take_up(ResumePoint point) { session_->take_up(std::move(point)); }
 
     // Runs one program; `name` is its name in the resume file. While it runs Backspace rewinds it.
-    int run(const std::function<int()>& program, const std::string& name) {
-        run_name_ = name;
-        std::optional<ResumePoint> point = std::move(resume_point_);
-        resume_point_.reset();
-        if (point && point->command == name) {
-            record_.replay_to(*machine_, point->start, std::move(point->keys), point->moment);
-            record_.expect_display(point->display_fingerprint);
-            pause_at_moment_ = true;
-        } else {
-            record_.begin(*machine_);
-        }
-        int code = 0;
-        for (;;) {
-            canvas_.forget();
-            pacer_->start_run();
-            in_run_ = true;
-            code = machine_->run(program);
-            in_run_ = false;
-            if (code == kResumeUnfit || record_.replaying()) {
-                page_message(set_resume_file_aside(kGameDirectory, "does not bring the game back to the screen it kept")
-                                 .c_str());
-                pause_at_moment_ = false;
-                machine_->set_start_clock(start_hundredths_);
-                machine_->restore_start(fresh_start_);
-                record_.begin(*machine_);
-                pacer_->clock_moved();
-                continue;
-            }
-            if (code == kStoppedToRewind) {
-                record_.replay_to(*machine_, hold_rewind(program));
-                continue;
-            }
-            break;
-        }
-        // The run has ended: a run kept when the tab was hidden is over.
-        if (!run_name_.empty()) remove_resume_file(kGameDirectory, run_name_);
-        // What the program left on the screen stays in view until the next program draws.
-        pacer_->present_now();
-        return code;
-    }
+    int run(const std::function<int()>& program, const std::string& name) { return session_->run(program, name); }
 
-    void clock_advanced(Machine& machine) override {
-        record_.observe(machine);
-        if (record_.replaying()) {
-            if (record_.advance(machine)) reached_moment();
-            return;
-        }
-        pacer_->clock_advanced();
-    }
-    void wait_for_input(Machine& machine) override {
-        if (record_.replaying()) {
-            if (record_.wait(machine)) reached_moment();
-            return;
-        }
-        pacer_->wait_for_input();
-    }
+    void clock_advanced(Machine&) override { session_->clock_advanced(); }
+    void wait_for_input(Machine&) override { session_->wait_for_input(); }
 
 private:
     // ---- What the pacer has the page do ----
@@ -520,7 +465,10 @@ private:
     double wall_seconds() override { return emscripten_get_now() / 1000.0; }
     // Gives the worker back to the browser; true when a key event woke it.
     bool sleep(int ms) override { return page_sleep(ms) != 0; }
-    void take_events() override;
+    void take_events() override {
+        poll_events();
+        session_->events_taken();
+    }
     void type(uint16_t word) override {
         if (machine_->push_key(word)) page_key_typed(word);
     }
@@ -534,6 +482,22 @@ private:
         page_snapshot(event.file.c_str(), seconds_from_units(machine_->now_units()));
     }
 
+    // ---- What the session has the page do ----
+
+    void poll_events() override;
+    void show_now() override { canvas_.draw(*machine_, true); }
+    // The mark outside the picture.
+    void show_mark(RunMark mark) override {
+        page_mark(mark == RunMark::rewinding ? 1 : mark == RunMark::paused ? 2 : 0);
+    }
+    void say(std::string_view message) override { page_message(std::string(message).c_str()); }
+    // The storage is written back, for a tab that is then closed.
+    void run_file_written(bool written, const std::string&) override {
+        if (!written || !page_save_storage()) page_message("The game could not be kept for the next visit.");
+    }
+    void restart_sound() override { audio_.restart(machine_->now_cycles()); }
+    void redraw() override { canvas_.forget(); }
+
     // A snapshot a test asked for, with the record of the keys that led to it.
     void snapshot_on_request() {
         char* name = page_take_snapshot_request();
@@ -543,45 +507,24 @@ private:
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
     }
 
-    // ---- Rewind and resume ----
-    void rewind_key(bool down);
-    void reached_moment();
-    void pause();
-    uint64_t hold_rewind(const std::function<int()>& program);
-    void keep_run();
-
     const uint32_t start_hundredths_;
     std::unique_ptr<Machine> machine_;
-    RunRecord record_;
-    MachineStart fresh_start_;
-    std::optional<ResumePoint> resume_point_;
-    std::string run_name_;
-    bool stored_ = false;
-    bool in_run_ = false;         // a run goes on live (Backspace rewinds it)
-    bool rewind_held_ = false;    // Backspace (or a control standing for it) is down
-    bool rewind_wanted_ = false;  // pressed during the run: it stops at the next service to rewind
-    bool rewinding_ = false;
-    uint64_t rewind_position_ = 0;
-    bool stop_at_moment_ = false;
-    bool pause_at_moment_ = false;
-    bool paused_ = false;
-    bool hidden_ = false;  // the tab was hidden: the run is kept at the next service (or, in a
-                           // rewind, when the run plays on)
     PcKeyboard keyboard_;
-    // Made with the machine, which it paces.
+    // Made with the machine, which they pace and play.
     std::optional<Pacer> pacer_;
+    std::optional<Session> session_;
 
     PageCanvas canvas_;
     PageAudio audio_;
 };
 
-// The page's key events go to the keyboard (and a test's snapshot requests are answered).
-void WebHost::take_events() {
+// The page's key events go to the session and the keyboard (and a test's snapshot requests are answered).
+void WebHost::poll_events() {
     for (int event = page_take_event(); event != -1; event = page_take_event()) {
         if (event == kEventBlur) {
             // Keys let go while the page had no focus never come up: a rewind held then ends too.
             keyboard_.release_all();
-            rewind_held_ = false;
+            session_->rewind_key(false);
             continue;
         }
         if (event == kEventSnapshot) {
@@ -589,23 +532,14 @@ void WebHost::take_events() {
             continue;
         }
         if (event == kEventHidden) {
-            hidden_ = true;
-            // A hidden tab hears no key let go: a rewind held ends where it is.
-            rewind_held_ = false;
+            // A hidden tab may be closed without another word: the run up to now is kept for the next load.
+            session_->may_close();
             continue;
         }
         const auto key = PcKey(event & 0xFF);
         const bool down = event & 0x100;
-        // Backspace is the host's: the program does not read it.
-        if (key == PcKey::Backspace) {
-            rewind_key(down);
-            continue;
-        }
-        // The key that ends a pause goes no further.
-        if (paused_ && down) {
-            paused_ = false;
-            continue;
-        }
+        // Backspace, and the key that ends a pause, are the session's.
+        if (session_->key(key, down)) continue;
         std::optional<uint16_t> word;
         if (down) {
             // The lock states follow the host's, which its keyboard lights show.
@@ -619,107 +553,6 @@ void WebHost::take_events() {
         }
         if (word) type(*word);
     }
-    // A hidden tab may be closed without another word: the run up to now is kept for the next load. Hidden
-    // during a rewind, it is kept once the run has played back to where the rewind ended.
-    if (hidden_ && !rewinding_) {
-        if (in_run_ && !record_.replaying()) keep_run();
-        hidden_ = false;
-    }
-    if (rewind_wanted_ && in_run_ && !rewinding_) {
-        rewind_wanted_ = false;
-        throw ProcessEnded{kStoppedToRewind};
-    }
-}
-
-// ---- Rewind and resume ----
-
-void WebHost::rewind_key(bool down) {
-    rewind_held_ = down;
-    if (down && in_run_ && !rewinding_ && !record_.replaying()) {
-        rewind_wanted_ = true;
-        paused_ = false;
-    }
-}
-
-void WebHost::reached_moment() {
-    if (!record_.settle_error().empty()) page_message(record_.settle_error().c_str());
-    if (record_.mismatched()) throw ProcessEnded{kResumeUnfit};
-    if (stop_at_moment_) throw ProcessEnded{kStoppedAtStep};
-    audio_.restart(machine_->now_cycles());
-    pacer_->clock_moved();
-    canvas_.forget();
-    if (hidden_) {
-        keep_run();
-        hidden_ = false;
-    }
-    if (pause_at_moment_) {
-        pause_at_moment_ = false;
-        pause();
-    }
-}
-
-// A run taken up from the resume file shows its moment and waits for a key, which it swallows.
-void WebHost::pause() {
-    paused_ = true;
-    page_mark(2);
-    canvas_.draw(*machine_, true);
-    while (paused_) {
-        page_sleep(500);
-        take_events();
-    }
-    page_mark(0);
-    pacer_->clock_moved();
-}
-
-// Backspace is held: the run goes back a step at a time until it is let go. Returns the moment to play on
-// from.
-uint64_t WebHost::hold_rewind(const std::function<int()>& program) {
-    rewinding_ = true;
-    rewind_position_ = machine_->now_units();
-    keyboard_.release_all();
-    page_mark(1);
-    const double began = wall_seconds();
-    double next_step = began;
-    while (rewind_held_) {
-        if (wall_seconds() >= next_step) {
-            const RewindStep step = record_.step_back(rewind_position_, wall_seconds() - began);
-            if (step.units < rewind_position_) {
-                if (step.frame) {
-                    machine_->restore_display(step.frame->unpack());
-                } else {
-                    record_.look_at(*machine_, step.units);
-                    stop_at_moment_ = true;
-                    machine_->run(program);
-                    stop_at_moment_ = false;
-                }
-                rewind_position_ = step.units;
-                canvas_.draw(*machine_, true);
-            }
-            next_step = std::max(next_step + kRewindStepSeconds, wall_seconds());
-        }
-        page_sleep(std::max(1, int((next_step - wall_seconds()) * 1000.0 + 0.999)));
-        take_events();
-    }
-    rewinding_ = false;
-    page_mark(0);
-    return rewind_position_;
-}
-
-// The tab was hidden in the middle of a run: the run up to now goes into the resume file, and the storage
-// is written back, for a tab that is then closed.
-void WebHost::keep_run() {
-    if (run_name_.empty() || !stored_) return;
-    ResumePoint point;
-    point.build = VORTH_VERSION;
-    point.command = run_name_;
-    point.data_fingerprint = data_fingerprint(kGameDirectory);
-    point.start = record_.start(*machine_);
-    point.moment = machine_->now_units();
-    point.keys = record_.keys(*machine_);
-    point.display_fingerprint = display_fingerprint(machine_->display_state());
-    std::string error;
-    if (!write_resume_file(kGameDirectory, point, error) || !page_save_storage())
-        page_message("The game could not be kept for the next visit.");
 }
 
 // Forgets everything the player's directory holds (the qualification file, the player's files); the data
@@ -789,10 +622,9 @@ int main() {
             for (const std::string& warning : warnings) page_message(warning.c_str());
             page_save_storage();
         }
-        WebHost host(script, script.start_hundredths.value_or(0));
         // A key script plays a session from its start: it neither keeps nor takes up a closed run.
         const bool resumable = script.events.empty();
-        host.keep_runs(stored && resumable);
+        WebHost host(script, script.start_hundredths.value_or(0), stored && resumable);
         // The run a closed tab left, when it fits this build and its data: the session goes back to it.
         BatchRun first = BatchRun::title;
         if (!ended && resumable && !page_fresh()) {

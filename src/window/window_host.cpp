@@ -11,9 +11,8 @@
 #include "services/key_script.h"
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
-#include "services/resume_file.h"
 #include "services/run_marks.h"
-#include "services/run_record.h"
+#include "services/session.h"
 #include "services/stop_signals.h"
 #include "window/window_gamepad.h"
 #include "window/window_sdl.h"
@@ -25,13 +24,6 @@ namespace {
 constexpr double kPollSeconds = 0.004;
 // Fast-forward (Tab held) runs the machine this many times the PC's pace.
 constexpr double kFastForwardSpeed = 4.0;
-// A rewind shows a step this often while Backspace is held.
-constexpr double kRewindStepSeconds = 0.05;
-// The statuses of a run the window stopped: to rewind it, to show a rewind's step, and one taken up from
-// a resume file whose replay did not come to the kept screen.
-constexpr int kStoppedToRewind = -1;
-constexpr int kStoppedAtStep = -2;
-constexpr int kResumeUnfit = -3;
 
 void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
     RgbImage icon;
@@ -49,7 +41,7 @@ void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
 
 }  // namespace
 
-struct WindowHost::Impl final : PacedFrontEnd {
+struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
     Impl() : switches(options, display, audio) {}
 
     WindowOptions options;
@@ -65,31 +57,17 @@ struct WindowHost::Impl final : PacedFrontEnd {
     KeyScript script;
     // Made with the machine, which it paces.
     std::optional<Pacer> pacer;
+    // Made with the machine and the pacer: rewind, resume and pause.
+    std::optional<Session> session;
     uint32_t start_hundredths = 0;
-    bool closed = false;
     // The --record file, opened as the session starts.
     KeyRecordFile key_record;
     // What could not be written (a snapshot, the record): the session ends with vorth's own status.
     std::vector<std::string> failures;
     bool force_present = true;
-
-    // ---- Rewind and resume ----
-    RunRecord record;
-    MachineStart fresh_start;  // the machine as it was opened, for a run taken up that does not fit
-    uint32_t fresh_start_clock = 0;
-    std::string run_name;          // the running run's name in the resume file (empty: not kept)
-    bool in_run = false;           // a run is going on live (Backspace rewinds it)
-    bool rewind_held = false;      // Backspace (or the gamepad's button) is down
-    bool rewind_wanted = false;    // pressed during the run: it stops at the next service to rewind
-    bool rewinding = false;        // the steps are shown
-    uint64_t rewind_position = 0;  // the moment the rewind shows
-    bool stop_at_moment = false;   // a step that goes through the run stops at its moment
-    bool pause_at_moment = false;  // a run taken up from the resume file waits at its moment for a key
-    bool paused = false;
-    bool fast_held = false;      // Tab (or the gamepad's left trigger) is down: fast-forward
-    bool resume_failed = false;  // the resume file could not be written: warned once
-    std::vector<WindowHost::Rewind> rewinds;
-    std::optional<DisplayState> resumed_screen;
+    bool resume_failed = false;            // the resume file could not be written: warned once
+    RunMark session_mark = RunMark::none;  // the session's: rewinding, paused or none
+    bool fast_held = false;                // Tab (or the gamepad's left trigger) is down: fast-forward
 
     // ---- What the pacer has the window do ----
 
@@ -99,8 +77,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     bool sleep(int ms) override { return SDL_WaitEventTimeout(nullptr, ms) != 0; }
     void take_events() override {
         poll_events();
-        check_closed();
-        check_rewind();
+        session->events_taken();
     }
     void type(uint16_t word) override { push(word); }
     void feed_audio(uint64_t ahead_units) override { audio.feed(*machine, ahead_units / kUnitsPerCycle); }
@@ -120,134 +97,38 @@ struct WindowHost::Impl final : PacedFrontEnd {
         }
     }
 
+    // ---- What the session has the window do ----
+
+    void show_now() override {
+        force_present = true;
+        show(true);
+    }
+    void refresh() override {
+        if (force_present) show(true);
+    }
+    void show_mark(RunMark mark) override {
+        session_mark = mark;
+        show_title();
+    }
+    void say(std::string_view message) override {
+        std::fprintf(stderr, "vorth: warning: %.*s\n", int(message.size()), message.data());
+    }
+    void run_file_written(bool written, const std::string& error) override {
+        if (written || resume_failed) return;
+        std::fprintf(stderr, "vorth: warning: the game is not kept for the next start: %s\n", error.c_str());
+        resume_failed = true;
+    }
+    void restart_sound() override { audio.restart(machine->now_cycles()); }
+    void redraw() override { force_present = true; }
+
     // ---- Events and keys ----
-
-    void check_closed() const {
-        if (closed) throw ProcessEnded{kExitWindowClosed};
-    }
-
-    // ---- Rewind and resume ----
-
-    void check_rewind() {
-        if (!rewind_wanted) return;
-        rewind_wanted = false;
-        throw ProcessEnded{kStoppedToRewind};
-    }
-
-    // Backspace (or the gamepad's button) down or up. Pressed while a run goes on, the run stops at the
-    // next service to be rewound; a run that has ended is not reopened.
-    void rewind_key(bool down) {
-        rewind_held = down;
-        if (down && in_run && !rewinding && !record.replaying()) {
-            rewind_wanted = true;
-            paused = false;
-        }
-    }
-
-    // A run gone through again has come to its moment: it stops there (a rewind's step, or a resume file
-    // that does not fit), or plays on from it with the clock following wall time again.
-    void reached_moment() {
-        if (!record.settle_error().empty()) std::fprintf(stderr, "vorth: warning: %s\n", record.settle_error().c_str());
-        if (record.mismatched()) throw ProcessEnded{kResumeUnfit};
-        if (stop_at_moment) throw ProcessEnded{kStoppedAtStep};
-        audio.restart(machine->now_cycles());
-        pacer->clock_moved();
-        force_present = true;
-        if (pause_at_moment) {
-            pause_at_moment = false;
-            resumed_screen = machine->display_state();
-            pause();
-        }
-    }
-
-    // A run taken up from the resume file shows its moment and waits for a key, which it swallows.
-    void pause() {
-        paused = true;
-        show_title();
-        force_present = true;
-        show(true);
-        while (paused) {
-            SDL_WaitEventTimeout(nullptr, 500);
-            poll_events();
-            check_closed();
-            check_rewind();
-            if (force_present) show(true);
-        }
-        show_title();
-        pacer->clock_moved();
-    }
-
-    // Backspace is held: the run goes back a step at a time until it is let go (or the window closes).
-    // Returns the moment to play on from.
-    uint64_t hold_rewind(const std::function<int()>& program) {
-        rewinding = true;
-        rewind_position = machine->now_units();
-        const uint64_t from = rewind_position;
-        keyboard.release_all();
-        audio.restart(machine->now_cycles());
-        show_title();
-        const double began = wall_seconds();
-        double next_step = began;
-        while (rewind_held && !closed) {
-            if (wall_seconds() >= next_step) {
-                step_back(program, wall_seconds() - began);
-                next_step = std::max(next_step + kRewindStepSeconds, wall_seconds());
-            } else if (force_present) {
-                show(true);
-            }
-            const int ms = std::max(1, int((next_step - wall_seconds()) * 1000.0 + 0.999));
-            SDL_WaitEventTimeout(nullptr, ms);
-            poll_events();
-        }
-        rewinding = false;
-        show_title();
-        rewinds.push_back({from, rewind_position, machine->display_state()});
-        return rewind_position;
-    }
-
-    void step_back(const std::function<int()>& program, double held_seconds) {
-        const RewindStep step = record.step_back(rewind_position, held_seconds);
-        if (step.units >= rewind_position) return;
-        if (step.frame) {
-            machine->restore_display(step.frame->unpack());
-        } else {
-            // Past the kept screens: the run is gone through up to the step's moment, to see it.
-            record.look_at(*machine, step.units);
-            stop_at_moment = true;
-            machine->run(program);
-            stop_at_moment = false;
-        }
-        rewind_position = step.units;
-        force_present = true;
-        show(true);
-    }
-
-    // The window closed in the middle of a run: the run up to `moment` goes into the resume file.
-    void keep_run(uint64_t moment) {
-        if (run_name.empty()) return;
-        ResumePoint point;
-        point.build = options.build;
-        point.command = run_name;
-        point.data_fingerprint = data_fingerprint(machine->config().directory);
-        point.start = record.start(*machine);
-        point.keys = record.keys(*machine);
-        std::erase_if(point.keys, [&](const RecordedKey& key) { return key.units >= moment; });
-        point.moment = moment;
-        point.display_fingerprint = display_fingerprint(machine->display_state());
-        std::string error;
-        if (!write_resume_file(machine->config().directory, point, error) && !resume_failed) {
-            std::fprintf(stderr, "vorth: warning: the game is not kept for the next start: %s\n", error.c_str());
-            resume_failed = true;
-        }
-    }
 
     void push(uint16_t word) { machine->push_key(word); }
 
     // The title, and the mark over the window's corner, show the rewind, the pause and the speed besides
     // the switches.
     void show_title() {
-        const RunMark mark = rewinding                        ? RunMark::rewinding
-                             : paused                         ? RunMark::paused
+        const RunMark mark = session_mark != RunMark::none    ? session_mark
                              : fast_held                      ? RunMark::fast
                              : switches.speed_percent() < 100 ? RunMark::slow
                                                               : RunMark::none;
@@ -292,7 +173,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
         if (code == SDL_SCANCODE_F12) {
             if (key.type == SDL_KEYDOWN && !key.repeat) {
                 if (ctrl)
-                    closed = true;
+                    session->close();
                 else if (shift)
                     window::window_picture(display, *machine);
                 else
@@ -304,11 +185,7 @@ struct WindowHost::Impl final : PacedFrontEnd {
     }
 
     void key_change(PcKey key, bool down) {
-        // Backspace, Tab and F9 are the window's: rewind, fast-forward, slow motion.
-        if (key == PcKey::Backspace) {
-            rewind_key(down);
-            return;
-        }
+        // Tab and F9 are the window's: fast-forward, slow motion.
         if (key == PcKey::Tab) {
             if (down != fast_held) {
                 fast_held = down;
@@ -323,11 +200,8 @@ struct WindowHost::Impl final : PacedFrontEnd {
             }
             return;
         }
-        // The key that ends a pause goes no further.
-        if (paused && down) {
-            paused = false;
-            return;
-        }
+        // Backspace, and the key that ends a pause, are the session's.
+        if (session->key(key, down)) return;
         const std::optional<uint16_t> word = down ? keyboard.press(key, machine->now_cycles()) : keyboard.release(key);
         if (word) push(*word);
     }
@@ -339,11 +213,11 @@ struct WindowHost::Impl final : PacedFrontEnd {
             return;
         }
         switch (event.type) {
-            case SDL_QUIT: closed = true; break;
+            case SDL_QUIT: session->close(); break;
             case SDL_WINDOWEVENT:
                 if (event.window.windowID != display.window_id()) break;
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: closed = true; break;
+                    case SDL_WINDOWEVENT_CLOSE: session->close(); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         keyboard.release_all();
                         layout.release_all();
@@ -388,11 +262,11 @@ struct WindowHost::Impl final : PacedFrontEnd {
         }
     }
 
-    void poll_events() {
+    void poll_events() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         // A lost display, or SIGINT, SIGTERM or SIGHUP: the session ends as when the window is closed.
-        if (window::x11_window_lost() || stop_signal()) closed = true;
+        if (window::x11_window_lost() || stop_signal()) session->close();
     }
 };
 
@@ -427,8 +301,9 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
     pacing.audio_feed_seconds = window::Audio::feed_interval_seconds();
     pacing.audio_piece_seconds = 0;  // SDL's audio thread renders: it is handed every change at once
     self.pacer.emplace(*self.machine, self, self.keyboard, self.script, pacing);
-    self.fresh_start = self.machine->start_state();
-    self.fresh_start_clock = self.start_hundredths;
+    SessionConfig session;
+    session.build = options.build;
+    self.session.emplace(*self.machine, *self.pacer, self.keyboard, self, std::move(session));
     self.switches.start(self.machine->now_cycles());
     self.apply_speed();
     return host;
@@ -436,62 +311,12 @@ std::unique_ptr<WindowHost> WindowHost::open(const WindowOptions& options, std::
 
 int WindowHost::run(const std::function<int()>& program, const std::string& name) {
     Impl& self = *impl_;
-    if (self.closed) return kExitWindowClosed;
-    const std::filesystem::path& directory = self.machine->config().directory;
-    self.run_name = self.options.settings.resume && self.options.keys_file.empty() ? name : std::string();
+    if (self.session->closed()) return kExitSessionClosed;
     // The first run goes back to the moment a closed window left, when it is that run.
-    std::optional<ResumePoint> point = std::move(self.options.resume_point);
+    self.session->take_up(std::move(self.options.resume_point));
     self.options.resume_point.reset();
-    if (point && !name.empty() && point->command == name) {
-        self.record.replay_to(*self.machine, point->start, std::move(point->keys), point->moment);
-        self.record.expect_display(point->display_fingerprint);
-        self.pause_at_moment = true;
-    } else {
-        self.record.begin(*self.machine);
-    }
-    int code = 0;
-    for (;;) {
-        self.force_present = true;
-        self.pacer->start_run();
-        self.in_run = true;
-        code = self.machine->run(program);
-        self.in_run = false;
-        if (code == kResumeUnfit || (self.record.replaying() && !self.closed)) {
-            // Another build or other data: the keys did not bring the run back to its screen (or its
-            // program ended before its moment). The run starts afresh.
-            std::fprintf(
-                stderr, "vorth: warning: %s\n",
-                set_resume_file_aside(directory, "does not bring the game back to the screen it kept").c_str());
-            self.pause_at_moment = false;
-            self.machine->set_start_clock(self.fresh_start_clock);
-            self.machine->restore_start(self.fresh_start);
-            self.record.begin(*self.machine);
-            self.pacer->clock_moved();
-            continue;
-        }
-        if (code == kStoppedToRewind && !self.closed) {
-            const uint64_t moment = self.hold_rewind(program);
-            if (self.closed) {
-                // Closed while the steps show: the run is kept at the moment shown, whose files the
-                // directory is given first.
-                self.record.look_at(*self.machine, moment);
-                self.stop_at_moment = true;
-                self.machine->run(program);
-                self.stop_at_moment = false;
-                self.keep_run(moment);
-                break;
-            }
-            self.record.replay_to(*self.machine, moment);
-            continue;
-        }
-        if (self.closed)
-            self.keep_run(self.machine->now_units());
-        else if (!self.run_name.empty())
-            remove_resume_file(directory, self.run_name);
-        break;
-    }
-    // What the program left on the screen stays in view until the next program draws.
-    if (!self.closed) self.pacer->present_now();
+    const bool kept = self.options.settings.resume && self.options.keys_file.empty();
+    const int code = self.session->run(program, kept ? name : std::string());
     if (self.key_record.is_open()) {
         std::string error;
         if (!self.key_record.write(self.start_hundredths, self.machine->received_keys(), error)) {
@@ -499,18 +324,18 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
             self.failures.push_back(error);
         }
     }
-    return self.closed ? kExitWindowClosed : code;
+    return code;
 }
 
-bool WindowHost::closed() const { return impl_->closed; }
+bool WindowHost::closed() const { return impl_->session->closed(); }
 
 void WindowHost::set_resume_point(std::optional<ResumePoint> point) { impl_->options.resume_point = std::move(point); }
 
 bool WindowHost::failed() const { return !impl_->failures.empty(); }
 
-const std::vector<WindowHost::Rewind>& WindowHost::rewinds() const { return impl_->rewinds; }
+const std::vector<WindowHost::Rewind>& WindowHost::rewinds() const { return impl_->session->rewinds(); }
 
-const std::optional<DisplayState>& WindowHost::resumed_screen() const { return impl_->resumed_screen; }
+const std::optional<DisplayState>& WindowHost::resumed_screen() const { return impl_->session->resumed_screen(); }
 
 Machine& WindowHost::machine() { return *impl_->machine; }
 
@@ -576,15 +401,7 @@ void WindowHost::post_close() {
     SDL_PushEvent(&event);
 }
 
-void WindowHost::clock_advanced(Machine& machine) {
-    Impl& self = *impl_;
-    self.record.observe(machine);
-    if (self.record.replaying()) {
-        if (self.record.advance(machine)) self.reached_moment();
-        return;
-    }
-    self.pacer->clock_advanced();
-}
+void WindowHost::clock_advanced(Machine&) { impl_->session->clock_advanced(); }
 
 std::string WindowHost::title() const { return impl_->display.title(); }
 
@@ -593,14 +410,7 @@ void WindowHost::file_not_created(Machine& machine, std::string_view name, std::
     impl_->switches.file_not_saved(name);
 }
 
-void WindowHost::wait_for_input(Machine& machine) {
-    Impl& self = *impl_;
-    if (self.record.replaying()) {
-        if (self.record.wait(machine)) self.reached_moment();
-        return;
-    }
-    self.pacer->wait_for_input();
-}
+void WindowHost::wait_for_input(Machine&) { impl_->session->wait_for_input(); }
 
 }  // namespace vorth
 

@@ -28,6 +28,7 @@
 #include "services/pc_keyboard.h"
 #include "services/png_io.h"
 #include "services/resume_file.h"
+#include "services/session.h"
 #include "services/settings.h"
 
 namespace vorth {
@@ -65,7 +66,7 @@ struct WindowOptions {
     // Where Alt+Enter, F10 and F11 are remembered (nowhere when empty), and the settings that file held: a
     // switch writes them back with just that setting changed.
     std::filesystem::path settings_file;
-    WindowSettings settings;
+    PlayerSettings settings;
     // --fresh: the run a closed window left is not gone back to (settings.resume = no: nor kept).
     bool resume = true;
     // The program's version, kept in a resume file.
@@ -76,7 +77,7 @@ struct WindowOptions {
 
 // The options a window session starts from: the settings file's values (the command line then overrides
 // them).
-inline void apply_settings(const WindowSettings& settings, WindowOptions& options) {
+inline void apply_settings(const PlayerSettings& settings, WindowOptions& options) {
     options.scale = settings.scale;
     options.fullscreen = settings.fullscreen;
     options.sound = settings.sound;
@@ -119,7 +120,7 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // Runs one program on the session's machine and returns its exit code, or kExitWindowClosed when the
+    // Runs one program on the session's machine and returns its exit code, or kExitSessionClosed when the
     // player closed the window (at once, for every run after that). The record file is written after it.
     // A run with a name ("batch 1", "run 3") that the window closes is kept in the directory's resume
     // file under that name; one that ends removes the resume file. While it runs, Backspace rewinds it.
@@ -158,11 +159,7 @@ public:
     bool capture_window(RgbImage& image);
     // For tests: each rewind of the session, from the moment Backspace stopped the run to the moment it
     // played on from, with the screen it showed there.
-    struct Rewind {
-        uint64_t from = 0;
-        uint64_t to = 0;
-        DisplayState screen;
-    };
+    using Rewind = SessionRewind;
     const std::vector<Rewind>& rewinds() const;
     // For tests: the screen a run taken up from the resume file came back to (none before one has).
     const std::optional<DisplayState>& resumed_screen() const;

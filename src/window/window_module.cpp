@@ -31,7 +31,7 @@ constexpr double kTeardownSeconds = 3;
 extern "C" VORTH_MODULE_ENTRY int vorth_window_session(vorth::WindowOptions& options, bool batch, int argument_count,
                                                        int (*program)(int), const vorth::WindowPrepare& prepare) {
     std::string error;
-    vorth::window::set_lost_display_status(batch ? 0 : vorth::kExitWindowClosed);
+    vorth::window::set_lost_display_status(batch ? 0 : vorth::kExitSessionClosed);
     auto host = vorth::WindowHost::open(options, error);
     if (!host) {
         std::fprintf(stderr, "vorth: %s\n", error.c_str());

@@ -26,7 +26,7 @@ using ErrorHandler = int (*)(::Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 
 std::atomic<bool> g_window_lost{false};
-std::atomic<int> g_lost_display_status{kExitWindowClosed};
+std::atomic<int> g_lost_display_status{kExitSessionClosed};
 constexpr double kLostDisplaySeconds = 5;
 ::Display* g_window_display = nullptr;  // the connection whose loss the host takes in its stride
 ::Window g_window = 0;
@@ -54,7 +54,7 @@ int io_error(::Display* display) {
     window_lost("the connection to the X display was lost");
     if (display == g_window_display) return 0;
     std::fflush(nullptr);
-    _exit(kExitWindowClosed);
+    _exit(kExitSessionClosed);
 }
 
 // A request on the window after another client destroyed it fails; the window is gone, which ends the

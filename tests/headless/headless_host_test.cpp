@@ -520,7 +520,7 @@ TEST(BatchLoop, MenuAgainAfterThreeOrFourUntilTheSessionEnds) {
         {{1, 1}, {0, 1}, 0},  // the menu follows the title whatever its status
         {{99, 1}, {0, 1}, 0},
         {{3, 99}, {0, 1}, 99},  // an unknown code ends it
-        {{3, kExitWindowClosed}, {0, 1}, 0},
+        {{3, kExitSessionClosed}, {0, 1}, 0},
         {{3, kExitRunLimit}, {0, 1}, kExitRunLimit},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-    WindowSettings read(const std::string& text, std::vector<std::string>& warnings) {
+    PlayerSettings read(const std::string& text, std::vector<std::string>& warnings) {
         std::ofstream(file, std::ios::binary) << text;
         warnings.clear();
         return read_settings(file, warnings);
@@ -40,10 +40,10 @@ protected:
 
 TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     std::vector<std::string> warnings;
-    EXPECT_EQ(read_settings(dir / "none.conf", warnings), WindowSettings{});
+    EXPECT_EQ(read_settings(dir / "none.conf", warnings), PlayerSettings{});
     EXPECT_TRUE(warnings.empty());
 
-    const WindowSettings got = read(
+    const PlayerSettings got = read(
         "\xEF\xBB\xBF# mine\n[window]\nScale = 3\nfullscreen=YES ; inline comment\n\n"
         "sound = off\nvolume = 40\nlook = CRT\nresume = no\nkeyboard = Position\nspeed = 70\n",
         warnings);
@@ -56,8 +56,8 @@ TEST_F(SettingsTest, ReadsEveryValueAndTheDefaultsForTheRest) {
     EXPECT_FALSE(got.resume);
     EXPECT_EQ(got.keyboard, vorth::KeyboardMode::position);
     EXPECT_EQ(got.speed, 70);
-    EXPECT_EQ(WindowSettings{}.keyboard, vorth::KeyboardMode::layout);
-    EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (WindowSettings{0, false, true, 10}));
+    EXPECT_EQ(PlayerSettings{}.keyboard, vorth::KeyboardMode::layout);
+    EXPECT_EQ(read("[window]\nvolume = 10\n", warnings), (PlayerSettings{0, false, true, 10}));
 }
 
 TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCounts) {
@@ -84,7 +84,7 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning);
         std::vector<std::string> warnings;
-        const WindowSettings got = read("[window]\nvolume = 50\n" + c.line + "\nscale = 2\n", warnings);
+        const PlayerSettings got = read("[window]\nvolume = 50\n" + c.line + "\nscale = 2\n", warnings);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].rfind(file.string() + ":3: ", 0), 0u) << warnings[0];
         EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
@@ -99,12 +99,12 @@ TEST_F(SettingsTest, EachLineItCannotUseIsOneWarningNamingItAndTheRestStillCount
     // A folder where the file should be: one warning, the defaults.
     fs::create_directories(dir / "folder.conf");
     warnings.clear();
-    EXPECT_EQ(read_settings(dir / "folder.conf", warnings), WindowSettings{});
+    EXPECT_EQ(read_settings(dir / "folder.conf", warnings), PlayerSettings{});
     EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST_F(SettingsTest, WrittenSettingsReadBackAndTheFolderIsMade) {
-    const WindowSettings settings{4, true, false, 25, Look::crt, false};
+    const PlayerSettings settings{4, true, false, 25, Look::crt, false};
     const fs::path nested = dir / "config" / "vorth" / "vorth.conf";
     std::string error;
     ASSERT_TRUE(write_settings(nested, settings, error)) << error;
@@ -129,11 +129,11 @@ TEST_F(SettingsTest, WritingBackChangesOnlyTheRememberedSettingsLine) {
     struct Case {
         const char* what;
         const char* before;
-        void (*change)(WindowSettings&);
+        void (*change)(PlayerSettings&);
         const char* after;
     };
-    const auto fullscreen = [](WindowSettings& s) { s.fullscreen = true; };
-    const auto silence = [](WindowSettings& s) { s.sound = false; };
+    const auto fullscreen = [](PlayerSettings& s) { s.fullscreen = true; };
+    const auto silence = [](PlayerSettings& s) { s.sound = false; };
     const Case cases[] = {
         {"its own line, indent and inline note kept",
          "# mine\n[window]\n  fullscreen =   no   ; F11 too\nscale=2\n[keys]\nfire = space\n", fullscreen,
@@ -149,14 +149,14 @@ TEST_F(SettingsTest, WritingBackChangesOnlyTheRememberedSettingsLine) {
          "; only notes\n[other]\nx = 1\n\n[window]\nsound = no\n"},
         {"Windows line ends", "[window]\r\nsound = yes\r\nvolume = 5\r\n", silence,
          "[window]\r\nsound = no\r\nvolume = 5\r\n"},
-        {"an unchanged value is not written", "[window]\nsound =   yes\n", [](WindowSettings&) {},
+        {"an unchanged value is not written", "[window]\nsound =   yes\n", [](PlayerSettings&) {},
          "[window]\nsound =   yes\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(file, std::ios::binary) << c.before;
         std::vector<std::string> warnings;
-        WindowSettings settings = read_settings(file, warnings);
+        PlayerSettings settings = read_settings(file, warnings);
         c.change(settings);
         std::string error;
         ASSERT_TRUE(write_settings(file, settings, error)) << error;
@@ -171,7 +171,7 @@ TEST_F(SettingsTest, IndentedLinesAreSettings) {
     for (const char* lead : {"  ", "\t", "\r", "\v", "\f", " \r\t"}) {
         SCOPED_TRACE(printable(lead));
         std::vector<std::string> warnings;
-        const WindowSettings got = read(std::string("[window]\n  sound = no\n") + lead + "volume = 30\n", warnings);
+        const PlayerSettings got = read(std::string("[window]\n  sound = no\n") + lead + "volume = 30\n", warnings);
         EXPECT_TRUE(warnings.empty()) << warnings.front();
         EXPECT_FALSE(got.sound);
         EXPECT_EQ(got.volume, 30);
@@ -211,7 +211,7 @@ TEST_F(SettingsTest, TheWriterChangesTheLineTheReaderTakes) {
         SCOPED_TRACE(c.what);
         std::ofstream(file, std::ios::binary) << c.before;
         std::string error;
-        ASSERT_TRUE(write_setting(file, "sound", WindowSettings{0, false, false, 100}, error)) << error;
+        ASSERT_TRUE(write_setting(file, "sound", PlayerSettings{0, false, false, 100}, error)) << error;
         EXPECT_EQ(read_text(file), c.after);
         std::vector<std::string> warnings;
         EXPECT_FALSE(read_settings(file, warnings).sound) << "the switch is remembered";
@@ -221,21 +221,21 @@ TEST_F(SettingsTest, TheWriterChangesTheLineTheReaderTakes) {
 // A switch changes its own line in the file as it is on disk now: what the player edited while the game
 // ran, or another window remembered, stays.
 TEST_F(SettingsTest, ASwitchChangesOnlyItsOwnLine) {
-    const WindowSettings session{0, false, true, 70};  // as the session started
+    const PlayerSettings session{0, false, true, 70};  // as the session started
     std::ofstream(file) << "[window]\nvolume = 30\nscale = 2\nkeyboard = position\nsound = yes\n";
-    WindowSettings switched = session;
+    PlayerSettings switched = session;
     switched.sound = false;
     std::string error;
     ASSERT_TRUE(write_setting(file, "sound", switched, error)) << error;
     EXPECT_EQ(read_text(file), "[window]\nvolume = 30\nscale = 2\nkeyboard = position\nsound = no\n");
     // Another window's switch of the look, then this one's of fullscreen: both stay.
-    WindowSettings other = session;
+    PlayerSettings other = session;
     other.look = Look::crt;
     ASSERT_TRUE(write_setting(file, "look", other, error)) << error;
     switched.fullscreen = true;
     ASSERT_TRUE(write_setting(file, "fullscreen", switched, error)) << error;
     std::vector<std::string> warnings;
-    const WindowSettings now = read_settings(file, warnings);
+    const PlayerSettings now = read_settings(file, warnings);
     EXPECT_EQ(now.look, Look::crt);
     EXPECT_TRUE(now.fullscreen);
     EXPECT_FALSE(now.sound);
@@ -250,7 +250,7 @@ TEST_F(SettingsTest, AReadOnlyFileIsLeftAlone) {
     std::ofstream(file) << mine;
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     std::string error;
-    EXPECT_FALSE(write_setting(file, "sound", WindowSettings{0, false, false, 100}, error));
+    EXPECT_FALSE(write_setting(file, "sound", PlayerSettings{0, false, false, 100}, error));
     EXPECT_NE(error.find("is read-only: it is left as it is"), std::string::npos) << error;
     EXPECT_EQ(read_text(file), mine);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file";
@@ -259,7 +259,7 @@ TEST_F(SettingsTest, AReadOnlyFileIsLeftAlone) {
 // What may be planted at the settings file or beside it: the file is written through a link to its target,
 // a link at the old temporary name is never touched, and what is not a regular file is left alone.
 TEST_F(SettingsTest, WritingBackThroughLinksAndPastWhatIsPlanted) {
-    const WindowSettings silent{0, false, false, 100};
+    const PlayerSettings silent{0, false, false, 100};
     std::string error;
     // vorth.conf kept with the player's dotfiles.
     fs::create_directories(dir / "dotfiles");
@@ -302,7 +302,7 @@ TEST_F(SettingsTest, AHugeFileIsReadInPartAndLeftAlone) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find("only its first 64 KiB are read"), std::string::npos) << warnings[0];
         std::string error;
-        EXPECT_FALSE(write_settings(file, WindowSettings{0, true, true, 100}, error));
+        EXPECT_FALSE(write_settings(file, PlayerSettings{0, true, true, 100}, error));
         EXPECT_NE(error.find("larger than 64 KiB"), std::string::npos) << error;
         EXPECT_EQ(read_text(file), c.text);
     }
@@ -316,7 +316,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFileWhole) {
     std::ofstream(conf) << mine;
     disk.fill();
     std::string error;
-    EXPECT_FALSE(write_settings(conf, WindowSettings{0, false, false, 100}, error));
+    EXPECT_FALSE(write_settings(conf, PlayerSettings{0, false, false, 100}, error));
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_EQ(read_text(conf), mine);
     EXPECT_EQ(std::distance(fs::directory_iterator(disk.path()), fs::directory_iterator()), 2);

@@ -160,7 +160,7 @@ TEST_F(CrtLookTest, ABarThatGoesDarkIsAFaintGhostForAFrameDarkAfterAFewAndThenPr
 TEST_F(CrtLookTest, TheSharpLookIsTheDefaultAndTheSettingsChooseTheCrt) {
     WindowOptions options;
     EXPECT_EQ(options.look, Look::sharp);
-    vorth::WindowSettings settings;
+    vorth::PlayerSettings settings;
     EXPECT_EQ(settings.look, Look::sharp);
     settings.look = Look::crt;
     vorth::apply_settings(settings, options);

@@ -243,7 +243,7 @@ TEST_F(WindowRewindTest, AWindowClosedMidMissionComesBackToItsScreenPausedUntilA
         typist.press(5.0, PcKey::Space);
         typist.close_at(6.5);
         typist.start();
-        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitSessionClosed);
         EXPECT_FALSE(typist.gave_up());
         std::string error;
         ASSERT_TRUE(write_display_png(host->machine(), directory_ / "closed.png", error)) << error;
@@ -302,7 +302,7 @@ TEST_F(WindowRewindTest, AKeptRunThatDoesNotComeBackToItsScreenStartsAfreshWithO
         typist.press(0.5, PcKey::S);
         typist.close_at(3.0);
         typist.start();
-        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitWindowClosed);
+        EXPECT_EQ(host->run([] { return vorth::main(3); }, "run 3"), kExitSessionClosed);
         EXPECT_FALSE(typist.gave_up());
     }
     std::string warning;

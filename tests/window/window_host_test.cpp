@@ -425,7 +425,7 @@ TEST_F(WindowHostTest, AltEnterF10AndF11AreRememberedInTheSettingsFile) {
     EXPECT_EQ(code, 0);
     std::vector<std::string> warnings;
     EXPECT_EQ(vorth::read_settings(options.settings_file, warnings),
-              (vorth::WindowSettings{3, false, false, 30, vorth::Look::crt}));
+              (vorth::PlayerSettings{3, false, false, 30, vorth::Look::crt}));
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -448,7 +448,7 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunCleanlyAndEveryRunAfter) {
         ADD_FAILURE() << "the program went on after the window closed";
         return 0;
     });
-    EXPECT_EQ(code, vorth::kExitWindowClosed);
+    EXPECT_EQ(code, vorth::kExitSessionClosed);
     EXPECT_TRUE(host->closed());
     EXPECT_FALSE(host->machine().speaker_on());
     EXPECT_NE(host->machine().tick_vector(), &counting_tick);
@@ -458,7 +458,7 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunCleanlyAndEveryRunAfter) {
         ran = true;
         return 0;
     }),
-              vorth::kExitWindowClosed);
+              vorth::kExitSessionClosed);
     EXPECT_FALSE(ran);
 }
 

@@ -1,0 +1,232 @@
+// session.cpp: an interactive session around the run record: the run loop, rewind, resume and pause.
+#include "services/session.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace vorth {
+namespace {
+
+// The statuses of a run the session stopped: to rewind it, to show a rewind's step, and one taken up from
+// a resume file whose replay did not come to the kept screen.
+constexpr int kStoppedToRewind = -1;
+constexpr int kStoppedAtStep = -2;
+constexpr int kResumeUnfit = -3;
+
+}  // namespace
+
+Session::Session(Machine& machine, Pacer& pacer, PcKeyboard& keyboard, SessionFrontEnd& front, SessionConfig config)
+    : machine_(machine),
+      pacer_(pacer),
+      keyboard_(keyboard),
+      front_(front),
+      config_(std::move(config)),
+      fresh_start_(machine.start_state()),
+      fresh_start_clock_(machine.config().start_hundredths) {}
+
+int Session::run(const std::function<int()>& program, const std::string& name) {
+    if (closed_) return kExitSessionClosed;
+    run_name_ = name;
+    // The first run goes back to the moment a closed session left, when it is that run.
+    std::optional<ResumePoint> point = std::move(resume_point_);
+    resume_point_.reset();
+    if (point && !name.empty() && point->command == name) {
+        record_.replay_to(machine_, point->start, std::move(point->keys), point->moment);
+        record_.expect_display(point->display_fingerprint);
+        pause_at_moment_ = true;
+    } else {
+        record_.begin(machine_);
+    }
+    int code = 0;
+    for (;;) {
+        front_.redraw();
+        pacer_.start_run();
+        in_run_ = true;
+        code = machine_.run(program);
+        in_run_ = false;
+        if (code == kResumeUnfit || (record_.replaying() && !closed_)) {
+            // Another build or other data: the keys did not bring the run back to its screen (or its
+            // program ended before its moment). The run starts afresh.
+            start_afresh();
+            continue;
+        }
+        if (code == kStoppedToRewind && !closed_) {
+            const uint64_t moment = hold_rewind(program);
+            if (closed_) {
+                // Closed while the steps show: the run is kept at the moment shown, whose files the
+                // directory is given first.
+                see_moment(program, moment);
+                keep_run(moment);
+                break;
+            }
+            record_.replay_to(machine_, moment);
+            continue;
+        }
+        if (closed_)
+            keep_run(machine_.now_units());
+        else if (!run_name_.empty())
+            remove_resume_file(machine_.config().directory, run_name_);
+        break;
+    }
+    // What the program left on the screen stays in view until the next program draws.
+    if (!closed_) pacer_.present_now();
+    return closed_ ? kExitSessionClosed : code;
+}
+
+void Session::events_taken() {
+    if (closed_) throw ProcessEnded{kExitSessionClosed};
+    // Kept now, for a front-end that may be closed without another word; during a rewind, once the run has
+    // played back to where the rewind ended.
+    if (keep_wanted_ && !rewinding_) {
+        if (in_run_ && !record_.replaying()) keep_run(machine_.now_units());
+        keep_wanted_ = false;
+    }
+    if (rewind_wanted_ && in_run_ && !rewinding_) {
+        rewind_wanted_ = false;
+        throw ProcessEnded{kStoppedToRewind};
+    }
+}
+
+bool Session::key(PcKey key, bool down) {
+    // The rewind control is the session's: the program does not read it.
+    if (key == PcKey::Backspace) {
+        rewind_key(down);
+        return true;
+    }
+    // The key that ends a pause goes no further.
+    if (paused_ && down) {
+        paused_ = false;
+        return true;
+    }
+    return false;
+}
+
+// Pressed while a run goes on, the run stops at the next service to be rewound; a run that has ended is
+// not reopened.
+void Session::rewind_key(bool down) {
+    rewind_held_ = down;
+    if (down && in_run_ && !rewinding_ && !record_.replaying()) {
+        rewind_wanted_ = true;
+        paused_ = false;
+    }
+}
+
+// A run gone through again has come to its moment: it stops there (a rewind's step, or a resume file that
+// does not fit), or plays on from it with the clock following wall time again.
+void Session::reached_moment() {
+    if (!record_.settle_error().empty()) front_.say(record_.settle_error());
+    if (record_.mismatched()) throw ProcessEnded{kResumeUnfit};
+    if (stop_at_moment_) throw ProcessEnded{kStoppedAtStep};
+    front_.restart_sound();
+    pacer_.clock_moved();
+    front_.redraw();
+    if (keep_wanted_) {
+        keep_run(machine_.now_units());
+        keep_wanted_ = false;
+    }
+    if (pause_at_moment_) {
+        pause_at_moment_ = false;
+        resumed_screen_ = machine_.display_state();
+        pause();
+    }
+}
+
+// A run taken up from the resume file shows its moment and waits for a key, which it swallows.
+void Session::pause() {
+    paused_ = true;
+    show_mark();
+    front_.show_now();
+    while (paused_) {
+        front_.sleep(500);
+        front_.poll_events();
+        events_taken();
+        front_.refresh();
+    }
+    show_mark();
+    pacer_.clock_moved();
+}
+
+// The rewind control is held: the run goes back a step at a time until it is let go (or the session is
+// closed). Returns the moment to play on from.
+uint64_t Session::hold_rewind(const std::function<int()>& program) {
+    rewinding_ = true;
+    rewind_position_ = machine_.now_units();
+    const uint64_t from = rewind_position_;
+    keyboard_.release_all();
+    front_.restart_sound();
+    show_mark();
+    const double began = front_.wall_seconds();
+    double next_step = began;
+    while (rewind_held_ && !closed_) {
+        if (front_.wall_seconds() >= next_step) {
+            step_back(program, front_.wall_seconds() - began);
+            next_step = std::max(next_step + kRewindStepSeconds, front_.wall_seconds());
+        } else {
+            front_.refresh();
+        }
+        front_.sleep(std::max(1, int((next_step - front_.wall_seconds()) * 1000.0 + 0.999)));
+        front_.poll_events();
+    }
+    rewinding_ = false;
+    show_mark();
+    rewinds_.push_back({from, rewind_position_, machine_.display_state()});
+    return rewind_position_;
+}
+
+// One step of a rewind: the record says how far back, and shows the screen it kept there or has the run
+// gone through to it.
+void Session::step_back(const std::function<int()>& program, double held_seconds) {
+    const RewindStep step = record_.step_back(rewind_position_, held_seconds);
+    if (step.units >= rewind_position_) return;
+    if (step.frame)
+        machine_.restore_display(step.frame->unpack());
+    else
+        see_moment(program, step.units);
+    rewind_position_ = step.units;
+    front_.show_now();
+}
+
+// Goes through the run up to `moment`, only to see it: the run stops there.
+void Session::see_moment(const std::function<int()>& program, uint64_t moment) {
+    record_.look_at(machine_, moment);
+    stop_at_moment_ = true;
+    machine_.run(program);
+    stop_at_moment_ = false;
+}
+
+// The run up to `moment` goes into the resume file.
+void Session::keep_run(uint64_t moment) {
+    if (run_name_.empty() || !config_.keep_runs) return;
+    const std::filesystem::path& directory = machine_.config().directory;
+    ResumePoint point;
+    point.build = config_.build;
+    point.command = run_name_;
+    point.data_fingerprint = data_fingerprint(directory);
+    point.start = record_.start(machine_);
+    point.keys = record_.keys(machine_);
+    std::erase_if(point.keys, [&](const RecordedKey& key) { return key.units >= moment; });
+    point.moment = moment;
+    point.display_fingerprint = display_fingerprint(machine_.display_state());
+    std::string error;
+    const bool written = write_resume_file(directory, point, error);
+    front_.run_file_written(written, error);
+}
+
+// The run taken up did not come back: the resume file is set aside and the run starts from the session's
+// start.
+void Session::start_afresh() {
+    front_.say(
+        set_resume_file_aside(machine_.config().directory, "does not bring the game back to the screen it kept"));
+    pause_at_moment_ = false;
+    machine_.set_start_clock(fresh_start_clock_);
+    machine_.restore_start(fresh_start_);
+    record_.begin(machine_);
+    pacer_.clock_moved();
+}
+
+void Session::show_mark() {
+    front_.show_mark(rewinding_ ? RunMark::rewinding : paused_ ? RunMark::paused : RunMark::none);
+}
+
+}  // namespace vorth

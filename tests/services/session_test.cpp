@@ -1,0 +1,294 @@
+// session_test.cpp: the interactive session against a virtual wall clock: a rewind held and let go, a run
+// closed (also in the middle of a rewind) and taken up again paused at its moment, a kept run that does not
+// come back, and a run kept while it plays on.
+#include "services/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "services/screen_tracker.h"
+#include "support/test_machine.h"
+
+namespace vorth {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBuild = "test";
+constexpr const char* kRunName = "run 1";
+
+// A program that types the keys it reads into the first bytes of screen memory, until Escape.
+int typist() {
+    pc_set_video_mode(4);
+    for (int column = 0;; ++column) {
+        const uint8_t symbol = pc_read_key() & 0xFF;
+        if (symbol == 0x1B) return 0;
+        pc_screen_memory()[column] = symbol;
+    }
+}
+
+// What the program typed so far.
+std::string typed(const DisplayState& display) {
+    std::string text;
+    for (size_t i = 0; i < display.screen.size() && display.screen[i] != 0; ++i) text += char(display.screen[i]);
+    return text;
+}
+
+// A front-end on a virtual wall clock, which only its sleeps move on; its events arrive at given wall times
+// (seconds after its start) and wake a sleep.
+class VirtualSession final : public MachineHost, public PacedFrontEnd, public SessionFrontEnd {
+public:
+    struct Event {
+        enum class Kind { key, close, may_close } kind;
+        double at;
+        PcKey key = PcKey::None;
+        bool down = false;
+    };
+
+    VirtualSession(const fs::path& directory, bool keep_runs = true)
+        : machine(testing::test_machine_config(directory, 600, 0), this),
+          pacer(machine, *this, keyboard_, script_, PacerConfig{}),
+          session(machine, pacer, keyboard_, *this, SessionConfig{keep_runs, kBuild}) {}
+
+    // A key pressed at `at` and let go `hold` later; the session closed at `at`; the front-end may be closed.
+    void press(double at, PcKey key, double hold = 0.05) {
+        add({Event::Kind::key, at, key, true});
+        add({Event::Kind::key, at + hold, key, false});
+    }
+    void close_at(double at) { add({Event::Kind::close, at}); }
+    void may_close_at(double at) { add({Event::Kind::may_close, at}); }
+    int run() { return session.run(typist, kRunName); }
+    double elapsed() const { return wall_ - kStart; }
+
+    double wall_seconds() override { return wall_; }
+    bool sleep(int ms) override {
+        const double until = wall_ + ms / 1000.0;
+        if (!events_.empty() && kStart + events_.front().at < until) {
+            wall_ = std::max(wall_, kStart + events_.front().at);
+            return true;
+        }
+        wall_ = until;
+        return false;
+    }
+    void take_events() override {
+        poll_events();
+        session.events_taken();
+    }
+    void poll_events() override {
+        while (!events_.empty() && kStart + events_.front().at <= wall_) {
+            const Event event = events_.front();
+            events_.pop_front();
+            switch (event.kind) {
+                case Event::Kind::close: session.close(); break;
+                case Event::Kind::may_close: session.may_close(); break;
+                case Event::Kind::key: {
+                    if (session.key(event.key, event.down)) break;
+                    const std::optional<uint16_t> word =
+                        event.down ? keyboard_.press(event.key, machine.now_cycles()) : keyboard_.release(event.key);
+                    if (word) machine.push_key(*word);
+                    break;
+                }
+            }
+        }
+    }
+    void type(uint16_t word) override { machine.push_key(word); }
+    void feed_audio(uint64_t) override { machine.forget_speaker_before(machine.now_cycles()); }
+    bool audio_busy() override { return false; }
+    bool show(bool blink) override {
+        if (shown_.unchanged(machine, blink)) return false;
+        shown_.remember(machine, blink);
+        return true;
+    }
+    void snapshot(const KeyScriptEvent&) override {}
+    void clock_advanced(Machine&) override { session.clock_advanced(); }
+    void wait_for_input(Machine&) override { session.wait_for_input(); }
+
+    void show_now() override { shown_now.push_back(typed(machine.display_state())); }
+    void show_mark(RunMark mark) override { marks.push_back(mark); }
+    void say(std::string_view message) override { said.emplace_back(message); }
+    void run_file_written(bool written, const std::string& error) override {
+        EXPECT_TRUE(written) << error;
+        kept_at.push_back(elapsed());
+        if (on_kept) on_kept();
+    }
+    void restart_sound() override {}
+    void redraw() override {}
+
+    std::vector<std::string> shown_now;  // what the program had typed, at each picture the session showed
+    std::vector<RunMark> marks;
+    std::vector<std::string> said;
+    std::vector<double> kept_at;  // wall seconds
+    std::function<void()> on_kept;
+
+private:
+    static constexpr double kStart = 1000.0;  // the virtual wall clock's reading at the start
+
+    void add(const Event& event) {
+        auto at = events_.begin();
+        while (at != events_.end() && at->at <= event.at) ++at;
+        events_.insert(at, event);
+    }
+
+    double wall_ = kStart;
+    std::deque<Event> events_;
+    KeyScript script_;
+    PcKeyboard keyboard_;
+    ScreenTracker shown_;
+
+public:
+    Machine machine;
+    Pacer pacer;
+    Session session;
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    // The run kept in the directory's resume file.
+    ResumePoint kept() const {
+        ResumePoint point;
+        std::string warning;
+        EXPECT_EQ(load_resume_file(directory_, kBuild, kRunName, point, warning), ResumeFound::loaded) << warning;
+        return point;
+    }
+
+    fs::path directory_ = testing::fresh_directory();
+};
+
+TEST_F(SessionTest, ARewindHeldGoesBackInStepsAndPlaysOnFromWhereItIsLetGo) {
+    VirtualSession front(directory_);
+    front.press(1.0, PcKey::A);
+    front.press(2.0, PcKey::B);
+    front.press(3.0, PcKey::C);
+    // Held for four and a bit steps: a second back, to before the C.
+    front.press(3.5, PcKey::Backspace, 0.17);
+    front.press(5.0, PcKey::D);
+    front.press(6.0, PcKey::Escape);
+    EXPECT_EQ(front.run(), 0);
+
+    ASSERT_EQ(front.session.rewinds().size(), 1u);
+    const SessionRewind& rewind = front.session.rewinds()[0];
+    EXPECT_NEAR(seconds_from_units(rewind.from), 3.5, 0.01);
+    EXPECT_NEAR(seconds_from_units(rewind.to), 2.5, 0.26);
+    EXPECT_EQ(typed(rewind.screen), "ab");
+    // Each step was shown: the C went at the step that passed it.
+    ASSERT_GE(front.shown_now.size(), 4u);
+    EXPECT_EQ(front.shown_now.front(), "abc");
+    EXPECT_EQ(front.shown_now.back(), "ab");
+    EXPECT_EQ(front.marks, (std::vector<RunMark>{RunMark::rewinding, RunMark::none}));
+    // The C is forgotten; from the moment shown the clock follows wall time again: the D came 1.33 s of
+    // wall time after Backspace was let go.
+    EXPECT_EQ(typed(front.machine.display_state()), "abd");
+    const auto& received = front.machine.received_keys();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_NEAR(seconds_from_units(received[2].units), seconds_from_units(rewind.to) + 5.0 - 3.67, 0.02);
+    // Nothing was kept: the run ended.
+    EXPECT_TRUE(front.kept_at.empty());
+    EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+}
+
+TEST_F(SessionTest, AClosedRunIsKeptAndComesBackPausedAtItsMomentUntilAKey) {
+    struct Case {
+        const char* what;
+        bool rewinding;        // closed while a rewind shows its steps
+        const char* at_close;  // the screen kept
+    };
+    for (const Case c : {Case{"closed while it plays", false, "ab"}, Case{"closed in a rewind", true, "a"}}) {
+        SCOPED_TRACE(c.what);
+        {
+            VirtualSession front(directory_);
+            front.press(1.0, PcKey::A);
+            front.press(2.0, PcKey::B);
+            if (c.rewinding) front.press(2.5, PcKey::Backspace, 1.0);  // three steps back, to 1.75 s
+            front.close_at(2.62);
+            EXPECT_EQ(front.run(), kExitSessionClosed);
+            // A closed session runs nothing more.
+            EXPECT_EQ(front.run(), kExitSessionClosed);
+            ASSERT_EQ(front.kept_at.size(), 1u);
+        }
+        const ResumePoint point = kept();
+        EXPECT_EQ(point.command, kRunName);
+        EXPECT_NEAR(seconds_from_units(point.moment), c.rewinding ? 1.75 : 2.62, 0.01);
+        EXPECT_EQ(point.keys.size(), c.rewinding ? 1u : 2u);
+
+        VirtualSession front(directory_);
+        front.session.take_up(point);
+        front.press(1.0, PcKey::X);  // ends the pause, and goes no further
+        front.press(2.0, PcKey::C);
+        front.press(3.0, PcKey::Escape);
+        EXPECT_EQ(front.run(), 0);
+        ASSERT_TRUE(front.session.resumed_screen());
+        EXPECT_EQ(typed(*front.session.resumed_screen()), c.at_close);
+        EXPECT_EQ(front.shown_now, std::vector<std::string>{c.at_close});
+        EXPECT_EQ(front.marks, (std::vector<RunMark>{RunMark::paused, RunMark::none}));
+        EXPECT_EQ(typed(front.machine.display_state()), std::string(c.at_close) + "c");
+        // The pause took the first second of wall time: the C came a second after the pause ended.
+        const auto& received = front.machine.received_keys();
+        ASSERT_GE(received.size(), 2u);
+        EXPECT_NEAR(seconds_from_units(received[received.size() - 2].units), seconds_from_units(point.moment) + 1.0,
+                    0.02);
+        EXPECT_TRUE(front.said.empty());
+        // The run ended: it is no longer kept.
+        EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+    }
+}
+
+TEST_F(SessionTest, AKeptRunThatDoesNotComeBackToItsScreenIsSetAsideAndStartsAfresh) {
+    {
+        VirtualSession front(directory_);
+        front.press(1.0, PcKey::A);
+        front.close_at(1.5);
+        EXPECT_EQ(front.run(), kExitSessionClosed);
+    }
+    // Another build would run the keys to another screen.
+    ResumePoint point = kept();
+    point.display_fingerprint ^= 1;
+    VirtualSession front(directory_);
+    front.session.take_up(point);
+    front.press(1.0, PcKey::C);
+    front.press(2.0, PcKey::Escape);
+    EXPECT_EQ(front.run(), 0);
+    ASSERT_EQ(front.said.size(), 1u);
+    EXPECT_NE(front.said[0].find("does not bring the game back to the screen it kept"), std::string::npos)
+        << front.said[0];
+    EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+    EXPECT_TRUE(fs::exists(directory_ / (std::string(kResumeFileName) + ".bad")));
+    // Not paused: the run began again from the session's start, and the C is its first key.
+    EXPECT_TRUE(front.marks.empty());
+    EXPECT_EQ(typed(front.machine.display_state()), "c");
+    EXPECT_NEAR(seconds_from_units(front.machine.received_keys()[0].units), 1.0, 0.02);
+}
+
+TEST_F(SessionTest, AFrontEndThatMayBeClosedHasTheRunKeptWhileItPlaysOn) {
+    for (const bool keep_runs : {true, false}) {
+        SCOPED_TRACE(keep_runs ? "runs kept" : "runs not kept");
+        VirtualSession front(directory_, keep_runs);
+        front.press(1.0, PcKey::A);
+        front.may_close_at(1.5);
+        front.press(2.0, PcKey::B);
+        front.press(3.0, PcKey::Escape);
+        bool kept_then = false;
+        front.on_kept = [&] {
+            const ResumePoint point = kept();
+            kept_then = point.keys.size() == 1 && std::abs(seconds_from_units(point.moment) - 1.5) < 0.01;
+        };
+        EXPECT_EQ(front.run(), 0);
+        EXPECT_EQ(typed(front.machine.display_state()), "ab");
+        EXPECT_EQ(front.kept_at.size(), keep_runs ? 1u : 0u);
+        EXPECT_EQ(kept_then, keep_runs);
+        EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+    }
+}
+
+}  // namespace
+}  // namespace vorth
