@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # wine_test.sh: the Windows build under Wine, against the Linux build. The golden runs headless (traces,
-# screenshots, WAVs, console output and the files the program wrote, byte for byte); Ctrl+C headless; the
+# screenshots, WAVs, console output and the files the program wrote, byte for byte); the same statuses and
+# messages for refused options and unwritable outputs; Ctrl+C headless; the
 # picture tool round-tripping every data file (through files and pipes); names outside ASCII; a link
 # planted where a file is written and a full disk (a small Wine drive on a tmpfs): no torn file; a whole
 # mission played in a window (Xvfb, SDL's dummy audio) to the Linux window's end and record; a window
@@ -106,6 +107,25 @@ dir="$work/golden-mission_pass/windows"
 rm -f "$dir/RUZ.001"
 (cd "$dir" && wine "$vorth_exe" --headless --keys keys.txt --trace - -- a b c > trace-stdout.txt 2> /dev/null)
 cmp -s "$dir/trace-stdout.txt" "$source_dir/tests/golden/mission_pass.trace" || fail "--trace - differs from the golden trace"
+
+# 1b. The same command line, statuses and messages: refused options and outputs that cannot be written.
+section "the same messages"
+dir="$work/messages"
+game_folder "$dir"
+cases=("--bogus" "--headless --keys missing.keys -- a" "--headless --dir nowhere -- a"
+    "--headless --trace no/such/trace.txt -- a" "--headless --record no/such/record.keys -- a"
+    "--headless --screenshot no/such/end.png --limit 1 -- a" "--headless --wav no/such/sound.wav -- a"
+    "--headless --limit 0 -- a" "--headless --clock 25:00:00.00 -- a" "--headless --limit 2 -- a" "--fullscreen --headless -- a")
+for arguments in "${cases[@]}"; do
+    # shellcheck disable=SC2086  # the arguments are words
+    linux=$(cd "$dir" && "$native/vorth" $arguments 2>&1)
+    linux_status=$?
+    # shellcheck disable=SC2086
+    windows_said=$(cd "$dir" && wine "$vorth_exe" $arguments 2>&1)
+    windows_status=$?
+    [ "$windows_said" = "$linux" ] && [ "$windows_status" = "$linux_status" ] ||
+        fail "vorth.exe $arguments: status $windows_status, said '$windows_said'; on Linux $linux_status, '$linux'"
+done
 
 # 2. Ctrl+C (Wine turns SIGINT into the console's Ctrl+C) stops a headless run with its record written,
 #    and vorth ends as Ctrl+C ends a Windows program (0xC000013A, of which a POSIX parent sees 0x3A).
