@@ -23,8 +23,19 @@ if ! command -v "$target-g++-posix" > /dev/null; then
     say "the mingw-w64 cross compiler is not installed (apt-get install g++-mingw-w64-x86-64-posix)"
     exit 2
 fi
-key="$(sha256sum "$0" "$here/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-16) $("$target-g++-posix" --version | head -1)"
-if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ]; then
+# What the libraries are built by: this script and the toolchain file (their contents, wherever the
+# source tree lies) and the compiler.
+key="$(cat "$0" "$here/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-16) $("$target-g++-posix" --version | head -1)"
+built() { [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ]; }
+if built; then
+    echo "$cache"
+    exit 0
+fi
+# One build at a time in the cache folder: another one waits for it, then finds the libraries built.
+mkdir -p "$cache"
+exec 9> "$cache/.lock"
+flock 9
+if built; then
     echo "$cache"
     exit 0
 fi

@@ -10,6 +10,7 @@
 
 #include "platform/system_text.h"
 #include "services/key_script.h"
+#include "services/message_text.h"
 
 namespace vorth {
 
@@ -21,12 +22,12 @@ bool KeyRecordFile::open(const std::filesystem::path& path, std::string& error) 
     path_ = path;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "cannot create key record " + path.string() + ": " + errno_reason(EISDIR);
+        error = "cannot create key record " + shown_name(path.string()) + ": " + errno_reason(EISDIR);
         return false;
     }
     fd_ = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd_ < 0) {
-        error = "cannot create key record " + path.string() + ": " + errno_reason(errno);
+        error = "cannot create key record " + shown_name(path.string()) + ": " + errno_reason(errno);
         return false;
     }
     return true;
@@ -36,13 +37,14 @@ bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedK
     const std::string text = format_key_record(start_hundredths, keys);
     const bool regular = fd_ >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK;
     if (fd_ < 0 || (regular && ::_chsize(fd_, 0) != 0) || (regular && ::_lseek(fd_, 0, SEEK_SET) != 0)) {
-        error = "cannot write key record " + path_.string() + ": " + errno_reason(fd_ < 0 ? EBADF : errno);
+        error = "cannot write key record " + shown_name(path_.string()) + ": " + errno_reason(fd_ < 0 ? EBADF : errno);
         return false;
     }
     for (size_t done = 0; done < text.size();) {
         const int written = ::_write(fd_, text.data() + done, unsigned(text.size() - done));
         if (written <= 0) {
-            error = "cannot write key record " + path_.string() + ": " + errno_reason(written < 0 ? errno : EIO);
+            error = "cannot write key record " + shown_name(path_.string()) + ": " +
+                    errno_reason(written < 0 ? errno : EIO);
             return false;
         }
         done += size_t(written);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # wine_test.sh: the Windows build under Wine, against the Linux build. The golden runs headless (traces,
 # screenshots, WAVs, console output and the files the program wrote, byte for byte); the same statuses and
-# messages for refused options and unwritable outputs; Ctrl+C headless; the
-# picture tool round-tripping every data file (through files and pipes); names outside ASCII; a link
-# planted where a file is written and a full disk (a small Wine drive on a tmpfs): no torn file; a whole
-# mission played in a window (Xvfb, SDL's dummy audio) to the Linux window's end and record; a window
-# stopped by Ctrl+C and one closed as Windows closes it, each leaving its record and resume file; and
-# `vorth.exe` alone filling its game directory in %APPDATA%\vorth, where the settings go too.
+# messages for refused options and unwritable outputs; Ctrl+C headless; the picture tool round-tripping
+# every data file (through files and pipes); names outside ASCII; a link planted where a file is written
+# and a full disk (a small Wine drive on a tmpfs): no torn file; a whole mission played in a window (Xvfb,
+# SDL's dummy audio) to the Linux window's end and record; a window stopped by Ctrl+C and one closed as
+# Windows closes it, each leaving its record and resume file; and `vorth.exe` alone filling its game
+# directory in %APPDATA%\vorth, where the settings go too.
 # Usage: tests/windows/wine_test.sh NATIVE_BUILD_DIR WINDOWS_FOLDER
 # WINDOWS_FOLDER is the Windows build folder, the release folder or the release's zip (unpacked here).
 # Exit status 2: the tools are missing (the caller skips the test), 1: a check failed.
