@@ -112,10 +112,8 @@ stage --may-skip "The window under Xvfb" tests/window/run_under_xvfb.sh "$dir"
 
 # ---- The page in headless Chromium (release only): built with emscripten, played against the headless host.
 web_tests() {
-    export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
-    stage "Browser configure (emscripten)" emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release \
-        -DVORTH_WERROR=ON -DVORTH_WEB_DATA="$PWD/$dir/data" || return
-    stage "Browser build" cmake --build build-web -j "$jobs" || return
+    stage "Browser build (emscripten)" env VORTH_JOBS="$jobs" scripts/web_build.sh build-web "$PWD/$dir/data" \
+        -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON || return
     stage --may-skip "The page in headless Chromium" tests/web/run.sh "$dir" build-web
 }
 if [ "$preset" = release ]; then

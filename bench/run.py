@@ -440,6 +440,8 @@ def rewind_section(args, table, work):
 
 def page_section(args, table, work):
     web = args.web
+    if (web / "site").is_dir():
+        web = web / "site"  # the browser build folder's site
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not (web / "vorth.wasm").exists() or not chromium or not shutil.which("node"):
         table.note(f"page figures skipped: no browser build in {web} (./web.sh --build-only), or no chromium or node")

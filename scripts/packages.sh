@@ -31,8 +31,9 @@ VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmoc
 # What bench/run.sh needs besides (the key-to-picture client sends its keys through XTest; busy_test.sh's
 # load).
 VORTH_BENCH_PACKAGES=("${VORTH_TEST_PACKAGES[@]}" libxtst-dev python3 stress-ng)
-# What the browser build (./web.sh) and its test in headless Chromium need besides.
-VORTH_WEB_PACKAGES=(emscripten chromium)
+# What the browser build (./web.sh) needs besides, and what its test in headless Chromium needs.
+VORTH_WEB_PACKAGES=(emscripten)
+VORTH_WEB_TEST_PACKAGES=(chromium)
 # What the Windows build (scripts/windows.sh) needs besides the native tools that draw its data.
 VORTH_WINDOWS_PACKAGES=(g++ cmake make pkg-config libpng-dev libinih-dev libcli11-dev g++-mingw-w64-x86-64-posix dpkg-dev)
 # What its test under Wine (tests/windows/wine_test.sh) needs besides.

@@ -19,6 +19,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 web=$(cd "${1:-$root/build-web}" && pwd)
+[ -d "$web/site" ] && web="$web/site"  # the build folder's site
 if [ "$profile" = 0 ]; then
     exec python3 "$root/bench/run.py" "${quick[@]}" --only page --web "$web"
 fi

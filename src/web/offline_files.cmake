@@ -1,22 +1,23 @@
-# offline_files.cmake: run after the browser build is linked (cmake -P): puts the page (vorth.html), its
-# scripts (the page's modules, the worker's, the one that puts rows on canvases), the web app manifest and its icons beside the
-# game and writes the service worker, whose version is a hash of every file it keeps, so that a new build
-# is a new worker. Its list of files is the list of the site's files (the tests read it there).
-#   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the build folder -DICON_DIR=the native build's data/icons/hicolor
+# offline_files.cmake: run after the browser build is linked (cmake -P): puts the page (vorth.html, and
+# index.html, which opens it), its scripts (the page's modules, the worker's, the one that puts rows on
+# canvases), the web app manifest and its icons beside the game and writes the service worker, whose
+# version is a hash of every file it keeps, so that a new build is a new worker. Its list of files is the
+# list of the site's files (the tests read it there).
+#   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the site's folder -DICON_DIR=the native build's data/icons/hicolor
 file(COPY_FILE ${SOURCE_DIR}/web_page.html ${OUTPUT_DIR}/vorth.html ONLY_IF_DIFFERENT)
-# Every script of the folder: the page's modules, the worker's and the CRT look's (the service worker is
+# Every script of the folder: the page's modules, the worker's and vorth-look.js (the service worker is
 # written below).
 file(GLOB scripts RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.js)
 list(REMOVE_ITEM scripts vorth-sw.js)
 list(SORT scripts)
-foreach(file ${scripts} vorth.webmanifest)
+foreach(file ${scripts} index.html vorth.webmanifest)
   file(COPY_FILE ${SOURCE_DIR}/${file} ${OUTPUT_DIR}/${file} ONLY_IF_DIFFERENT)
 endforeach()
 file(MAKE_DIRECTORY ${OUTPUT_DIR}/icons)
 foreach(size 192 512)
   file(COPY_FILE ${ICON_DIR}/${size}x${size}/apps/vorth.png ${OUTPUT_DIR}/icons/vorth-${size}.png ONLY_IF_DIFFERENT)
 endforeach()
-set(files vorth.html ${scripts} vorth.js vorth.wasm vorth.data vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
+set(files vorth.html index.html ${scripts} vorth.js vorth.wasm vorth.data vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
 set(hashes "")
 set(quoted "")
 foreach(file IN LISTS files)

@@ -48,7 +48,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
-    // The page with a query (?keys=FILE) is the same page; anything else (a key script) comes from the site.
-    return (await cache.match(request, { ignoreSearch: true })) || fetch(request);
+    // The page with a query (?keys=FILE) is the same page, and the folder is its index.html; anything else
+    // (a key script) comes from the site.
+    const folder = new URL(request.url).pathname.endsWith('/');
+    return (await cache.match(folder ? 'index.html' : request, { ignoreSearch: true })) || fetch(request);
   })());
 });

@@ -13,6 +13,7 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "${1:-build}" && pwd)
 web=$(cd "${2:-build-web}" && pwd)
+[ -d "$web/site" ] && web="$web/site"  # the build folder's site
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 [ -n "$chromium" ] || { echo "web test: no chromium on PATH" >&2; exit 2; }
 # The site's files: the service worker's list of what it keeps, and the service worker.
