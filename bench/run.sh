@@ -18,10 +18,7 @@ mkdir -p build
         cmake --build build -j "$jobs"
 } > build/bench-build.log 2>&1 || { tail -n 30 build/bench-build.log; exit 1; }
 if command -v emcmake > /dev/null && command -v chromium > /dev/null && command -v npm > /dev/null; then
-    export NODE_PATH=/usr/share/nodejs  # where Debian's emscripten finds its JavaScript packages
-    {
-        emcmake cmake -S src/web -B build-web -DCMAKE_BUILD_TYPE=Release -DVORTH_WEB_DATA="$PWD/build/data" &&
-            cmake --build build-web -j "$jobs"
-    } >> build/bench-build.log 2>&1 || { tail -n 30 build/bench-build.log; exit 1; }
+    VORTH_JOBS="$jobs" scripts/web_build.sh build-web "$PWD/build/data" -DCMAKE_BUILD_TYPE=Release \
+        >> build/bench-build.log 2>&1 || { tail -n 30 build/bench-build.log; exit 1; }
 fi
 exec python3 bench/run.py "$@"
