@@ -129,7 +129,7 @@ void HeadlessHost::deliver_due_events(Machine& machine) {
             }
         } else {
             std::string message;
-            if (!write_display_png(machine, event.file, message))
+            if (!write_display_png(machine, path_from_utf8(event.file), message))
                 fail(script_.source + ":" + std::to_string(event.line) + ": " + message);
         }
     }

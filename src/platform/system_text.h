@@ -12,11 +12,17 @@
 
 namespace vorth {
 
+#ifdef _WIN32
+// UTF-8 as UTF-16 and back; a byte that is no UTF-8 becomes U+FFFD, and nothing throws.
+std::wstring wide_from_utf8(std::string_view text);
+std::string utf8_from_wide(std::wstring_view text);
+#endif
+
 // A path from UTF-8 text (a command-line argument, a line of a file). On Windows a std::string turned
 // into a path directly would be read in the system's ANSI code page instead.
 inline std::filesystem::path path_from_utf8(std::string_view text) {
 #ifdef _WIN32
-    return std::filesystem::u8path(text.begin(), text.end());
+    return std::filesystem::path(wide_from_utf8(text));
 #else
     return std::filesystem::path(text);
 #endif
@@ -41,8 +47,6 @@ void finish_console(bool failed);
 std::string errno_reason(int error);
 
 #ifdef _WIN32
-std::wstring wide_from_utf8(std::string_view text);
-std::string utf8_from_wide(std::wstring_view text);
 // A Windows error code (GetLastError) as an errno value, and as the message Linux gives for it.
 int errno_from_windows(unsigned long error);
 std::string windows_reason(unsigned long error);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/system_text.h"
 #include "services/key_layout.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
@@ -90,7 +91,7 @@ struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
     bool picture_fading() override { return display.fading(); }
     void snapshot(const KeyScriptEvent& event) override {
         std::string error;
-        if (!write_png(event.file, snapshot_image(*machine), &error)) {
+        if (!write_png(path_from_utf8(event.file), snapshot_image(*machine), &error)) {
             const std::string failure = script.source + ":" + std::to_string(event.line) + ": " + error;
             std::fprintf(stderr, "vorth: %s\n", failure.c_str());
             failures.push_back(failure);

@@ -168,14 +168,15 @@ cmp -s "$dir/piped.cpr" "$dir/menu1.cpr" || fail "menu1.cpr through a pipe is no
 section "names outside ASCII"
 place="$work/spiel-äöü ß-日本語"
 game_folder "$place"
-cp "$source_dir/tests/golden/menu_walk.keys" "$place/tästen.keys"
+# The key script's snapshot named outside ASCII too.
+sed 's/snap menu_walk.png/snap schnappschuss-ö.png/' "$source_dir/tests/golden/menu_walk.keys" > "$place/tästen.keys"
 (cd "$work" && wine "$vorth_exe" --headless --dir "$place" --keys "$place/tästen.keys" --trace "$place/spur-é.txt" \
     --screenshot "$place/bild-ü.png" -- menu > /dev/null 2> "$work/ascii.err")
 status=$?
 [ "$status" = 1 ] || fail "a folder named outside ASCII: status $status: $(cat "$work/ascii.err")"
 cmp -s "$place/spur-é.txt" "$source_dir/tests/golden/menu_walk.trace" || fail "the trace under a name outside ASCII"
 cmp -s "$place/bild-ü.png" "$work/golden-menu_walk/linux/end.png" || fail "the screenshot under a name outside ASCII"
-cmp -s "$work/menu_walk.png" "$work/golden-menu_walk/linux/menu_walk.png" || fail "the snapshot of a key script outside ASCII"
+cmp -s "$work/schnappschuss-ö.png" "$work/golden-menu_walk/linux/menu_walk.png" || fail "the snapshot named outside ASCII"
 bad_name="$work/nichts-ö/tästen.keys"
 said=$(wine "$vorth_exe" --headless --keys "$bad_name" -- menu 2>&1 > /dev/null)
 grep -qF "$bad_name" <<< "$said" || fail "a missing key script outside ASCII was named so: $said"
