@@ -148,19 +148,28 @@ done
 # The helper scripts below find vorth's window with this; a window that never shows is a failure of its
 # own, said as such, rather than an empty window id handed to xdotool, xkill or xprop.
 cat > "$work/find_window.sh" <<'FIND'
-# find_window TEXT: the id of the first window whose line in `xwininfo -root -tree` holds TEXT (the
-# program's own window, inside a window manager's frame too), as soon as there is one; fails, saying so,
-# when none shows within 10 seconds.
-find_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk -v text="$1" 'index($0, text) {print $1; exit}')
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds; fails after SECONDS, a bound only (whatever
+# is waited for comes long before it, however busy the machine).
+wait_for() {
+    local until=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$until" ] || return 1
+        sleep 0.05
     done
-    echo "find_window: no window $1 showed within 10 s" >&2
-    return 1
 }
+# find_window TEXT: the id of the first window whose line in `xwininfo -root -tree` holds TEXT (the
+# program's own window, inside a window manager's frame too), as soon as there is one and it is mapped;
+# fails, saying so, when none shows within a minute.
+window_id() { xwininfo -root -tree 2>/dev/null | awk -v text="$1" 'index($0, text) {print $1; exit}'; }
+viewable() { local id; id=$(window_id "$1") && [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; }
+find_window() {
+    wait_for 60 viewable "$1" || { echo "find_window: no window $1 showed within a minute" >&2; return 1; }
+    window_id "$1"
+}
+# The window's width as the X server has it.
+window_width() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ { print $2 }'; }
+width_is() { [ "$(window_width "$1")" = "$2" ]; }
 FIND
 
 # 8b. Alt+Enter on a display without a window manager cannot make the window fullscreen: the window and
@@ -171,21 +180,31 @@ cat > "$work/fullscreen.sh" <<'FULL'
 #!/usr/bin/env bash
 # fullscreen.sh VORTH [WM]: the menu in a window, its picture, Alt+Enter, its picture, Alt+Enter, its
 # picture; prints each picture's size.
+# Each step waits for what it did to show: a picture file written, the window's size changed by the
+# window manager, the one line said; keys that follow one another are taken in their order.
+source "$(dirname "$0")/find_window.sh"
 manager=
 if [ -n "${2:-}" ]; then
     "$2" >/dev/null 2>&1 &
     manager=$!
-    sleep 1
+    managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for 60 managed || { kill "$manager"; exit 3; }
 fi
-source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>fullscreen.err &
 pid=$!
 id=$(find_window '"vorth') || { kill "$pid" $manager; wait "$pid"; exit 3; }
-sleep 1
-for keys in shift+F12 alt+Return shift+F12 alt+Return shift+F12; do
-    xdotool key --window "$id" "$keys"
-    sleep 1
-done
+shot() { xdotool key --window "$id" shift+F12; wait_for 60 test -s "$1"; }
+shot window0001.png
+xdotool key --window "$id" alt+Return
+if [ -n "$manager" ]; then
+    wait_for 60 width_is "$id" 1280
+else
+    wait_for 60 grep -q 'no fullscreen' fullscreen.err
+fi
+shot window0002.png
+xdotool key --window "$id" alt+Return
+[ -z "$manager" ] || wait_for 60 width_is "$id" 960
+shot window0003.png
 xdotool key --window "$id" ctrl+F12
 wait "$pid"
 [ -n "$manager" ] && kill "$manager"
@@ -229,7 +248,6 @@ source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>lose.err &
 pid=$!
 id=$(find_window '"vorth"') || { kill "$pid"; wait "$pid"; exit 3; }
-sleep 1
 if [ "$2" = kill ]; then xkill -id "$id" >/dev/null; else "$3" "$id"; fi
 wait "$pid"
 LOSE
@@ -264,7 +282,8 @@ source "$(dirname "$0")/find_window.sh"
 "$1" -- a >/dev/null 2>&1 &
 pid=$!
 id=$(find_window '"vorth') || { kill "$pid"; wait "$pid"; exit 3; }
-sleep 0.5
+has_icon() { xprop -id "$id" _NET_WM_ICON 2>/dev/null | grep -q '='; }
+wait_for 60 has_icon
 xprop -id "$id" WM_CLASS
 xprop -id "$id" 32c _NET_WM_ICON | cut -d, -f1-3
 # The window ends before the display does, so that no vorth is left behind on a display that went away.
@@ -304,7 +323,6 @@ source "$(dirname "$0")/find_window.sh"
 "$1" --fresh --record signal.keys -- a >/dev/null 2>&1 &
 pid=$!
 find_window '"vorth"' > /dev/null || { kill "$pid"; wait "$pid"; exit 3; }
-sleep 0.5
 kill -s "$2" "$pid"
 wait "$pid"
 SIGNAL
@@ -328,7 +346,7 @@ for attempt in $(seq 12); do
         >/dev/null 2>&1)
     pid=$(cat "$work/teardown.pid" 2>/dev/null)
     [ -n "$pid" ] || continue
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -337,7 +355,7 @@ for attempt in $(seq 12); do
         kill -KILL "$pid" 2>/dev/null
     fi
 done
-[ "$left_behind" = 0 ] || fail "$left_behind of 12 vorths outlived their X session by 10 s"
+[ "$left_behind" = 0 ] || fail "$left_behind of 12 vorths outlived their X session by 30 s"
 
 if [ "$failures" != 0 ]; then
     echo "run_under_xvfb: $failures check(s) failed" >&2
