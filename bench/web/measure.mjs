@@ -19,7 +19,8 @@ const [pageUrl, startText, secondsText] = process.argv.slice(2);
 const start = Number(startText), seconds = Number(secondsText);
 
 // CPU seconds of every thread of this process's descendants (the browser and its helpers), by process
-// and thread: { pid: { comm, threads: { tid: { name, cpu } } } }.
+// and thread: pid -> tid -> { name, main, cpu }; `main` marks a renderer's main thread (named after the
+// program, where the others carry Chromium's thread names).
 function threads() {
   const parents = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -35,11 +36,12 @@ function threads() {
     if (pid === process.pid || !ours(pid)) continue;
     const list = new Map();
     try {
+      const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
       for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
         // The time on a processor in nanoseconds (schedstat), finer than the stat file's clock ticks.
         const name = fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim();
         const ns = Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]);
-        list.set(tid, { name, cpu: ns / 1e9 });
+        list.set(tid, { name, main: renderer && Number(tid) === pid, cpu: ns / 1e9 });
       }
     } catch { continue; }
     result.set(pid, list);
@@ -47,12 +49,12 @@ function threads() {
   return result;
 }
 
-// The CPU of the threads whose names `match` takes, between two readings, in seconds.
+// The CPU of the threads that `match` takes, between two readings, in seconds.
 function used(before, after, match) {
   let total = 0;
   for (const [pid, list] of after)
     for (const [tid, thread] of list) {
-      if (!match(thread.name)) continue;
+      if (!match(thread)) continue;
       const earlier = before.get(pid)?.get(tid);
       total += thread.cpu - (earlier ? earlier.cpu : 0);
     }
@@ -85,9 +87,9 @@ const after = threads(), presents1 = await presents();
 const wall = (performance.now() - wall0) / 1000;
 const share = (match) => 100 * used(before, after, match) / wall;
 Object.assign(result, {
-  main: share((name) => name === 'CrRendererMain'),
-  worker: share((name) => name.startsWith('DedicatedWorker')),
-  compositor: share((name) => name === 'Compositor' || name.startsWith('VizCompositor')),
+  main: share((thread) => thread.main),
+  worker: share((thread) => thread.name.startsWith('DedicatedWorker')),
+  compositor: share((thread) => thread.name === 'Compositor' || thread.name.startsWith('VizCompositor')),
   all: share(() => true),
   presents: (presents1 - presents0) / wall,
 });
