@@ -9,17 +9,18 @@ set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_AR x86_64-w64-mingw32-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB x86_64-w64-mingw32-ranlib CACHE FILEPATH "")
 
-# Where the libraries were built: VORTH_WINDOWS_DEPS, else the script's own default.
+# Where the libraries were built: VORTH_WINDOWS_DEPS (the folder scripts/windows_deps.sh prints), else the
+# latest that it built.
 if(NOT VORTH_WINDOWS_DEPS)
   if(DEFINED ENV{VORTH_WINDOWS_DEPS})
     set(VORTH_WINDOWS_DEPS "$ENV{VORTH_WINDOWS_DEPS}")
   elseif(DEFINED ENV{XDG_CACHE_HOME})
-    set(VORTH_WINDOWS_DEPS "$ENV{XDG_CACHE_HOME}/vorth/windows-deps")
+    set(VORTH_WINDOWS_DEPS "$ENV{XDG_CACHE_HOME}/vorth/windows-deps/current")
   else()
-    set(VORTH_WINDOWS_DEPS "$ENV{HOME}/.cache/vorth/windows-deps")
+    set(VORTH_WINDOWS_DEPS "$ENV{HOME}/.cache/vorth/windows-deps/current")
   endif()
 endif()
-set(VORTH_WINDOWS_DEPS "${VORTH_WINDOWS_DEPS}" CACHE PATH "The cache folder of scripts/windows_deps.sh")
+set(VORTH_WINDOWS_DEPS "${VORTH_WINDOWS_DEPS}" CACHE PATH "The libraries' folder that scripts/windows_deps.sh prints")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VORTH_WINDOWS_DEPS)
 
 set(CMAKE_FIND_ROOT_PATH "${VORTH_WINDOWS_DEPS}/prefix")

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # windows_deps.sh: builds the libraries of the Windows build (SDL2, zlib, libpng, inih; CLI11's headers)
 # for x86-64 Windows with mingw-w64, static, from Debian's own source packages (apt-get source), into a
-# cache folder, and prints the folder. Built once: a later call finds the folder built by the same script
-# with the same compiler and only prints it. The cache folder is $VORTH_WINDOWS_DEPS, else
-# ${XDG_CACHE_HOME:-~/.cache}/vorth/windows-deps (where cmake/mingw-w64-x86_64.cmake looks too).
+# cache folder, and prints the folder to give the `windows` preset (-DVORTH_WINDOWS_DEPS=...). Built once:
+# the folder is named by what builds it (this script, the toolchain file, the compiler), so that a later call
+# finds it built and only prints it, and builds by other versions of the script stand beside it. The cache
+# is $VORTH_WINDOWS_CACHE, else ${XDG_CACHE_HOME:-~/.cache}/vorth/windows-deps, whose `current` is the
+# latest folder built (where cmake/mingw-w64-x86_64.cmake looks when it is given none).
 #
 # apt-get source needs a deb-src line for the archive the packages come from: as root, one is added for
 # each Debian archive in /etc/apt/sources.list.d/*.sources (in /etc/apt/sources.list.d/vorth-deb-src.sources)
 # and the lists updated; otherwise the script says what to add.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-cache=${VORTH_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/vorth/windows-deps}
-prefix=$cache/prefix
+cache=${VORTH_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vorth/windows-deps}
 target=x86_64-w64-mingw32
 jobs=${VORTH_JOBS:-$(nproc)}
 # The source packages, by name.
@@ -25,20 +26,21 @@ if ! command -v "$target-g++-posix" > /dev/null; then
 fi
 # What the libraries are built by: this script and the toolchain file (their contents, wherever the
 # source tree lies) and the compiler.
-key="$(cat "$0" "$here/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-16) $("$target-g++-posix" --version | head -1)"
-built() { [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ]; }
-if built; then
-    echo "$cache"
+key=$({ cat "$0" "$here/cmake/mingw-w64-x86_64.cmake"; "$target-g++-posix" --version; } | sha256sum | cut -c1-16)
+built_dir=$cache/$key
+prefix=$built_dir/prefix
+built() { [ -f "$prefix/.built" ]; }
+done_here() {
+    ln -sfn "$key" "$cache/.current.new" && mv -T "$cache/.current.new" "$cache/current"
+    echo "$built_dir"
     exit 0
-fi
-# One build at a time in the cache folder: another one waits for it, then finds the libraries built.
+}
+built && done_here
+# One build at a time in the cache: another one waits for it, then finds the libraries built.
 mkdir -p "$cache"
 exec 9> "$cache/.lock"
 flock 9
-if built; then
-    echo "$cache"
-    exit 0
-fi
+built && done_here
 
 # The source packages, fetched once into $cache/src.
 have_sources() { apt-cache showsrc "${sources[0]}" 2> /dev/null | grep '^Package:' > /dev/null; }
@@ -75,12 +77,13 @@ if [ ! -f "$cache/src/.fetched" ]; then
 fi
 source_dir() { find "$cache/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | sort | tail -1; }
 
-rm -rf "$prefix" "$cache/work"
-mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/licences" "$cache/work"
-log=$cache/work/build.log
+work=$built_dir/work
+rm -rf "$prefix" "$work"
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig" "$prefix/licences" "$work"
+log=$work/build.log
 cmake_for_windows() {
     cmake -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DVORTH_WINDOWS_DEPS="$cache" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >> "$log" 2>&1
+        -DVORTH_WINDOWS_DEPS="$built_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >> "$log" 2>&1
 }
 fail() { say "$1 failed; the end of $log:"; tail -40 "$log" >&2; exit 1; }
 # The licence of what is linked in, for the release folder.
@@ -89,8 +92,8 @@ licence() { cp "$(source_dir "$1")/debian/copyright" "$prefix/licences/$2.txt"; 
 say "zlib"
 zlib=$(source_dir zlib)
 # Its own library alone, compiled as its Makefile does (Debian's source has no Windows makefile).
-mkdir -p "$cache/work/zlib"
-(cd "$cache/work/zlib" &&
+mkdir -p "$work/zlib"
+(cd "$work/zlib" &&
  for part in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
              uncompr zutil; do "$target-gcc-posix" -O3 -D_LARGEFILE64_SOURCE=1 -c "$zlib/$part.c" -o "$part.o" || exit 1; done &&
  "$target-ar" rcs "$prefix/lib/libz.a" ./*.o && cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/") >> "$log" 2>&1 || fail zlib
@@ -98,21 +101,21 @@ licence zlib zlib
 
 say "libpng"
 png=$(source_dir libpng1.6)
-cmake_for_windows -S "$png" -B "$cache/work/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+cmake_for_windows -S "$png" -B "$work/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" || fail "libpng's configuration"
-cmake --build "$cache/work/libpng" -j "$jobs" --target install >> "$log" 2>&1 || fail libpng
+cmake --build "$work/libpng" -j "$jobs" --target install >> "$log" 2>&1 || fail libpng
 licence libpng1.6 libpng
 
 say "SDL2"
 sdl=$(source_dir libsdl2)
-cmake_for_windows -S "$sdl" -B "$cache/work/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+cmake_for_windows -S "$sdl" -B "$work/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     || fail "SDL2's configuration"
-cmake --build "$cache/work/sdl2" -j "$jobs" --target install >> "$log" 2>&1 || fail SDL2
+cmake --build "$work/sdl2" -j "$jobs" --target install >> "$log" 2>&1 || fail SDL2
 licence libsdl2 SDL2
 
 say "inih"
 inih=$(source_dir libinih)
-(cd "$cache/work" && "$target-gcc-posix" -O2 -c "$inih/ini.c" -o ini.o && "$target-ar" rcs "$prefix/lib/libinih.a" ini.o &&
+(cd "$work" && "$target-gcc-posix" -O2 -c "$inih/ini.c" -o ini.o && "$target-ar" rcs "$prefix/lib/libinih.a" ini.o &&
  cp "$inih/ini.h" "$prefix/include/") >> "$log" 2>&1 || fail inih
 cat > "$prefix/lib/pkgconfig/inih.pc" <<PC
 prefix=$prefix
@@ -126,13 +129,13 @@ licence libinih inih
 
 say "CLI11"
 cli11=$(source_dir cli11)
-cmake_for_windows -S "$cli11" -B "$cache/work/cli11" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF \
+cmake_for_windows -S "$cli11" -B "$work/cli11" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF \
     -DCLI11_BUILD_DOCS=OFF || fail "CLI11's configuration"
-cmake --build "$cache/work/cli11" --target install >> "$log" 2>&1 || fail CLI11
+cmake --build "$work/cli11" --target install >> "$log" 2>&1 || fail CLI11
 licence cli11 CLI11
 
 # The versions built, for the release folder's README.
 for name in "${sources[@]}"; do basename "$(source_dir "$name")"; done > "$prefix/versions.txt"
-echo "$key" > "$prefix/.built"
-rm -rf "$cache/work"
-echo "$cache"
+date -u > "$prefix/.built"
+rm -rf "$work"
+done_here
