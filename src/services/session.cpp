@@ -88,13 +88,7 @@ void Session::events_taken() {
     }
 }
 
-bool Session::key(PcKey key, bool down) {
-    // The rewind control is the session's: the program does not read it.
-    if (key == PcKey::Backspace) {
-        rewind_key(down);
-        return true;
-    }
-    // The key that ends a pause goes no further.
+bool Session::key(bool down) {
     if (paused_ && down) {
         paused_ = false;
         return true;

@@ -121,10 +121,11 @@ public:
     void events_taken();
 
     // ---- What the front-end's events tell the session ----
+    // (The rewind control is the host key of HostAction::rewind: Backspace, a gamepad's left shoulder.)
 
-    // A key going down or up. True when the session takes it: the rewind control (Backspace), or the key
-    // that ends a pause; the program gets every other key.
-    bool key(PcKey key, bool down);
+    // A key of the program going down or up. True when the session takes it: the key that ends a pause goes
+    // no further.
+    bool key(bool down);
     // The rewind control (Backspace, or a control standing for it) down or up.
     void rewind_key(bool down);
     // The player ended the session (the window closed, a stop signal): the run stops and is kept.

@@ -27,6 +27,7 @@
 #include "platform/system_text.h"
 #include "services/batch_loop.h"
 #include "services/game_directory.h"
+#include "services/host_keys.h"
 #include "services/key_script.h"
 #include "services/message_text.h"
 #include "services/resume_file.h"
@@ -75,11 +76,9 @@ constexpr const char* kFooter =
 #endif
     "A window closed in the middle of a run (Ctrl+F12 too) keeps that run in vorth.resume in the program's\n"
     "directory; the next start of the same command goes back to that moment, paused until a key, unless\n"
-    "--fresh is given or the settings file says `resume = no`.\n"
-    "Keys of the window: Alt+Enter fullscreen, F10 sharp/CRT look, F11 sound on/off, F12 screenshot into\n"
-    "the game directory (Shift+F12: the window's picture as shown), Ctrl+F12 quit (as closing the window);\n"
-    "Backspace held runs the current run back (releasing plays on from there); F9 slow motion (100, 70,\n"
-    "50 %); Tab held fast-forward (4 times the pace, silent).\n"
+    "--fresh is given or the settings file says `resume = no`.\n";
+// After the host keys (services/host_keys.h).
+constexpr const char* kFooterEnd =
     "\n"
     "Exit status: the program's exit code (0 file error, 1 quit or mission ended, 2 main mission,\n"
     "3 and 4 back to the menu); 124 the run limit was reached; 125 vorth itself failed (a bad option,\n"
@@ -219,7 +218,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line) {
     CLI::App app("", "vorth");
     app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(26);
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + vorth::host_keys_help(104) + kFooterEnd);
     app.allow_extras();  // told apart below, with a message of ours
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.set_help_flag("-h,--help", "this text")->group(kEveryForm);

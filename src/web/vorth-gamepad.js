@@ -4,7 +4,8 @@
 
 // The d-pad and the left stick give the arrows and the diagonals Home, PgUp, End, PgDn; A is Space, B Esc,
 // Start Enter, Back S, and Y and X answer Y and N; the right shoulder is p (pause), the right trigger F
-// (full speed); the left shoulder rewinds, as Backspace.
+// (full speed); the left shoulder rewinds, as Backspace. This is services/gamepad_map.h less the host keys
+// the page does not have (the left trigger's Tab, the left stick's F9): a test holds it to that table.
 export const gamepadMap = {
   // [button of the standard mapping, KeyboardEvent.code of the key it presses]
   buttons: [[0, 'Space'], [1, 'Escape'], [9, 'Enter'], [8, 'KeyS'], [3, 'KeyY'], [2, 'KeyN'], [5, 'KeyP'],

@@ -20,8 +20,10 @@
 
 #include "platform/machine.h"
 #include "services/batch_loop.h"
+#include "services/browser_key_codes.h"
 #include "services/crt_look.h"
 #include "services/game_directory.h"
+#include "services/host_keys.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
@@ -150,117 +152,6 @@ constexpr double kWholeChangeSeconds = 2 * kRefreshSeconds;
 constexpr int kEventBlur = -2;
 constexpr int kEventSnapshot = -3;
 constexpr int kEventHidden = -4;
-
-struct KeyCode {
-    const char* code;
-    PcKey key;
-};
-
-// KeyboardEvent.code of every key the program can have. F11, F12 and the system keys (Meta) are the
-// browser's and never reach the program.
-constexpr KeyCode kKeyCodes[] = {
-    {"Escape", PcKey::Escape},
-    {"F1", PcKey::F1},
-    {"F2", PcKey::F2},
-    {"F3", PcKey::F3},
-    {"F4", PcKey::F4},
-    {"F5", PcKey::F5},
-    {"F6", PcKey::F6},
-    {"F7", PcKey::F7},
-    {"F8", PcKey::F8},
-    {"F9", PcKey::F9},
-    {"F10", PcKey::F10},
-    {"PrintScreen", PcKey::PrintScreen},
-    {"ScrollLock", PcKey::ScrollLock},
-    {"Pause", PcKey::Pause},
-    {"Backquote", PcKey::Backquote},
-    {"Digit1", PcKey::Digit1},
-    {"Digit2", PcKey::Digit2},
-    {"Digit3", PcKey::Digit3},
-    {"Digit4", PcKey::Digit4},
-    {"Digit5", PcKey::Digit5},
-    {"Digit6", PcKey::Digit6},
-    {"Digit7", PcKey::Digit7},
-    {"Digit8", PcKey::Digit8},
-    {"Digit9", PcKey::Digit9},
-    {"Digit0", PcKey::Digit0},
-    {"Minus", PcKey::Minus},
-    {"Equal", PcKey::Equals},
-    {"Backspace", PcKey::Backspace},
-    {"Tab", PcKey::Tab},
-    {"KeyQ", PcKey::Q},
-    {"KeyW", PcKey::W},
-    {"KeyE", PcKey::E},
-    {"KeyR", PcKey::R},
-    {"KeyT", PcKey::T},
-    {"KeyY", PcKey::Y},
-    {"KeyU", PcKey::U},
-    {"KeyI", PcKey::I},
-    {"KeyO", PcKey::O},
-    {"KeyP", PcKey::P},
-    {"BracketLeft", PcKey::LeftBracket},
-    {"BracketRight", PcKey::RightBracket},
-    {"Backslash", PcKey::Backslash},
-    {"CapsLock", PcKey::CapsLock},
-    {"KeyA", PcKey::A},
-    {"KeyS", PcKey::S},
-    {"KeyD", PcKey::D},
-    {"KeyF", PcKey::F},
-    {"KeyG", PcKey::G},
-    {"KeyH", PcKey::H},
-    {"KeyJ", PcKey::J},
-    {"KeyK", PcKey::K},
-    {"KeyL", PcKey::L},
-    {"Semicolon", PcKey::Semicolon},
-    {"Quote", PcKey::Apostrophe},
-    {"Enter", PcKey::Enter},
-    {"ShiftLeft", PcKey::LeftShift},
-    {"IntlBackslash", PcKey::NonUsBackslash},
-    {"KeyZ", PcKey::Z},
-    {"KeyX", PcKey::X},
-    {"KeyC", PcKey::C},
-    {"KeyV", PcKey::V},
-    {"KeyB", PcKey::B},
-    {"KeyN", PcKey::N},
-    {"KeyM", PcKey::M},
-    {"Comma", PcKey::Comma},
-    {"Period", PcKey::Period},
-    {"Slash", PcKey::Slash},
-    {"ShiftRight", PcKey::RightShift},
-    {"ControlLeft", PcKey::LeftCtrl},
-    {"AltLeft", PcKey::LeftAlt},
-    {"Space", PcKey::Space},
-    {"AltRight", PcKey::RightAlt},
-    {"ContextMenu", PcKey::Menu},
-    {"ControlRight", PcKey::RightCtrl},
-    {"Insert", PcKey::Insert},
-    {"Home", PcKey::Home},
-    {"PageUp", PcKey::PageUp},
-    {"Delete", PcKey::Delete},
-    {"End", PcKey::End},
-    {"PageDown", PcKey::PageDown},
-    {"ArrowUp", PcKey::Up},
-    {"ArrowLeft", PcKey::Left},
-    {"ArrowDown", PcKey::Down},
-    {"ArrowRight", PcKey::Right},
-    {"NumLock", PcKey::NumLock},
-    {"NumpadDivide", PcKey::KeypadSlash},
-    {"NumpadMultiply", PcKey::KeypadStar},
-    {"NumpadSubtract", PcKey::KeypadMinus},
-    {"NumpadAdd", PcKey::KeypadPlus},
-    {"NumpadEnter", PcKey::KeypadEnter},
-    {"Numpad7", PcKey::Keypad7},
-    {"Numpad8", PcKey::Keypad8},
-    {"Numpad9", PcKey::Keypad9},
-    {"Numpad4", PcKey::Keypad4},
-    {"Numpad5", PcKey::Keypad5},
-    {"Numpad6", PcKey::Keypad6},
-    {"Numpad1", PcKey::Keypad1},
-    {"Numpad2", PcKey::Keypad2},
-    {"Numpad3", PcKey::Keypad3},
-    {"Numpad0", PcKey::Keypad0},
-    {"NumpadDecimal", PcKey::KeypadPeriod},
-};
 
 // The page's canvases: the machine's display drawn on one at its own size, only the rows that changed sent;
 // and while the page shows the CRT look, the look drawn on the other at the device pixels it is shown at
@@ -538,8 +429,14 @@ void WebHost::poll_events() {
         }
         const auto key = PcKey(event & 0xFF);
         const bool down = event & 0x100;
-        // Backspace, and the key that ends a pause, are the session's.
-        if (session_->key(key, down)) continue;
+        // The page's host keys that reach the worker (Backspace, held: rewind), and the key that ends a
+        // pause, are the session's.
+        if (const HostKey* host = find_host_key(key, false, false, false, true);
+            host && host->action == HostAction::rewind) {
+            session_->rewind_key(down);
+            continue;
+        }
+        if (session_->key(down)) continue;
         std::optional<uint16_t> word;
         if (down) {
             // The lock states follow the host's, which its keyboard lights show.
@@ -588,7 +485,7 @@ bool read_page_key_script(KeyScript& script, std::string& error) {
 
 int main() {
     using namespace vorth;
-    for (const KeyCode& key : kKeyCodes) page_register_key(key.code, int(key.key));
+    for (const BrowserKeyCode& key : kBrowserKeyCodes) page_register_key(key.code, int(key.key));
 
     // A script that is not played is refused before anything else: no session starts, storage is untouched.
     KeyScript script;

@@ -1,6 +1,10 @@
 // window_gamepad.cpp: SDL's game controllers turned into key presses and releases of the PC keyboard.
 #include "window/window_gamepad.h"
 
+#include <optional>
+
+#include "services/gamepad_map.h"
+
 namespace vorth::window {
 namespace {
 
@@ -9,23 +13,28 @@ namespace {
 constexpr int kStickPushed = 16384;
 constexpr int kStickReleased = 12000;
 
-PcKey button_key(uint8_t button) {
+// The control of the standard layout that an SDL game controller's button is (the triggers are axes).
+std::optional<PadControl> pad_control(uint8_t button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return PcKey::Space;
-        case SDL_CONTROLLER_BUTTON_B: return PcKey::Escape;
-        case SDL_CONTROLLER_BUTTON_START: return PcKey::Enter;
-        case SDL_CONTROLLER_BUTTON_BACK: return PcKey::S;
-        case SDL_CONTROLLER_BUTTON_Y: return PcKey::Y;
-        case SDL_CONTROLLER_BUTTON_X: return PcKey::N;
-        // Taken by the window for rewinding, as the keyboard's Backspace.
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PcKey::Backspace;
-        // Taken by the window for slow motion, as the keyboard's F9 (the left trigger is its Tab).
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PcKey::F9;
-        // The pause (lower-case p: the keyboard's shift is not the pad's); the speed question's F is the
-        // right trigger.
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PcKey::P;
-        default: return PcKey::None;
+        case SDL_CONTROLLER_BUTTON_A: return PadControl::a;
+        case SDL_CONTROLLER_BUTTON_B: return PadControl::b;
+        case SDL_CONTROLLER_BUTTON_X: return PadControl::x;
+        case SDL_CONTROLLER_BUTTON_Y: return PadControl::y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadControl::back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return PadControl::guide;
+        case SDL_CONTROLLER_BUTTON_START: return PadControl::start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadControl::left_stick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadControl::right_stick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadControl::left_shoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadControl::right_shoulder;
+        default: return std::nullopt;
     }
+}
+
+// The key a button presses (services/gamepad_map.h), or None.
+PcKey button_key(uint8_t button) {
+    const std::optional<PadControl> control = pad_control(button);
+    return control ? pad_key(*control) : PcKey::None;
 }
 
 // -1, 0 or 1 for an axis value, given where the stick was.
@@ -59,11 +68,7 @@ void Gamepads::steer(Pad& pad, std::vector<PadKeyChange>& changes) {
         x = pad.stick_x;
         y = pad.stick_y;
     }
-    static constexpr PcKey kDirections[3][3] = {
-        {PcKey::Home, PcKey::Up, PcKey::PageUp},      // up-left, up, up-right
-        {PcKey::Left, PcKey::None, PcKey::Right},     //
-        {PcKey::End, PcKey::Down, PcKey::PageDown}};  // down-left, down, down-right
-    const PcKey key = kDirections[y + 1][x + 1];
+    const PcKey key = kPadDirections[y + 1][x + 1];
     if (key == pad.direction) return;
     if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
     if (key != PcKey::None) changes.push_back({key, true});
@@ -89,8 +94,8 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes
             const Pad& pad = found->second;
             // A controller pulled out lets go of everything it held.
             if (pad.direction != PcKey::None) changes.push_back({pad.direction, false});
-            if (pad.trigger) changes.push_back({PcKey::F, false});
-            if (pad.left_trigger) changes.push_back({PcKey::Tab, false});
+            if (pad.trigger) changes.push_back({pad_key(PadControl::right_trigger), false});
+            if (pad.left_trigger) changes.push_back({pad_key(PadControl::left_trigger), false});
             for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
                 if (pad.buttons[button]) changes.push_back({button_key(uint8_t(button)), false});
             SDL_GameControllerClose(pad.controller);
@@ -126,7 +131,8 @@ bool Gamepads::handle(const SDL_Event& event, std::vector<PadKeyChange>& changes
                 const bool right = event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
                 bool& held = right ? pad.trigger : pad.left_trigger;
                 const bool pulled = event.caxis.value >= (held ? kStickReleased : kStickPushed);
-                if (pulled != held) changes.push_back({right ? PcKey::F : PcKey::Tab, pulled});
+                const PcKey key = pad_key(right ? PadControl::right_trigger : PadControl::left_trigger);
+                if (pulled != held && key != PcKey::None) changes.push_back({key, pulled});
                 held = pulled;
                 return true;
             }

@@ -1,12 +1,5 @@
-// window_gamepad.h: game controllers as keys of the PC keyboard, private to the window host's files.
-//
-// The d-pad and the left stick give the arrows, their diagonals Home, PgUp, End and PgDn (as the keypad's
-// 7, 9, 1 and 3 steer diagonally); A is Space, B Esc, Start Enter, Back S, the Y and X buttons answer
-// a question with Y and N (the button whose letter is the answer says yes), the right trigger is F (full
-// speed) and the right shoulder p (pause): every key the game asks for. The left shoulder is Backspace,
-// which the window takes for rewinding, the left trigger Tab (fast-forward while pulled) and the left
-// stick's click F9 (slow motion). The right stick's click and the guide button give nothing. Controllers
-// may come and go while the game runs.
+// window_gamepad.h: game controllers as keys of the PC keyboard, private to the window host's files: each
+// control presses the key services/gamepad_map.h gives it. Controllers may come and go while the game runs.
 #pragma once
 
 #include <SDL.h>

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/system_text.h"
+#include "services/host_keys.h"
 #include "services/key_layout.h"
 #include "services/key_script.h"
 #include "services/pacer.h"
@@ -149,60 +150,67 @@ struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
 
     // Keys the host takes for itself. They give the program nothing (F11 and F12 have no key word on
     // this PC, and the standard BIOS gives none for Alt+Enter; F10 has one, which the program never reads).
+    // The switches are taken here, from the key's place; the keys held (rewind, fast-forward) and F9 in
+    // key_change, which a gamepad's controls reach too.
     bool host_key(const SDL_KeyboardEvent& key) {
-        const SDL_Scancode code = key.keysym.scancode;
-        const bool alt = key.keysym.mod & KMOD_ALT, ctrl = key.keysym.mod & KMOD_CTRL,
-                   shift = key.keysym.mod & KMOD_SHIFT;
-        if ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && alt) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) {
-                switches.switch_fullscreen();
-                force_present = true;
-            }
-            return true;
-        }
-        if (code == SDL_SCANCODE_F10) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) {
-                switches.switch_look();
-                force_present = true;
-            }
-            return true;
-        }
-        if (code == SDL_SCANCODE_F11) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) switches.switch_sound(machine->now_cycles());
-            return true;
-        }
-        if (code == SDL_SCANCODE_F12) {
-            if (key.type == SDL_KEYDOWN && !key.repeat) {
-                if (ctrl)
-                    session->close();
-                else if (shift)
-                    window::window_picture(display, *machine);
-                else
-                    window::screenshot(*machine);
-            }
-            return true;
+        const HostKey* host =
+            find_host_key(window::pc_key_from_scancode(key.keysym.scancode), key.keysym.mod & KMOD_ALT,
+                          key.keysym.mod & KMOD_CTRL, key.keysym.mod & KMOD_SHIFT);
+        if (!host) return false;
+        const bool pressed = key.type == SDL_KEYDOWN && !key.repeat;
+        switch (host->action) {
+            case HostAction::fullscreen:
+                if (pressed) {
+                    switches.switch_fullscreen();
+                    force_present = true;
+                }
+                return true;
+            case HostAction::look:
+                if (pressed) {
+                    switches.switch_look();
+                    force_present = true;
+                }
+                return true;
+            case HostAction::sound:
+                if (pressed) switches.switch_sound(machine->now_cycles());
+                return true;
+            case HostAction::screenshot:
+                if (pressed) window::screenshot(*machine);
+                return true;
+            case HostAction::window_picture:
+                if (pressed) window::window_picture(display, *machine);
+                return true;
+            case HostAction::quit:
+                if (pressed) session->close();
+                return true;
+            case HostAction::rewind:
+            case HostAction::slow_motion:
+            case HostAction::fast_forward: return false;
         }
         return false;
     }
 
     void key_change(PcKey key, bool down) {
-        // Tab and F9 are the window's: fast-forward, slow motion.
-        if (key == PcKey::Tab) {
-            if (down != fast_held) {
-                fast_held = down;
-                apply_speed();
+        if (const HostKey* host = find_host_key(key, false, false, false)) {
+            switch (host->action) {
+                case HostAction::rewind: session->rewind_key(down); return;
+                case HostAction::fast_forward:
+                    if (down != fast_held) {
+                        fast_held = down;
+                        apply_speed();
+                    }
+                    return;
+                case HostAction::slow_motion:
+                    if (down) {
+                        switches.switch_speed();
+                        apply_speed();
+                    }
+                    return;
+                default: break;
             }
-            return;
         }
-        if (key == PcKey::F9) {
-            if (down) {
-                switches.switch_speed();
-                apply_speed();
-            }
-            return;
-        }
-        // Backspace, and the key that ends a pause, are the session's.
-        if (session->key(key, down)) return;
+        // The key that ends a pause goes no further.
+        if (session->key(down)) return;
         const std::optional<uint16_t> word = down ? keyboard.press(key, machine->now_cycles()) : keyboard.release(key);
         if (word) push(*word);
     }
@@ -222,7 +230,7 @@ struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         keyboard.release_all();
                         layout.release_all();
-                        if (fast_held) key_change(PcKey::Tab, false);
+                        if (fast_held) key_change(host_action_key(HostAction::fast_forward), false);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         // The picture follows the size the window has, whatever SDL took it for.

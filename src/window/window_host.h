@@ -2,15 +2,9 @@
 // through the audio device, paced to wall time.
 //
 // One WindowHost keeps one window and one machine for a whole session, so the screen stays up from one
-// program run to the next as a PC's does across a batch file. Host keys (never seen by the program):
-//   Alt+Enter  desktop fullscreen on / off
-//   F10        the look: sharp pixels / CRT
-//   F11        sound on / off
-//   F12        screenshot: an RGB PNG of the display at 4:3 into the game directory (shotNNNN.png), sharp
-//   Shift+F12  the same of what the window shows, in the look it has (windowNNNN.png)
-//   Ctrl+F12   quit, as closing the window does
-//   Backspace  held: the current run runs back in steps; released: it plays on from there (also a
-//              gamepad's left shoulder button)
+// program run to the next as a PC's does across a batch file. Its host keys, which the program never sees,
+// are those of services/host_keys.h (Alt+Enter, F9 to F12, Backspace and Tab held), and a gamepad's
+// controls press the keys of services/gamepad_map.h.
 // This header needs no SDL; the build provides the host only when SDL2 is found (VORTH_HAVE_WINDOW), as a
 // static library and as the module the vorth command loads.
 #pragma once

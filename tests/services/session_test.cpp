@@ -89,7 +89,11 @@ public:
                 case Event::Kind::close: session.close(); break;
                 case Event::Kind::may_close: session.may_close(); break;
                 case Event::Kind::key: {
-                    if (session.key(event.key, event.down)) break;
+                    if (event.key == PcKey::Backspace) {
+                        session.rewind_key(event.down);
+                        break;
+                    }
+                    if (session.key(event.down)) break;
                     const std::optional<uint16_t> word =
                         event.down ? keyboard_.press(event.key, machine.now_cycles()) : keyboard_.release(event.key);
                     if (word) machine.push_key(*word);
