@@ -72,9 +72,14 @@ stage() {
     return "$status"
 }
 
-# The count of tests, where ctest prints one.
+# The count of tests, where ctest prints one; the browsers' times and what they skipped, where the page's
+# tests ran (each skip's reason is in the log).
 stage_summary() {
     sed -nE 's/^100% tests passed, 0 tests failed out of ([0-9]+)$/, \1 tests/p' "$1" | tail -n 1
+    sed -nE 's/^web test: ([a-z]+) passed in ([0-9]+ s).*/, \1 \2/p' "$1" | tr -d '\n'
+    local skips
+    skips=$(grep -c '^web test: .*skipped' "$1")
+    [ "$skips" = 0 ] || printf ', %s skipped (see the log)' "$skips"
 }
 
 skipped() { printf '%-40s skipped: %s\n' "$1" "$2"; echo "==== $1: skipped: $2" >> "$log"; }
@@ -110,17 +115,18 @@ fi
 # through a PulseAudio server of its own.
 stage --may-skip "The window under Xvfb" tests/window/run_under_xvfb.sh "$dir"
 
-# ---- The page in headless Chromium (release only): built with emscripten, played against the headless host.
+# ---- The page in headless Chromium, Firefox and WebKit, the three at once (release only): built with
+# emscripten, played against the headless host. An engine that is not installed is left out, told.
 web_tests() {
     stage "Browser build (emscripten)" env VORTH_JOBS="$jobs" scripts/web_build.sh build-web "$PWD/$dir/data" \
         -DCMAKE_BUILD_TYPE=Release -DVORTH_WERROR=ON || return
-    stage --may-skip "The page in headless Chromium" tests/web/run.sh "$dir" build-web
+    stage --may-skip "The page in three browsers" tests/web/run.sh "$dir" build-web
 }
 if [ "$preset" = release ]; then
-    if command -v emcmake > /dev/null && command -v chromium > /dev/null && command -v npm > /dev/null; then
+    if command -v emcmake > /dev/null && command -v npm > /dev/null; then
         web_tests
     else
-        skipped "The page in headless Chromium" "emscripten, chromium or npm is not installed (.ci/run installs them)"
+        skipped "The page in three browsers" "emscripten or npm is not installed (.ci/run installs them)"
     fi
 fi
 

@@ -31,9 +31,9 @@ VORTH_TEST_PACKAGES=("${VORTH_PLAY_PACKAGES[@]}" googletest libgtest-dev libgmoc
 # What bench/run.sh needs besides (the key-to-picture client sends its keys through XTest; busy_test.sh's
 # load).
 VORTH_BENCH_PACKAGES=("${VORTH_TEST_PACKAGES[@]}" libxtst-dev python3 stress-ng)
-# What the browser build (./web.sh) needs besides, and what its test in headless Chromium needs.
+# What the browser build (./web.sh) needs besides, and what its tests in Chromium, Firefox and WebKit need.
 VORTH_WEB_PACKAGES=(emscripten)
-VORTH_WEB_TEST_PACKAGES=(chromium)
+VORTH_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver)
 # What the Windows build (scripts/windows.sh) needs besides the native tools that draw its data.
 VORTH_WINDOWS_PACKAGES=(g++ cmake make pkg-config libpng-dev libinih-dev libcli11-dev g++-mingw-w64-x86-64-posix dpkg-dev)
 # What its test under Wine (tests/windows/wine_test.sh) needs besides.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # with_xvfb.sh COMMAND [ARG...]: runs COMMAND on a virtual X display of its own (Xvfb, 1280 x 1024 at 24
-# bits) and exits with its status, as `xvfb-run -a` does, but safe to start many times at once.
+# bits, or the screen $VORTH_XVFB_SCREEN names, e.g. 2560x1600x24) and exits with its status, as
+# `xvfb-run -a` does, but safe to start many times at once.
 #
 # xvfb-run -a takes the lowest display number that has no lock file in /tmp. Started many at once, several
 # take the same number, and their servers race for its lock file; on a loaded machine a loser can remove
@@ -41,7 +42,7 @@ printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$
 # The server writes its display number to the pipe once it takes clients; if it fails first, the pipe
 # ends without one.
 mkfifo "$dir/display" || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$auth" 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VORTH_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset -auth "$auth" 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
 server=$!
 number=""
 read -r -t 60 number < "$dir/display"

@@ -31,6 +31,11 @@ export function openLink(receive, failed) {
       default: receive(message);
     }
   };
+  // A page put in the back-forward cache (WebKit keeps it there on a reload or on leaving) lets its worker
+  // go: kept frozen, the worker would keep its hold on the storage, and the page loaded next would wait on
+  // it for ever. Shown from the cache again, the page loads afresh.
+  addEventListener('pagehide', (event) => { if (event.persisted) worker.terminate(); });
+  addEventListener('pageshow', (event) => { if (event.persisted) location.reload(); });
   worker.onerror = (event) => {
     event.preventDefault();
     failed(event.message || 'its worker (vorth-worker.js) could not be loaded');

@@ -37,6 +37,7 @@ function received(message) {
     case 'crtRows': display.crtRowsCame(message); break;
     case 'firstPresent': page.firstFrameMs = performance.now() - startedAt; break;
     case 'snapshot': display.snapshotCame(message); break;
+    case 'clock': clockWaits.get(message.id)?.(message.at); clockWaits.delete(message.id); break;
     case 'keyRecord': page.keyRecord = message.text; break;
     case 'keyTyped': page.keyTyped(message.word); break;
     case 'waitForStart': if (resetAsked) resetDone(); page.waitForStart(message.ended); break;
@@ -74,7 +75,7 @@ const sendEvent = (event) => link.send({ type: 'event', event });
 const layout = createLayout({ touch: () => touch, placed: (box) => display.placed(box) });
 const fit = layout.fit;
 const display = createScreen({ page, link, fit });
-const sound = createSound({ fit });
+const sound = createSound({ fit, message: (text) => page.message(text) });
 page.audioRate = sound.rate;
 page.audioState = sound.state;  // for tests
 page.audioAhead = sound.ahead;
@@ -91,6 +92,15 @@ watchGamepads({
 const overlay = createOverlay({ page, touchShown: () => touch.shown, fit, start });
 if (matchMedia('(pointer: coarse)').matches) touch.show(true);
 fit();
+
+// For tests: the virtual moment (in seconds) the host has reached, told when it next looks at the page's
+// events, as a snapshot asked for is taken (in a rewind: the moment it shows).
+const clockWaits = new Map();
+let clockAsked = 0;
+page.clock = () => new Promise((resolve) => {
+  clockWaits.set(++clockAsked, resolve);
+  link.send({ type: 'requestClock', id: clockAsked });
+});
 
 page.keyTyped = (word) => { page.keysTyped.push(word); if (page.keysTyped.length > 64) page.keysTyped.shift(); };
 

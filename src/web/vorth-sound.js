@@ -6,8 +6,8 @@
 const audioIdleSeconds = 1;
 const soundButton = document.getElementById('sound');
 
-// `fit()` lays the page out again (the button's text changes its width).
-export function createSound({ fit }) {
+// `fit()` lays the page out again (the button's text changes its width); `message(text)` shows a note.
+export function createSound({ fit, message }) {
   let audio = null, gain = null, nextTime = 0, muted = false;
   let asleep = false, waking = null, idleTimer = 0;
   const waiting = [];  // samples that came while the context was waking, and their length in seconds
@@ -54,6 +54,13 @@ export function createSound({ fit }) {
         gain.gain.value = muted ? 0 : 1;
         gain.connect(audio.destination);
         armIdle();
+        // A context that never runs (no audio output: Firefox without a sound server keeps it suspended
+        // however often it is woken) plays nothing: the game plays on, and a note says why it is silent.
+        setTimeout(() => {
+          if (audio.state === 'running' || asleep || document.hidden) return;
+          const note = document.getElementById('note').textContent;
+          message((note ? note + ' ' : '') + 'The sound cannot start: the browser has no audio output.');
+        }, 3000);
       } catch (e) {
         audio = null;
       }

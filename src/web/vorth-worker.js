@@ -15,6 +15,7 @@ var vorthPage = (() => {
     events: [],    // key events not yet taken by the host
     presents: 0,   // pictures shown since the session started
     sleeps: 0,     // the host's sleeps (each a wake of the worker), for the benchmark
+    writes: 0,     // the writes of the game directory to the storage, for tests
   };
   const keyCodes = [];      // [KeyboardEvent.code, PC key] as the host registers them, sent to the page
   let keyCodesSent = false;
@@ -108,6 +109,8 @@ var vorthPage = (() => {
   };
   // What the canvas shows now, under `name`, taken at virtual second `at` (none: a test's look now).
   page.snapshot = (name, at) => {
+    // A test's question for the virtual moment the host has reached: the moment alone.
+    if (name.startsWith('clock:')) { post({ type: 'clock', id: Number(name.slice(6)), at }); return; }
     if (!screen.context) { post({ type: 'snapshot', name, at }); return; }
     const shot = screen.context.getImageData(0, 0, screen.width, screen.height);
     post({ type: 'snapshot', name, at, width: shot.width, height: shot.height, data: shot.data }, [shot.data.buffer]);
@@ -314,6 +317,7 @@ var vorthPage = (() => {
           for (const path of paths.reverse()) if (!changed.get(path)) store.delete(path);
         });
         if (written) for (const [path, entry] of changed) { if (entry) synced.set(path, entry); else synced.delete(path); }
+        if (written) ++page.writes;
         return written;
       },
       // Makes the directory in memory what the database holds now, after writing this tab's own changes
@@ -405,7 +409,9 @@ var vorthPage = (() => {
   };
   const replies = {
     // The figures tests and the benchmark look at.
-    stats: () => ({ presents: page.presents, sleeps: page.sleeps, spans: page.spans.slice(),
+    // hiddenAsleep: the host sleeps in a hidden tab, and no timer can wake it (only the page's events).
+    stats: () => ({ presents: page.presents, sleeps: page.sleeps, spans: page.spans.slice(), writes: page.writes,
+                    hiddenAsleep: hidden && wake !== null && !wakeTimer,
                     gameDirectory: typeof FS !== 'undefined' && FS.analyzePath('/vorth').exists }),
     // The picture as the canvas holds it now.
     picture: () => {
@@ -445,6 +451,12 @@ var vorthPage = (() => {
         return true;
       case 'event':
         page.events.push(message.event);
+        wakeHost(true);
+        break;
+      case 'requestClock':
+        // Answered as a snapshot is asked for, at the moment the host reaches the request.
+        snapshotRequests.push('clock:' + message.id);
+        page.events.push(-3);
         wakeHost(true);
         break;
       case 'requestSnapshot':
@@ -539,6 +551,15 @@ var Module = {
 
 // The game starts once the page has sent its address and canvas. The canvas rows' script comes with it, from
 // the same build (a new build that took over meanwhile could bring another).
+// A script that cannot be loaded is named (Firefox's error names no file).
 onmessage = (event) => {
-  if (vorthPage.receive(event.data)) importScripts('vorth-look.js', 'vorth.js');
+  if (!vorthPage.receive(event.data)) return;
+  for (const script of ['vorth-look.js', 'vorth.js']) {
+    try {
+      importScripts(script);
+    } catch (error) {
+      const reason = String((error && error.message) || error);
+      throw reason.includes(script) ? error : new Error(`${script} could not be loaded: ${error && error.name ? error.name + ': ' : ''}${reason}`);
+    }
+  }
 };

@@ -390,10 +390,11 @@ private:
     void redraw() override { canvas_.forget(); }
 
     // A snapshot a test asked for, with the record of the keys that led to it.
+    // Taken at the moment shown: in a rewind, the one it has gone back to.
     void snapshot_on_request() {
         char* name = page_take_snapshot_request();
         canvas_.draw(*machine_, true);
-        page_snapshot(name, seconds_from_units(machine_->now_units()));
+        page_snapshot(name, seconds_from_units(rewinding_ ? rewind_position_ : machine_->now_units()));
         std::free(name);
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
     }

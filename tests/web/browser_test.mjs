@@ -10,8 +10,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { comparePictures, compareWithNativeCrt, launchBrowser, newDesktopPage, openPage, pageReady, readRgb,
-         setHidden, startSession, stats, writeRgba } from './support.mjs';
+import { comparePictures, compareWithNativeCrt, engine, launchBrowser, needs, newDesktopPage, nextFrames, openPage,
+         pageReady, readRgb, setHidden, startSession, stats, untilHiddenAsleep, untilMoment, untilPresents,
+         writeRgba } from './support.mjs';
 
 const { PNG } = pngjs;
 
@@ -122,39 +123,40 @@ describe('the web host in a browser', () => {
     await page.waitForFunction(() => vorthPage.keysTyped.length >= 2);
     assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped), [0x1579, 0x2c7a]);
 
-    // Held down: the first repeat after half a second, then 15 a second.
+    // Held down: the first repeat after half a second, then 15 a second, by the page's own timers (which
+    // never run early, however busy the machine): six words take at least 0.5 + 4 / 15 s.
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
+    const held = Date.now();
     await page.keyboard.down('KeyX');
-    await page.waitForTimeout(1200);
+    await page.waitForFunction(() => vorthPage.keysTyped.length >= 6);
+    const heldMs = Date.now() - held;
     await page.keyboard.up('KeyX');
-    await page.waitForTimeout(100);
     const typed = await page.evaluate(() => vorthPage.keysTyped);
     assert.ok(typed.every((word) => word === 0x2d78), `only x was typed: ${typed}`);
-    assert.ok(typed.length >= 6 && typed.length <= 14, `x typed ${typed.length} times in 1.2 s`);
+    assert.ok(heldMs >= 500 + 4000 / 15 - 20, `x typed 6 times in ${heldMs} ms`);
   });
 
   it('stops while the tab is hidden and goes on when it is shown again', async () => {
     // The menu blinks: frames come many times a second while the tab is in view.
     const presents = async () => (await stats(page)).presents;
     const counts = async () => { const { presents: p, sleeps } = await stats(page); return [p, sleeps]; };
-    let before = await presents();
     const [presents0, sleeps0] = await counts();
-    await page.waitForTimeout(1000);
-    assert.ok((await presents()) - before >= 4, 'the menu blinks in view');
+    await untilPresents(page, presents0, 8);  // the menu blinks in view
     // One sleep for each change of the bar, shown whole: the keys above, which woke sleeps early, left
     // no timer behind to cut later ones short.
     const [presents1, sleeps1] = await counts();
-    assert.ok(sleeps1 - sleeps0 <= presents1 - presents0 + 2,
+    // (Firefox's timers may end a sleep a moment early, which the host then sleeps out: a few more.)
+    assert.ok(sleeps1 - sleeps0 <= 1.5 * (presents1 - presents0) + 2,
               `${sleeps1 - sleeps0} sleeps for ${presents1 - presents0} pictures`);
+    // Hidden: once a sleep begun before has ended, the host sleeps with no timer (only the page's events
+    // wake it), and shows nothing.
     await setHidden(page, true);
-    await page.waitForTimeout(300);  // a sleep begun before may still end once
-    before = await presents();
-    await page.waitForTimeout(1500);
+    await untilHiddenAsleep(page);
+    const before = await presents();
+    assert.ok((await stats(page)).hiddenAsleep, 'still asleep');
     assert.equal((await presents()) - before, 0, 'no frame while hidden');
     await setHidden(page, false);
-    before = await presents();
-    await page.waitForTimeout(1000);
-    assert.ok((await presents()) - before >= 4, 'the menu blinks again when shown');
+    await untilPresents(page, await presents(), 4);  // the menu blinks again when shown
   });
 
   it('shows the CRT look with F10 or its button: the window\'s picture, scanlines, the brightness kept, sharp again', async () => {
@@ -165,6 +167,7 @@ describe('the web host in a browser', () => {
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
     await page.keyboard.press('F10');
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
+    await page.waitForFunction(() => !document.getElementById('crt').hidden);  // shown once the worker drew it
     assert.ok(await page.isHidden('#screen') && await page.isVisible('#crt'));
     // The canvas at the screen's own pixels, the look of the display alone once nothing glows: the picture
     // the window's code draws of the same display at that size, pixel for pixel. Over the blink: the bar
@@ -197,8 +200,9 @@ describe('the web host in a browser', () => {
     // What the browser shows, with the program stopped (as in a hidden tab), is the canvas as it is: one
     // layer at the screen's pixels.
     await setHidden(page, true);
-    await page.waitForTimeout(300);
+    await untilHiddenAsleep(page);  // a sleep begun before may still end once
     await page.evaluate(() => vorthPage.crtSnapshot('held'));
+    await nextFrames(page);
     const at = await page.$eval('#crt', (element) => element.getBoundingClientRect());
     const shown = PNG.sync.read(await page.screenshot({ clip: { x: at.left, y: at.top, width: 960, height: 720 } }));
     await setHidden(page, false);
@@ -206,7 +210,12 @@ describe('the web host in a browser', () => {
     let differing = 0;
     for (let i = 0; i < shown.data.length; i += 4)
       if ([0, 1, 2].some((c) => shown.data[i + c] !== held.data[i + c])) ++differing;
-    assert.equal(differing, 0, 'the screen shows the CRT canvas as it is');
+    if (engine.name === 'webkit') {
+      // WebKitGTK's WebDriver takes its picture of the page without the canvas a worker draws.
+      console.log(`# webkit: skipped the CRT canvas as the screen shows it: its WebDriver's screenshot leaves out a worker's canvas (${differing} pixels differ)`);
+    } else {
+      assert.equal(differing, 0, 'the screen shows the CRT canvas as it is');
+    }
 
     // F10 again (or the button): the sharp canvas, which the CRT look never touched.
     await page.click('#look', { force: true });
@@ -250,7 +259,8 @@ describe('the web host in a browser', () => {
     assert.ok(after.length > 2, 'the data files are there again');
   });
 
-  it('plays without IndexedDB, saying that progress will not be kept', async () => {
+  it('plays without IndexedDB, saying that progress will not be kept', async (t) => {
+    if (!needs('route', t, 'WebDriver cannot answer in place of the server')) return;
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
     // Neither the page nor its worker has one.
     await context.addInitScript(() => { delete window.indexedDB; });

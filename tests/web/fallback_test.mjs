@@ -8,7 +8,8 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import path from 'node:path';
-import { comparePictures, compareWithNativeCrt, launchBrowser, openPage, setHidden, startSession } from './support.mjs';
+import { comparePictures, compareWithNativeCrt, launchBrowser, needs, nextFrames, openPage, setHidden, startSession,
+         untilHiddenAsleep } from './support.mjs';
 
 const { PNG } = pngjs;
 const [pageUrl, headlessDir, failureDir] = process.argv.slice(2);
@@ -33,7 +34,8 @@ describe('the page without OffscreenCanvas', () => {
   });
   after(async () => { await browser?.close(); });
 
-  it('draws the rows the worker sends, to the same pictures as the headless host', async () => {
+  it('draws the rows the worker sends, to the same pictures as the headless host', async (t) => {
+    if (!needs('initScripts', t, "WebDriver runs no script before the page's own")) return;
     await openPage(page, pageUrl + '?keys=menu_to_training.keys&look=crt');
     assert.equal(await page.evaluate(() => typeof HTMLCanvasElement.prototype.transferControlToOffscreen), 'undefined');
     await startSession(page);
@@ -48,7 +50,8 @@ describe('the page without OffscreenCanvas', () => {
     assert.deepEqual(errors, []);
   });
 
-  it('shows the CRT look, drawn on the page from the rows the worker sends, and switches with F10', async () => {
+  it('shows the CRT look, drawn on the page from the rows the worker sends, and switches with F10', async (t) => {
+    if (!needs('initScripts', t, "WebDriver runs no script before the page's own")) return;
     // The look was chosen before the first picture: its rows have come all through the session. Once
     // nothing glows it is the window's picture of the display, pixel for pixel, and the screen shows it.
     assert.equal(await page.evaluate(() => vorthPage.look()), 'crt');
@@ -67,7 +70,7 @@ describe('the page without OffscreenCanvas', () => {
     const ratio = mean(crt) / mean(sharp);
     assert.ok(Math.abs(ratio - 1) < 0.05, `the CRT look is ${ratio.toFixed(3)} as bright as the sharp picture`);
     await setHidden(page, true);
-    await page.waitForTimeout(300);  // a sleep begun before may still end once
+    await untilHiddenAsleep(page);  // a sleep begun before may still end once
     await page.evaluate(() => vorthPage.crtSnapshot('held'));
     const held = await grab('held');
     const at = await page.$eval('#crt', (element) => element.getBoundingClientRect());

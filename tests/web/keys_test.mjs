@@ -129,8 +129,8 @@ describe('a key script that cannot be played', () => {
       if (message instanceof RegExp) assert.match(shown, message);
       else assert.equal(shown, message);
       // Nothing runs, not even on a click: no game directory was made, nothing was drawn.
+      // (The worker's answer comes after whatever the click sent it.)
       await page.click('#overlay');
-      await page.waitForTimeout(200);
       const { presents, gameDirectory } = await page.evaluate(() => vorthPage.stats());
       assert.deepEqual([await page.evaluate(() => vorthPage.status), presents, gameDirectory], ['refused', 0, false]);
       if (name === 'endless.keys') {

@@ -8,7 +8,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { launchBrowser, newDesktopPage, openPage, pageReady, siteFiles, startSession } from './support.mjs';
+import { engine, launchBrowser, needs, newDesktopPage, nextFrames, openPage, pageReady, siteFiles,
+         startSession } from './support.mjs';
 
 const [webDir, workDir] = process.argv.slice(2);
 const base = '/games/vorth/';
@@ -65,7 +66,8 @@ describe('the page as an app', () => {
     server.http.close();
   });
 
-  it('has a manifest with its name, icons, standalone display and landscape, and installs', async () => {
+  it('has a manifest with its name, icons, standalone display and landscape, and installs', async (t) => {
+    if (!needs('cdp', t, "only Chromium's own protocol reads the manifest as the browser does")) return;
     await load();
     await page.evaluate(() => navigator.serviceWorker.ready);
     const cdp = await context.newCDPSession(page);
@@ -101,7 +103,7 @@ describe('the page as an app', () => {
     await context.setOffline(true);
     server.requests.length = 0;
     await load();
-    await page.touchscreen.tap(422, 195);
+    if (engine.can.touch) await page.touchscreen.tap(422, 195); else await page.click('#overlay');
     await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 5, null,
                                { timeout: 10000 });
     await page.evaluate(() => { vorthPage.keysTyped.length = 0; });
@@ -132,7 +134,8 @@ describe('the page as an app', () => {
     await openPage(tab, pageUrl);
     await tab.evaluate(() => { window.sameLoad = true; });
     await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
-    await tab.waitForTimeout(300);
+    await tab.evaluate(() => navigator.serviceWorker.ready);
+    await nextFrames(tab);
     assert.equal(await tab.evaluate(() => window.sameLoad), true, 'the first worker does not reload the page');
 
     // A new build served: the tab, shown again, finds it and loads it, as no session runs.
@@ -166,8 +169,12 @@ describe('the page as an app', () => {
       await tab.waitForFunction(() => window.vorthPage && vorthPage.status !== 'loading', null, { timeout: 30000 });
       assert.equal(await tab.evaluate(() => vorthPage.status), 'refused', 'nothing is played');
       assert.match(await tab.textContent('#overlay'), /vorth\.data\) could not be loaded: damaged/);
-      // Its worker, refusing the package, was never installed: nothing of the build is kept.
-      await tab.waitForTimeout(500);
+      // Its worker, refusing the package, was never installed: nothing of the build is kept (once no
+      // worker is on its way in).
+      await tab.waitForFunction(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return !registration || (!registration.installing && !registration.waiting);
+      });
       assert.deepEqual(await tab.evaluate(async () => [navigator.serviceWorker.controller, await caches.keys()]),
                        [null, []]);
       // Mended: the next load plays, and what is kept is the whole package.

@@ -8,15 +8,21 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, setHidden, startSession } from './support.mjs';
+import { clock, comparePictures, launchBrowser, newDesktopPage, openPage, playFor, setHidden, startSession, stats,
+         untilHiddenAsleep, untilMoment, untilPresents } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
 let browser;
 let page;
 
-const wait = (ms) => page.waitForTimeout(ms);
+// The game played on for `seconds` of its virtual time, however long that takes the machine.
+const play = (seconds) => playFor(page, seconds);
 
+
+// Until the worker has written the game directory to the storage since it had written it `writes` times.
+const untilWritten = (writes) =>
+  page.waitForFunction(async (before) => (await vorthPage.stats()).writes > before, writes, { timeout: 30000 });
 
 // A snapshot the host takes when it next looks at the page's events; resolves with it.
 async function snapshot(name) {
@@ -61,23 +67,25 @@ describe('rewind and resume in the page', () => {
     await openPage(page, pageUrl + '?fresh');
     await startSession(page);
     // The introduction's music on, then off again: keys that the rewind will take back.
-    await wait(1500);
+    await play(1.5);
     await page.keyboard.press('KeyS');
-    await wait(1500);
+    await play(1.5);
+    const second = await clock(page);
     await page.keyboard.press('KeyS');
-    await wait(1500);
+    await play(1.5);
     await page.keyboard.down('Backspace');
     await page.waitForFunction(() => vorthPage.marked === 1);
     assert.match(await page.textContent('#mark'), /rewinding/);
-    await wait(600);
+    // Held until the run has gone back to before the second S (the clock in a rewind tells the moment shown).
+    await page.waitForFunction(async (moment) => (await vorthPage.clock()) < moment - 0.1, second);
     await page.keyboard.up('Backspace');
     await page.waitForFunction(() => vorthPage.marked === 0);
-    await wait(1000);
+    await play(1);
     const shots = [await snapshot('rewound.png')];
     const record = await page.evaluate(() => vorthPage.keyRecord);
     const lines = record.trim().split('\n');
     assert.ok(lines.length < 3, `at most one S kept: ${record}`);
-    await wait(1500);
+    await play(1.5);
     shots.push(await snapshot('later.png'));
     const finalRecord = await page.evaluate(() => vorthPage.keyRecord);
 
@@ -89,7 +97,7 @@ describe('rewind and resume in the page', () => {
   it('ends a rewind when the page loses the keyboard with Backspace held', async () => {
     await openPage(page, pageUrl + '?fresh');
     await startSession(page);
-    await wait(1500);
+    await play(1.5);
     await page.keyboard.down('Backspace');
     await page.waitForFunction(() => vorthPage.marked === 1);
     // Another window takes the focus: the key's release never comes to the page.
@@ -102,20 +110,21 @@ describe('rewind and resume in the page', () => {
     await openPage(page, pageUrl + '?fresh');
     await startSession(page);
     await page.keyboard.press('KeyS');
-    await wait(4000);
+    const began = await play(4);
     await page.keyboard.down('Backspace');
     await page.waitForFunction(() => vorthPage.marked === 1);
-    await wait(200);
+    await untilPresents(page, (await stats(page)).presents, 2);  // a step or two back
     // Hidden with the key held: the rewind ends there, and the run played back to that moment is kept.
+    const { writes } = await stats(page);
     await setHidden(page, true);
     await page.waitForFunction(() => vorthPage.marked === 0, null, { timeout: 5000 });
     await page.keyboard.up('Backspace');
-    await wait(1500);
+    await untilWritten(writes);
     await openPage(page, pageUrl);
     await startSession(page);
     await page.waitForFunction(() => vorthPage.marked === 2);
     const back = await snapshot('rewound_back.png');
-    assert.ok(back.at > 0.5 && back.at < 3.9, `a moment before the rewind began: ${back.at}`);
+    assert.ok(back.at > 0 && back.at < began, `a moment before the rewind began at ${began}: ${back.at}`);
     const record = await page.evaluate(() => vorthPage.keyRecord);
     assert.deepEqual(replayHeadless(record, [back], 'rewind-resume'), [], `the screen it came back to differs`);
     await page.keyboard.press('KeyA');
@@ -126,9 +135,15 @@ describe('rewind and resume in the page', () => {
     await openPage(page, pageUrl + '?fresh');
     await startSession(page);
     await page.keyboard.press('KeyS');  // the music on: a key the kept run replays
-    await wait(2500);
+    await play(2.5);
+    // The moment it is hidden lies between the host's clock just before and the clock it stands at once
+    // hidden (where it stays: a hidden tab's wall time is not the program's).
+    const { writes } = await stats(page);
+    const before = await clock(page);
     await setHidden(page, true);
-    await wait(1500);  // the run is kept and the storage written back
+    await untilWritten(writes);  // the run is kept and the storage written back
+    await untilHiddenAsleep(page);
+    const after = await clock(page);
     await openPage(page, pageUrl);
     const files = await page.evaluate(() => vorthPage.fs('readdir', '/vorth'));
     assert.ok(files.includes('vorth.resume'), `the run is kept: ${files}`);
@@ -136,17 +151,20 @@ describe('rewind and resume in the page', () => {
     await page.waitForFunction(() => vorthPage.marked === 2);
     assert.match(await page.textContent('#mark'), /press a key/);
     const back = await snapshot('back.png');
-    assert.ok(back.at > 2.5 && back.at < 3.5, `the moment it was hidden: ${back.at}`);
+    assert.ok(back.at >= before && back.at <= after, `the moment it was hidden, within ${before} to ${after}: ${back.at}`);
     // The screen of that moment, as the headless host has it after the same keys.
     const record = await page.evaluate(() => vorthPage.keyRecord);
     assert.equal(record.trim().split('\n').length, 2, `the kept key: ${record}`);
     assert.deepEqual(replayHeadless(record, [back], 'resume'), [], `the screen it came back to differs`);
-    await wait(1000);
+    // Paused, the host wakes every half second of wall time to look for a key: twice over, and no virtual
+    // time has passed.
+    const { sleeps } = await stats(page);
+    await page.waitForFunction(async (from) => (await vorthPage.stats()).sleeps >= from + 2, sleeps);
     const still = await snapshot('still.png');
     assert.equal(still.at, back.at, 'paused: no virtual time passes');
     await page.keyboard.press('KeyA');
     await page.waitForFunction(() => vorthPage.marked === 0);
-    await wait(500);
+    await untilMoment(page, back.at + 0.5);
     assert.ok((await snapshot('going.png')).at > back.at, 'a key plays on');
   });
 });

@@ -1,16 +1,16 @@
-// support.mjs: what the browser tests share: Chromium and its flags, the page's start-up, PNG files, and
-// the comparison of the page's snapshots with the headless host's.
+// support.mjs: what the browser tests share: the browser (engines.mjs: Chromium, Firefox or WebKit, as
+// $VORTH_BROWSER says), the page's start-up, fingers on a touch screen, PNG files, and the comparison of
+// the page's snapshots with the headless host's.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
+import { engine } from './engines.mjs';
+
+export { engine, launchArgs, launchBrowser, needs } from './engines.mjs';
 
 const { PNG } = pngjs;
-
-export const launchArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                           '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'];
 
 // The files of the site in the browser build's folder `webDir`: those its service worker keeps, and itself.
 export function siteFiles(webDir) {
@@ -18,11 +18,6 @@ export function siteFiles(webDir) {
   const list = worker.match(/^const files = \[(.*)\];$/m);
   if (!list) throw new Error(`no list of files in ${webDir}/vorth-sw.js`);
   return [...list[1].matchAll(/'([^']+)'/g)].map((match) => match[1]).concat('vorth-sw.js');
-}
-
-// Headless Chromium (the one $CHROMIUM names) with the tests' flags.
-export function launchBrowser() {
-  return chromium.launch({ executablePath: process.env.CHROMIUM, args: launchArgs });
 }
 
 // A tab of a desktop's size whose script errors are told on the console.
@@ -63,8 +58,84 @@ export async function startSession(page) {
   await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 0);
 }
 
-// The worker's figures: { presents, sleeps, spans, gameDirectory }.
+// Fingers on the page's touch screen, several at once, as the screen reports them: Chromium's raw touch
+// events, or the touches Puppeteer starts, moves and ends in Firefox.
+export class Fingers {
+  static async open(page) {
+    const fingers = new Fingers();
+    fingers.page = page;
+    if (engine.name === 'chromium') fingers.session = await page.context().newCDPSession(page);
+    fingers.points = new Map();
+    return fingers;
+  }
+  // Starts and moves name every finger on the screen; an end names the finger that lifts.
+  send(type, points) {
+    const touchPoints = [...points].map(([id, { x, y }]) => ({ id, x, y }));
+    return this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+  async down(id, { x, y }) {
+    if (!this.session) { this.points.set(id, await this.page.touchStart(x, y)); return; }
+    this.points.set(id, { x, y });
+    await this.send('touchStart', this.points);
+  }
+  async move(id, { x, y }) {
+    if (!this.session) { await this.points.get(id).move(x, y); return; }
+    this.points.set(id, { x, y });
+    await this.send('touchMove', this.points);
+  }
+  async up(id) {
+    if (!this.session) { await this.points.get(id).end(); this.points.delete(id); return; }
+    const lifted = new Map([[id, this.points.get(id)]]);
+    this.points.delete(id);
+    await this.send('touchEnd', lifted);
+  }
+  async tap(point, ms = 80) {
+    await this.down(9, point);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    await this.up(9);
+  }
+}
+
+// The worker's figures: { presents, sleeps, writes, hiddenAsleep, spans, gameDirectory }.
 export const stats = (page) => page.evaluate(() => vorthPage.stats());
+
+// ---- Waits for what the page does, never for wall time: a timeout is only the bound of a failure ----
+// The virtual moment the host has reached, in seconds.
+export const clock = (page) => page.evaluate(() => vorthPage.clock());
+
+// Until the host's clock has reached `seconds`; resolves with the moment it had then.
+export async function untilMoment(page, seconds, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const now = await clock(page);
+    if (now >= seconds) return now;
+    if (Date.now() > end) throw new Error(`the clock stands at ${now} s, not yet ${seconds} s, after ${timeout} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Until `seconds` of virtual time have passed from now; resolves with the moment reached.
+export async function playFor(page, seconds, timeout) {
+  return untilMoment(page, (await clock(page)) + seconds, timeout);
+}
+
+// Until `count` more pictures than `from` have been shown.
+export function untilPresents(page, from, count, timeout = 60000) {
+  return page.waitForFunction(async (wanted) => (await vorthPage.stats()).presents >= wanted, from + count, { timeout });
+}
+
+// Until the page has begun `count` more frames of the display (what was drawn before is on the screen).
+export function nextFrames(page, count = 2) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const frame = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => frame(left - 1)));
+    frame(n);
+  }), count);
+}
+
+// Until the host of a hidden tab sleeps with no timer that could wake it.
+export function untilHiddenAsleep(page) {
+  return page.waitForFunction(async () => (await vorthPage.stats()).hiddenAsleep, null, { timeout: 30000 });
+}
 
 // A PNG's pixels as RGB, whatever its colour type.
 export function readRgb(file) {

@@ -5,7 +5,7 @@
 // Usage: node tabs_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, setHidden, startSession } from './support.mjs';
+import { launchBrowser, openPage, setHidden, startSession, stats } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 // The files the test follows (the data files come and go with the build, not with the tabs).
@@ -66,9 +66,11 @@ function storedFiles(tab, put = null) {
 // Hides a tab, whose host then keeps its run and writes the storage back; then shows it again.
 async function hideAndShow(tab) {
   await tab.evaluate(async () => (await vorthPage.fs('exists', '/vorth/vorth.resume')) && vorthPage.fs('unlink', '/vorth/vorth.resume'));
+  const { writes } = await stats(tab);
   await setHidden(tab, true);
   await tab.waitForFunction(() => vorthPage.fs('exists', '/vorth/vorth.resume'), null, { timeout: 10000 });
-  await tab.waitForTimeout(500);  // the storage written back
+  // The storage written back.
+  await tab.waitForFunction(async (before) => (await vorthPage.stats()).writes > before, writes, { timeout: 10000 });
   await setHidden(tab, false);
 }
 

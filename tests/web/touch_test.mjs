@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, layoutFaults, layoutRects, openPage } from './support.mjs';
+import { comparePictures, Fingers, launchBrowser, layoutFaults, layoutRects, needs, nextFrames, openPage, playFor,
+         untilMoment } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 const landscape = { width: 844, height: 390 };
@@ -21,33 +22,6 @@ async function openPhone(viewport, options = {}) {
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await openPage(page, pageUrl);
   return { context, page, fingers: await Fingers.open(page) };
-}
-
-// Fingers on the touch screen, several at once, as the screen reports them.
-class Fingers {
-  static async open(page) {
-    const fingers = new Fingers();
-    fingers.session = await page.context().newCDPSession(page);
-    fingers.points = new Map();
-    return fingers;
-  }
-  // Starts and moves name every finger on the screen; an end names the finger that lifts.
-  send(type, points) {
-    const touchPoints = [...points].map(([id, { x, y }]) => ({ id, x, y }));
-    return this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
-  }
-  down(id, { x, y }) { this.points.set(id, { x, y }); return this.send('touchStart', this.points); }
-  move(id, { x, y }) { this.points.set(id, { x, y }); return this.send('touchMove', this.points); }
-  up(id) {
-    const lifted = new Map([[id, this.points.get(id)]]);
-    this.points.delete(id);
-    return this.send('touchEnd', lifted);
-  }
-  async tap(point, ms = 80) {
-    await this.down(9, point);
-    await new Promise((resolve) => setTimeout(resolve, ms));
-    await this.up(9);
-  }
 }
 
 const rect = (page, selector) => page.$eval(selector, (element) => {
@@ -82,7 +56,8 @@ describe('the page on a touch screen', () => {
   });
 
   for (const [name, viewport] of [['landscape', landscape], ['portrait', portrait], ['a 4:3 tablet', { width: 1024, height: 768 }]]) {
-    it(`lays the controls out in the margins in ${name}, never over the picture`, async () => {
+    it(`lays the controls out in the margins in ${name}, never over the picture`, async (t) => {
+    if (!needs('touch', t, 'its WebDriver has no touch screen')) return;
       const { context, page } = await openPhone(viewport);
       assert.ok(await touchShown(page), 'the controls are shown on a touch screen');
       const rects = await layoutRects(page), { picture, controls } = rects;
@@ -103,7 +78,8 @@ describe('the page on a touch screen', () => {
     });
   }
 
-  it('plays from a gamepad plugged in while the page is open, with the touch controls put away while it is used', async () => {
+  it('plays from a gamepad plugged in while the page is open, with the touch controls put away while it is used', async (t) => {
+    if (!needs('touch', t, 'its WebDriver has no touch screen')) return;
     const context = await browser.newContext({ viewport: landscape, hasTouch: true, isMobile: true });
     // A scripted gamepad of the standard mapping in place of the browser's.
     await context.addInitScript(() => {
@@ -125,10 +101,12 @@ describe('the page on a touch screen', () => {
     const page = await context.newPage();
     await openPage(page, pageUrl);
     const controlKeys = () => page.evaluate(() => vorthPage.controlKeys.splice(0));
+    // The page reads the gamepad once a display frame: a change, then frames enough to read it.
     const set = async (change, argument) => {
       await page.evaluate(change, argument);
-      await page.waitForTimeout(100);  // a few display frames
+      await nextFrames(page, 3);
     };
+    const typedAtLeast = (count) => page.waitForFunction((n) => vorthPage.keysTyped.length >= n, count);
     const press = (index, pressed) => set(([i, p]) => { testPads[0].buttons[i].pressed = p; }, [index, pressed]);
     const stick = (x, y) => set(([sx, sy]) => { testPads[0].axes[0] = sx; testPads[0].axes[1] = sy; }, [x, y]);
     assert.ok(await touchShown(page), 'the touch controls at first');
@@ -151,6 +129,7 @@ describe('the page on a touch screen', () => {
       await press(index, true);
       await press(index, false);
     }
+    await typedAtLeast(10);
     assert.deepEqual(await controlKeys(), ['+Home', '-Home', '+ArrowLeft', '-ArrowLeft', '+Space', '-Space', '+Escape', '-Escape', '+Enter', '-Enter', '+KeyS', '-KeyS',
                                            '+KeyY', '-KeyY', '+KeyN', '-KeyN', '+KeyP', '-KeyP', '+KeyF', '-KeyF']);
     assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped.splice(0)),
@@ -159,9 +138,9 @@ describe('the page on a touch screen', () => {
     // A held d-pad repeats as a held key does (while the program's keyboard buffer has room); pulled out,
     // the gamepad lets go of what it held.
     await press(15, true);
-    await page.waitForTimeout(1000);
+    await typedAtLeast(4);
     await page.evaluate(() => unplugPad());
-    await page.waitForTimeout(100);
+    await nextFrames(page, 3);
     assert.deepEqual(await controlKeys(), ['+ArrowRight', '-ArrowRight']);
     const typed = await page.evaluate(() => vorthPage.keysTyped.splice(0));
     assert.ok(typed.length >= 4 && typed.every((word) => word === 0x4d00), `right, repeated: ${typed}`);
@@ -173,7 +152,8 @@ describe('the page on a touch screen', () => {
     await context.close();
   });
 
-  it('plays the menu, the speed question and the mission by touch, as the headless host replays its keys', async () => {
+  it('plays the menu, the speed question and the mission by touch, as the headless host replays its keys', async (t) => {
+    if (!needs('touch', t, 'its WebDriver has no touch screen')) return;
     const { context, page, fingers } = await openPhone(landscape);
     const keysTyped = () => page.evaluate(() => vorthPage.keysTyped.splice(0));
     const controlKeys = () => page.evaluate(() => vorthPage.controlKeys.splice(0));
@@ -181,56 +161,63 @@ describe('the page on a touch screen', () => {
       await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
       await page.waitForFunction((n) => n in vorthPage.snaps, name);
     };
-    const wait = (ms) => page.waitForTimeout(ms);
+    // The game played on for `seconds` of its virtual time; until the host has taken `count` key words.
+    const play = (seconds) => playFor(page, seconds);
+    const typedAtLeast = (count) => page.waitForFunction((n) => vorthPage.keysTyped.length >= n, count);
+    const typedCount = (word, count) =>
+      page.waitForFunction(([w, n]) => vorthPage.keysTyped.filter((typed) => typed === w).length >= n, [word, count]);
     assert.match(await page.textContent('#overlay'), /Tap to start/, 'a touch screen is asked for a tap');
     await fingers.tap(centre(await rect(page, '#screen')));  // the start
     await page.waitForFunction(async () => vorthPage.status === 'running' && (await vorthPage.stats()).presents > 0);
     const pad = await rect(page, '#pad');
 
     // The title, its introduction skipped with Fire, down the menu to the training mission.
-    await wait(5000);
+    await untilMoment(page, 5);
     await fingers.tap(centre(await rect(page, '#fire')));
-    await wait(4500);
+    await play(4.5);
     await snap('touch_menu.png');
-    assert.equal(await page.evaluate(() => vorthPage.audioState()), 'suspended', 'the sound sleeps in a silent menu');
+    // The sound sleeps in a silent menu (a second after its last sound).
+    await page.waitForFunction(() => vorthPage.audioState() === 'suspended');
     await fingers.tap(padPoint(pad, 6));
-    await wait(300);
+    await typedAtLeast(2);
     await fingers.tap(padPoint(pad, 6));
-    await wait(300);
+    await typedAtLeast(3);
     assert.deepEqual(await keysTyped(), [0x3920, 0x5000, 0x5000], 'Space and Down twice');
     await snap('touch_menu_training.png');
     await fingers.tap(centre(await button(page, 'Enter')));
-    await wait(1200);
+    await play(1.2);
     await snap('touch_speed_question.png');
     await fingers.tap(centre(await button(page, 'KeyS')));
-    await wait(5000);  // the opening's flashes, then the combat
+    await play(5);  // the opening's flashes, then the combat
     await snap('touch_mission.png');
-    assert.equal(await page.evaluate(() => vorthPage.audioState()), 'running', 'the opening\'s beeps woke it');
+    // The opening's beeps woke the sound.
+    await page.waitForFunction(() => vorthPage.audioState() === 'running');
     await keysTyped();
     await controlKeys();
 
-    // Each sector of the pad, one after another, held briefly.
+    // Each sector of the pad, one after another, held until the program has its key (held longer, on a
+    // busy machine, it repeats as a held key does).
     const sectorWords = [0x4d00, 0x4900, 0x4800, 0x4700, 0x4b00, 0x4f00, 0x5000, 0x5100];
     for (let sector = 0; sector < 8; ++sector) {
       await fingers.down(1, padPoint(pad, sector));
-      await wait(150);
+      await typedCount(sectorWords[sector], 1);
       await fingers.up(1);
-      await wait(150);
+      await play(0.15);
       await snap(`touch_sector_${sector}.png`);
     }
-    assert.deepEqual(await keysTyped(), sectorWords, 'the arrows and the keypad diagonals, counter-clockwise');
+    const once = (await keysTyped()).filter((word, i, all) => i === 0 || word !== all[i - 1]);
+    assert.deepEqual(once, sectorWords, 'the arrows and the keypad diagonals, counter-clockwise');
     const pressed = (await controlKeys()).filter((k) => k.startsWith('+'));
     assert.deepEqual(pressed, ['+ArrowRight', '+PageUp', '+ArrowUp', '+Home', '+ArrowLeft', '+End', '+ArrowDown',
                                '+PageDown']);
 
     // The dead zone holds nothing; a thumb slid from left to up lets go of left on the way.
+    // (The page takes each touch as it comes: once the driver has sent it, the page has handled it.)
     await fingers.down(1, padPoint(pad, 4, 0.1));
-    await wait(100);
     assert.deepEqual(await controlKeys(), [], 'nothing in the dead zone');
     for (let step = 0; step <= 12; ++step) {
       const angle = Math.PI - step * Math.PI / 24, radius = pad.width * 0.3, c = centre(pad);
       await fingers.move(1, { x: c.x + radius * Math.cos(angle), y: c.y - radius * Math.sin(angle) });
-      await wait(20);
     }
     const slide = await controlKeys();
     assert.equal(slide[0], '+ArrowLeft');
@@ -239,25 +226,23 @@ describe('the page on a touch screen', () => {
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#pad .held')].length), 1);
 
     // The held direction repeats as a held key does; Fire with the other thumb while steering.
-    await wait(1200);
-    let typed = await keysTyped();
-    assert.ok(typed.filter((word) => word === 0x4800).length >= 5, `up repeated while held: ${typed}`);
+    await typedCount(0x4800, 5);  // up repeated while held
+    await keysTyped();
     await fingers.down(2, centre(await rect(page, '#fire')));
-    await wait(100);
+    await typedCount(0x3920, 1);
     await fingers.up(2);
     assert.deepEqual(await controlKeys(), ['+Space', '-Space']);
-    await wait(600);
+    await play(0.6);
     await snap('touch_steer_and_fire.png');
     await fingers.up(1);
-    await wait(100);
     assert.deepEqual(await controlKeys(), ['-ArrowUp'], 'lifting the thumb lets go');
-    typed = await keysTyped();
+    const typed = await keysTyped();
     assert.equal(typed.filter((word) => word === 0x3920).length, 1, `fired once while steering: ${typed}`);
 
     // Esc abandons: back at the menu.
-    await wait(300);
+    await play(0.3);
     await fingers.tap(centre(await button(page, 'Escape')));
-    await wait(4000);
+    await play(4);
     await snap('touch_menu_again.png');
 
     // The same keys at the same virtual times in the headless host give the same pictures.

@@ -5,7 +5,7 @@
 // Usage: node worker_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './support.mjs';
+import { engine, launchBrowser, needs } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 let browser;
@@ -14,11 +14,14 @@ describe("the page's worker", () => {
   before(async () => { browser = await launchBrowser(); });
   after(async () => { await browser.close(); });
 
-  it('says why the game could not start when a file of it cannot be loaded', async () => {
+  it('says why the game could not start when a file of it cannot be loaded', async (t) => {
+    if (!needs('route', t, 'WebDriver cannot answer in place of the server')) return;
     const missing = (route) => route.fulfill({ status: 404, body: 'not here' });
     const cases = [
       ['vorth-worker.js', missing, /its worker \(vorth-worker\.js\) could not be loaded/],
-      ['vorth-worker.js', (route) => route.fulfill({ contentType: 'text/javascript', body: 'not a script (' }), /SyntaxError/],
+      // Firefox's error event for a worker's script that does not parse carries no message.
+      ['vorth-worker.js', (route) => route.fulfill({ contentType: 'text/javascript', body: 'not a script (' }),
+       engine.name === 'firefox' ? /its worker \(vorth-worker\.js\) could not be loaded/ : /SyntaxError/],
       ['vorth.js', missing, /vorth\.js/],
       ['vorth-look.js', missing, /vorth-look\.js/],
       ['vorth.wasm', missing, /WebAssembly/],
@@ -31,6 +34,12 @@ describe("the page's worker", () => {
       ['vorth.data', missing, /the game's data \(vorth\.data\) could not be loaded: 404/],
     ];
     for (const [file, answer, reason] of cases) {
+      if (engine.name === 'firefox' && file === 'vorth.wasm') {
+        // The WebAssembly is fetched by the game's worker, and Firefox's WebDriver BiDi answers no request
+        // of a worker's fetch in the server's place.
+        console.log(`# firefox: skipped "${file}: ${reason}": its WebDriver BiDi cannot answer a worker's fetch`);
+        continue;
+      }
       const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
       try {
         await context.route('**/' + file, answer);
@@ -40,7 +49,7 @@ describe("the page's worker", () => {
         const [status, text] = await page.evaluate(() => [vorthPage.status, document.getElementById('overlay').textContent]);
         assert.equal(status, 'refused', `${file}: nothing is played`);
         assert.match(text, /^vorth could not start: /, `${file}: the overlay says so`);
-        assert.match(text, reason, `${file}: and why`);
+        assert.match(text, reason, `${file}: and why: ${text}`);
       } finally {
         await context.close();
       }
@@ -66,7 +75,8 @@ describe("the page's worker", () => {
     }
   });
 
-  it('answers a question it cannot answer with an error', async () => {
+  it('answers a question it cannot answer with an error', async (t) => {
+    if (!needs('initScripts', t, "WebDriver runs no script before the page's own")) return;
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
     try {
       // The page's worker, kept where the test can post to it as the page does.
