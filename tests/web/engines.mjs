@@ -65,8 +65,8 @@ async function pollUntil(page, fn, arg, timeout = 30000) {
       value = await page.evaluate(fn, arg);
     } catch (error) {
       // The page went on to another (its script ended with the old one), or WebKitGTK's WebDriver failed
-      // to read back a script's answer, as it now and then does: the poll asks again.
-      if (!/Execution context was destroyed|context|navigat|detached|Could not parse script result/i.test(error.message))
+      // to read back a script's answer (or says "unknown error"), as it now and then does: the poll asks again.
+      if (!/Execution context was destroyed|context|navigat|detached|Could not parse script result|unknown error/i.test(error.message))
         throw error;
     }
     if (value) return value;
