@@ -139,6 +139,8 @@ public:
     }
 
     const std::vector<SessionRewind>& rewinds() const { return rewinds_; }
+    // The moment the screen shows: in a rewind, the one it has gone back to; else the machine's clock.
+    uint64_t shown_units() const { return rewinding_ ? rewind_position_ : machine_.now_units(); }
     // For tests: the screen a run taken up came back to (none before one has).
     const std::optional<DisplayState>& resumed_screen() const { return resumed_screen_; }
 

@@ -394,7 +394,7 @@ private:
     void snapshot_on_request() {
         char* name = page_take_snapshot_request();
         canvas_.draw(*machine_, true);
-        page_snapshot(name, seconds_from_units(rewinding_ ? rewind_position_ : machine_->now_units()));
+        page_snapshot(name, seconds_from_units(session_ ? session_->shown_units() : machine_->now_units()));
         std::free(name);
         page_key_record(format_key_record(start_hundredths_, machine_->received_keys()).c_str());
     }

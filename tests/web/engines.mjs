@@ -164,16 +164,18 @@ class FirefoxContext {
 // A request handed to a route: fetched from the server as it is, or answered in its place.
 class FirefoxRoute {
   constructor(request) { this.request = request; }
+  // The server's answer as Playwright's: status(), headers(), body(), text().
   async fetch() {
-    const response = await fetch(this.request.url());
-    return { status: response.status, headers: Object.fromEntries(response.headers), body: Buffer.from(await response.arrayBuffer()),
-             text() { return this.body.toString('utf8'); } };
+    const answer = await fetch(this.request.url());
+    const bytes = Buffer.from(await answer.arrayBuffer()), headers = Object.fromEntries(answer.headers);
+    return { status: () => answer.status, headers: () => headers, body: async () => bytes,
+             text: async () => bytes.toString('utf8') };
   }
-  fulfill({ response, status, contentType, body }) {
+  async fulfill({ response, status, contentType, body }) {
     return this.request.respond({
-      status: status ?? response?.status ?? 200,
-      contentType: contentType ?? response?.headers['content-type'] ?? 'text/plain',
-      body: body ?? response?.body ?? '',
+      status: status ?? (response ? response.status() : 200),
+      contentType: contentType ?? (response ? response.headers()['content-type'] : undefined) ?? 'text/plain',
+      body: body ?? (response ? await response.body() : ''),
     });
   }
 }

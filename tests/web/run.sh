@@ -13,7 +13,7 @@
 # MiniBrowser and Xvfb: Debian's chromium, firefox-esr, webkit2gtk-driver, xvfb; or $CHROMIUM, $FIREFOX,
 # $WEBKIT_WEBDRIVER); installs its npm packages into tests/web/node_modules. Each engine's output goes to
 # WEB_BUILD_DIR/web-test-ENGINE.log, printed whole when it fails; pictures that differ go to
-# NATIVE_BUILD_DIR/web-test-failures/ENGINE.
+# NATIVE_BUILD_DIR/web-test-failures-ENGINE.
 # Exit status 2: no engine or none of the tools (the caller skips the test), 1: a check failed.
 set -uo pipefail
 
@@ -115,7 +115,7 @@ sound_server() {
 
 # One engine's suites, one after another, in a work folder of its own; its output to its log.
 run_engine() {
-    local engine=$1 out="$work/$1" failures="$native/web-test-failures/$1" status=0 suite started engine_started=$SECONDS
+    local engine=$1 out="$work/$1" failures="$native/web-test-failures-$1" status=0 suite started engine_started=$SECONDS
     mkdir -p "$out"
     export VORTH_BROWSER=$engine CHROMIUM="$chromium" FIREFOX="$firefox" WEBKIT_WEBDRIVER="$webdriver"
     [ "$engine" = firefox ] && sound_server "$out/pulse"

@@ -34,9 +34,9 @@ describe("the page's worker", () => {
       ['vorth.data', missing, /the game's data \(vorth\.data\) could not be loaded: 404/],
     ];
     for (const [file, answer, reason] of cases) {
-      if (engine.name === 'firefox' && file === 'vorth.wasm') {
-        // The WebAssembly is fetched by the game's worker, and Firefox's WebDriver BiDi answers no request
-        // of a worker's fetch in the server's place.
+      if (engine.name === 'firefox' && ['vorth.wasm', 'vorth.data'].includes(file)) {
+        // The WebAssembly and the data are fetched by the game's worker, and Firefox's WebDriver BiDi
+        // answers no request of a worker's fetch in the server's place.
         console.log(`# firefox: skipped "${file}: ${reason}": its WebDriver BiDi cannot answer a worker's fetch`);
         continue;
       }
