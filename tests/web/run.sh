@@ -159,10 +159,11 @@ pids=()
 for engine in "${engines[@]}"; do
     log="$logs/web-test-$engine.log"
     if [ "$engine" = webkit ]; then
-        # WebKitGTK draws in a window: a virtual display of its own.
+        # WebKitGTK draws in a window: a virtual display of its own. Its DMA-BUF renderer, without a graphics
+        # card, crashes the page's compositor thread now and then: the shared-memory one instead.
         (export -f run_engine sound_server; export here native web work url chromium firefox webdriver
          export suites_list="${suites[*]}"
-         VORTH_XVFB_SCREEN=2560x1600x24 "$here/../../scripts/with_xvfb.sh" bash -c 'suites=($suites_list); run_engine webkit') > "$log" 2>&1 &
+         VORTH_XVFB_SCREEN=2560x1600x24 WEBKIT_DISABLE_DMABUF_RENDERER=1 "$here/../../scripts/with_xvfb.sh" bash -c 'suites=($suites_list); run_engine webkit') > "$log" 2>&1 &
     else
         run_engine "$engine" > "$log" 2>&1 &
     fi
