@@ -177,7 +177,7 @@ for i in "${!engines[@]}"; do
     log="$logs/web-test-$engine.log"
     if wait "${pids[$i]}"; then
         echo "web test: $engine passed in $(cat "$work/$engine.seconds") s ($(sed -n 's/^== [a-z]*: \(.*\) took \(.*\)/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g'))"
-        grep -E '^# .*(skipped|crashed|PulseAudio)' "$log" | sed "s/^# /web test: /"
+        grep -E '^# .*(skipped|crashed|PulseAudio|did not)' "$log" | sed "s/^# /web test: /"
     else
         echo "web test: $engine FAILED; its log ($log):"
         cat "$log"
