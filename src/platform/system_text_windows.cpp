@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/system_text.h"
@@ -50,6 +51,12 @@ namespace {
 
 // Whether the console is this process's alone: the Explorer opened it for vorth.
 bool g_own_console = false;
+// The console's output code page before vorth set it, given back at the end (the Command Prompt's).
+UINT g_console_code_page = 0;
+
+void restore_console_code_page() {
+    if (g_console_code_page) SetConsoleOutputCP(g_console_code_page);
+}
 
 // Under Wine a console is the Unix terminal it was started from, which stays open when vorth ends.
 bool under_wine() {
@@ -62,8 +69,13 @@ bool under_wine() {
 void prepare_console() {
     DWORD processes[2];
     g_own_console = GetConsoleProcessList(processes, 2) == 1;
-    // What the program prints is UTF-8: a console shows it so, whatever its code page was.
-    SetConsoleOutputCP(CP_UTF8);
+    // What the program prints is UTF-8: a console shows it so, whatever its code page was; the console's
+    // own is given back when vorth exits.
+    g_console_code_page = GetConsoleOutputCP();
+    if (g_console_code_page && g_console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restore_console_code_page);
+    else
+        g_console_code_page = 0;
     // The standard streams carry the same bytes as on other systems: a trace or picture written to
     // standard output, or a file read from standard input, is not given (or stripped of) carriage returns.
     _setmode(_fileno(stdin), _O_BINARY);

@@ -32,6 +32,11 @@ bool SdlVideo::open(std::string& error) {
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "vorth", 0);
 #endif
     SDL_SetHint(SDL_HINT_APP_NAME, "vorth");
+#ifdef _WIN32
+    // The window's pixels are the screen's, also where Windows scales the desktop (150 %): otherwise it
+    // would stretch the picture blurred.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
     // SIGINT and SIGTERM are vorth's own (services/stop_signals.h), as SIGHUP is: SDL's handlers are not set.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "vorth");
