@@ -38,7 +38,8 @@ section() {
 work=$(mktemp -d)
 mounted=""
 cleanup() {
-    wineserver -k 2> /dev/null
+    # The test's own Wine server only (with the processes of its prefix), never another prefix's.
+    [ -d "$work/wine" ] && WINEPREFIX="$work/wine" wineserver -k 2> /dev/null
     [ -n "$mounted" ] && umount "$mounted" 2> /dev/null
     rm -rf "$work"
 }
