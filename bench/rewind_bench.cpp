@@ -127,7 +127,7 @@ void StepFromScreens(benchmark::State& state) {
     PlayedRun& run = played(Use::step_from_screens, int(state.range(0)), int(state.range(1)));
     const uint64_t from = run.end;
     for (auto _ : state) {
-        const RewindStep step = run.host->record.step_back(from, 0);
+        const RewindStep step = run.host->record.screen_before(from - 1);
         if (!step.frame) {
             state.SkipWithError("no kept screen");
             break;

@@ -422,6 +422,7 @@ PcFile* Machine::open_file(const char* name, const char* mode) {
     const std::string_view m(mode);
     if (m != "rb" && m != "wb") return nullptr;
     const bool writing = m == "wb";
+    host_->file_opened(*this, bare, writing);
     if (replaying_) {
         bool exists = false;
         const std::vector<uint8_t>* seen = replay_view(std::string(bare), exists);

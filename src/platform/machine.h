@@ -129,6 +129,10 @@ public:
     // The program asked to create (or empty) a file that could not be: the DOS call only fails, and the
     // program may not look, so the host tells the player. `reason` is the system's error text.
     virtual void file_not_created(Machine&, std::string_view /*name*/, std::string_view /*reason*/) {}
+    // The program asks to open the file `name` of its directory (for reading, or `writing`), at the clock's
+    // moment now, whether or not it can be opened: what a host sees of where the program is (a rewind stops
+    // where the program began a part of itself).
+    virtual void file_opened(Machine&, std::string_view /*name*/, bool /*writing*/) {}
 };
 
 // The one line a host prints for file_not_created: "vorth: warning: could not create NAME in DIR (REASON)".

@@ -50,8 +50,8 @@ inline constexpr HostKey kHostKeys[] = {
     {HostAction::quit, PcKey::F12, PcKey::None, HostModifier::ctrl, false, "Ctrl+F12", "quit (as closing the window)"},
     {HostAction::rewind, PcKey::Backspace, PcKey::None, HostModifier::none, true, "Backspace (held)",
      "runs the current run back (releasing plays on from there)"},
-    {HostAction::slow_motion, PcKey::F9, PcKey::None, HostModifier::none, false, "F9", "slow motion (100, 70, 50 %)"},
-    {HostAction::fast_forward, PcKey::Tab, PcKey::None, HostModifier::none, false, "Tab (held)",
+    {HostAction::slow_motion, PcKey::F9, PcKey::None, HostModifier::none, true, "F9", "slow motion (100, 70, 50 %)"},
+    {HostAction::fast_forward, PcKey::Tab, PcKey::None, HostModifier::none, true, "Tab (held)",
      "fast-forward (4 times the pace, silent)"},
 };
 

@@ -41,6 +41,11 @@
 
 namespace vorth {
 
+// The speeds of play the hosts offer: fast-forward while its key is held, and slow motion in steps (F9:
+// 100 %, 70 %, 50 %, and round again; from another speed, to the next of those below it).
+constexpr double kFastForwardSpeed = 4.0;
+constexpr int next_slow_motion_percent(int percent) { return percent > 70 ? 70 : percent > 50 ? 50 : 100; }
+
 // The phase of the text cursor and blinking characters: 16 display frames on, 16 off.
 bool blink_on(const Machine& machine);
 

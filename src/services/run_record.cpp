@@ -9,11 +9,13 @@ namespace vorth {
 namespace {
 
 constexpr uint64_t kUnitsPerSecond = kUnitsPerCycle * kPitHz;
-// The grids of the rewind's screens: a quarter of a second, 4 s and 64 s.
-constexpr uint64_t kGridUnits = kUnitsPerSecond / 4;
-constexpr uint64_t kGrid[3] = {kGridUnits, kGridUnits * 16, kGridUnits * 256};
-constexpr size_t kFramesKept = 64;  // of each grid: 16 s, 256 s and 4096 s
-static_assert(kUnitsPerSecond % 4 == 0);
+// The grids of the rewind's screens: a twentieth of a second (a step of a rewind at the speed of play),
+// then each 4 or 16 times the one before. None is a whole number of quarter seconds: the menu's bar blinks
+// a quarter of a second (lit for a twentieth), and a grid in step with it would keep only its dark phase.
+constexpr uint64_t kFineUnits = kUnitsPerSecond / 20;
+constexpr uint64_t kGrid[5] = {kFineUnits, kFineUnits * 4, kFineUnits * 64, kFineUnits * 1024, kFineUnits * 16384};
+constexpr size_t kFramesKept = 64;  // of each grid: 3.2 s, 12.8 s, 205 s, 55 minutes and 14.6 hours
+static_assert(kUnitsPerSecond % 20 == 0);
 
 uint64_t grid_floor(uint64_t units, uint64_t start, uint64_t grid) {
     return units <= start ? start : start + (units - start) / grid * grid;
@@ -187,7 +189,7 @@ void RunRecord::capture(const Machine& machine) {
         frames.push_back(std::move(frame));
         if (frames.size() > kFramesKept) frames.pop_front();
     }
-    next_frame_units_ = std::min({next_grid_units_[0], next_grid_units_[1], next_grid_units_[2]});
+    next_frame_units_ = *std::min_element(std::begin(next_grid_units_), std::end(next_grid_units_));
     // Live again (or before any rewind): every screen is kept.
     if (!replaying_) keep_from_units_ = 0;
 }
@@ -293,19 +295,19 @@ size_t RunRecord::frames_kept() const {
     return kept;
 }
 
-RewindStep RunRecord::step_back(uint64_t from, double held_seconds) const {
-    const int quadruplings = std::clamp(int(held_seconds / 2.0), 0, 3);
-    const uint64_t step = kGridUnits << (2 * quadruplings);
+RewindStep RunRecord::screen_before(uint64_t target) const {
     const uint64_t start = start_units();
-    const uint64_t target = from > start + step ? from - step : start;
+    target = std::max(target, start);
     RewindStep result;
-    result.units = grid_floor(target, start, kGridUnits);
-    // Past one grid's screens the step goes on to the nearest screen of a coarser one, if that lies at
-    // most four steps back (a quarter-second step beyond its screens goes through the run instead).
-    for (int grid = 0; grid < kGrids && !result.frame && (grid == 0 || kGrid[grid] <= 4 * step); ++grid) {
+    result.units = target;
+    // The kept screen nearest before the target, of whichever grid has one.
+    for (int grid = 0; grid < kGrids; ++grid) {
         const uint64_t moment = grid_floor(target, start, kGrid[grid]);
-        if (const RunFrame* frame = find_frame(frames_[grid], moment)) {
-            result.units = std::max(moment, std::min(grid_floor(target, start, kGridUnits), frame->last));
+        const RunFrame* frame = find_frame(frames_[grid], moment);
+        if (!frame) continue;
+        const uint64_t units = std::max(moment, std::min(grid_floor(target, start, kFineUnits), frame->last));
+        if (!result.frame || units > result.units) {
+            result.units = units;
             result.frame = frame;
         }
     }

@@ -13,9 +13,10 @@
 // the run had written up to there (Machine::settle_files). A replay writes no file a second time, and a
 // rewind leaves nothing in the directory from the future it went back from.
 //
-// Screens: the record keeps the display of the run at the moments of three grids: every quarter of a
-// second for the last 16 s it went through, every 4 s for the last 256 s, every 64 s for the last 68
-// minutes (64 screens each, packed in runs of equal bytes, a screen that comes back sharing its bytes:
+// Screens: the record keeps the display of the run at the moments of five grids: every twentieth of a
+// second for the last 3.2 s it went through, every fifth of a second for the last 12.8 s, every 3.2 s for
+// the last 205 s, every 51.2 s for the last 55 minutes, every 819.2 s for the last 14.6 hours (64 screens
+// each, packed in runs of equal bytes, a screen that comes back sharing its bytes:
 // some 0.1 to 1 MiB in all), so that a rewind
 // shows its steps without going through the run. That memory is bounded; only the keys grow.
 #pragma once
@@ -30,9 +31,6 @@
 #include "platform/machine.h"
 
 namespace vorth {
-
-// The spacing of a rewind's steps at first, in virtual seconds.
-constexpr double kRewindGridSeconds = 0.25;
 
 // A key word of a run and the clock unit at which it reached the BIOS buffer.
 struct RecordedKey {
@@ -120,13 +118,13 @@ public:
     void observe(const Machine& machine) {
         if (machine.now_units() >= next_frame_units_) capture(machine);
     }
-    // The next step of a rewind going back from `from` once the key has been held `held_seconds`: a
-    // quarter of a second, four times as far after each 2 s held, up to 16 s; never before the start.
-    // Past the screens of its grid a step goes on to a screen of a coarser grid at most four steps back.
-    RewindStep step_back(uint64_t from, double held_seconds) const;
+    // The kept screen of the latest grid moment at or before `target` (no earlier than the run's start), and
+    // that moment; with no frame (the moment is `target`) when the record keeps none there: the host then
+    // goes through the run to see it.
+    RewindStep screen_before(uint64_t target) const;
     // The screen at a grid moment, when the record has it.
     const RunFrame* frame_at(uint64_t units) const;
-    // How many screens the record keeps now (at most 192), and their bytes.
+    // How many screens the record keeps now (at most 320), and their bytes.
     size_t frames_kept() const;
     size_t frame_bytes() const;
 
@@ -155,7 +153,7 @@ private:
     bool kept_elsewhere_ = false;
 
     // The screens of each grid, oldest first, and the next grid moment of each that the clock will pass.
-    static constexpr int kGrids = 3;
+    static constexpr int kGrids = 5;
     std::deque<RunFrame> frames_[kGrids];
     uint64_t next_grid_units_[kGrids] = {};
     uint64_t next_frame_units_ = 0;  // the soonest of next_grid_units_

@@ -2,6 +2,7 @@
 #include "services/session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <utility>
 
@@ -31,6 +32,7 @@ int Session::run(const std::function<int()>& program, const std::string& name) {
     // The first run goes back to the moment a closed session left, when it is that run.
     std::optional<ResumePoint> point = std::move(resume_point_);
     resume_point_.reset();
+    landmarks_.clear();
     if (point && !name.empty() && point->command == name) {
         record_.replay_to(machine_, point->start, std::move(point->keys), point->moment);
         record_.expect_display(point->display_fingerprint);
@@ -61,6 +63,7 @@ int Session::run(const std::function<int()>& program, const std::string& name) {
                 break;
             }
             record_.replay_to(machine_, moment);
+            landmarks_.forget_after(moment);
             continue;
         }
         if (closed_)
@@ -147,6 +150,8 @@ uint64_t Session::hold_rewind(const std::function<int()>& program) {
     rewinding_ = true;
     rewind_position_ = machine_.now_units();
     const uint64_t from = rewind_position_;
+    rewind_stopped_ = false;
+    landmarks_.hold_begins(from);
     keyboard_.release_all();
     front_.restart_sound();
     show_mark();
@@ -154,7 +159,7 @@ uint64_t Session::hold_rewind(const std::function<int()>& program) {
     double next_step = began;
     while (rewind_held_ && !closed_) {
         if (front_.wall_seconds() >= next_step) {
-            step_back(program, front_.wall_seconds() - began);
+            step_back(program, from, front_.wall_seconds() - began);
             next_step = std::max(next_step + kRewindStepSeconds, front_.wall_seconds());
         } else {
             front_.refresh();
@@ -163,22 +168,40 @@ uint64_t Session::hold_rewind(const std::function<int()>& program) {
         front_.poll_events();
     }
     rewinding_ = false;
+    landmarks_.hold_ends(rewind_position_, rewind_stopped_);
     show_mark();
     rewinds_.push_back({from, rewind_position_, machine_.display_state()});
     return rewind_position_;
 }
 
-// One step of a rewind: the record says how far back, and shows the screen it kept there or has the run
-// gone through to it.
-void Session::step_back(const std::function<int()>& program, double held_seconds) {
-    const RewindStep step = record_.step_back(rewind_position_, held_seconds);
+// One step of a rewind held `held_seconds` since it began at `from`: back as far as the hold has come, or
+// to the landmark on the way; the screen the record kept nearest before that moment, or the run gone
+// through to it (a landmark is always seen at its own moment, where the run plays on from).
+void Session::step_back(const std::function<int()>& program, uint64_t from, double held_seconds) {
+    if (rewind_stopped_) return;
+    const uint64_t start = record_.start_units();
+    const uint64_t back = units_from_seconds(rewind_distance_seconds(held_seconds));
+    uint64_t target = from > start + back ? from - back : start;
+    const std::optional<uint64_t> landmark = landmarks_.stop(from, target);
+    if (landmark) target = std::max(*landmark, start);
+    RewindStep step = record_.screen_before(target);
+    if (landmark && step.units != target) step = {target, nullptr};
     if (step.units >= rewind_position_) return;
     if (step.frame)
         machine_.restore_display(step.frame->unpack());
     else
         see_moment(program, step.units);
     rewind_position_ = step.units;
+    rewind_stopped_ = landmark.has_value();
     front_.show_now();
+}
+
+void Session::trace(std::string_view event) {
+    // "key XXXX": the program read a key word.
+    if (event.size() != 8 || event.substr(0, 4) != "key ") return;
+    uint16_t word = 0;
+    const char* end = event.data() + event.size();
+    if (std::from_chars(event.data() + 4, end, word, 16).ptr == end) landmarks_.key_read(machine_.now_units(), word);
 }
 
 // Goes through the run up to `moment`, only to see it: the run stops there.
@@ -216,6 +239,7 @@ void Session::start_afresh() {
     machine_.set_start_clock(fresh_start_clock_);
     machine_.restore_start(fresh_start_);
     record_.begin(machine_);
+    landmarks_.clear();
     pacer_.clock_moved();
 }
 

@@ -10,8 +10,11 @@
 //   sets the resume file aside with a warning and the run starts afresh from the session's start.
 // - Rewind: the rewind control (Backspace, a gamepad's button) pressed during a live run stops it at its
 //   next service; while the control is held the run goes back a step every kRewindStepSeconds of wall
-//   time (RunRecord::step_back says how far), showing each step's screen; let go, the run is gone through
-//   again up to the moment shown and plays on from there.
+//   time, as far as the hold's distance has come (services/rewind_course.h: at the speed of play for the
+//   first second, then faster), showing the kept screen nearest before that moment (or going through the
+//   run to see it). It stops at the first landmark on its way (the start of the mission, its speed question
+//   answered, the start of the introduction), which a hold begun soon after that stop passes. Let go, the
+//   run is gone through again up to the moment shown and plays on from there.
 // - Keeping: a run with a name is kept in the directory's resume file when the session is closed in the
 //   middle of it (at the moment shown, when a rewind shows its steps), or when the front-end says it may be
 //   closed without another word (a hidden tab: the run is kept at its next service and plays on); a run that
@@ -31,6 +34,7 @@
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
 #include "services/resume_file.h"
+#include "services/rewind_course.h"
 #include "services/run_marks.h"
 #include "services/run_record.h"
 
@@ -115,6 +119,11 @@ public:
         pacer_.wait_for_input();
     }
 
+    // From the front-end's MachineHost::trace and file_opened: what the program does, where the rewind's
+    // landmarks come from.
+    void trace(std::string_view event);
+    void file_opened(std::string_view name) { landmarks_.file_opened(machine_.now_units(), name); }
+
     // From the front-end's PacedFrontEnd::take_events, after it polled its events: ends the run when the
     // session was closed or the rewind control pressed, and keeps the run when the front-end said it may
     // be closed.
@@ -141,6 +150,8 @@ public:
     const std::vector<SessionRewind>& rewinds() const { return rewinds_; }
     // The moment the screen shows: in a rewind, the one it has gone back to; else the machine's clock.
     uint64_t shown_units() const { return rewinding_ ? rewind_position_ : machine_.now_units(); }
+    // For tests: the moments where a rewind stops.
+    const std::set<uint64_t>& landmarks() const { return landmarks_.landmarks(); }
     // For tests: the screen a run taken up came back to (none before one has).
     const std::optional<DisplayState>& resumed_screen() const { return resumed_screen_; }
 
@@ -148,7 +159,7 @@ private:
     void reached_moment();
     void pause();
     uint64_t hold_rewind(const std::function<int()>& program);
-    void step_back(const std::function<int()>& program, double held_seconds);
+    void step_back(const std::function<int()>& program, uint64_t from, double held_seconds);
     void see_moment(const std::function<int()>& program, uint64_t moment);
     void keep_run(uint64_t moment);
     void start_afresh();
@@ -160,6 +171,7 @@ private:
     SessionFrontEnd& front_;
     SessionConfig config_;
     RunRecord record_;
+    RewindLandmarks landmarks_;
     MachineStart fresh_start_;  // the machine as the session started, for a run taken up that does not fit
     uint32_t fresh_start_clock_ = 0;
     std::optional<ResumePoint> resume_point_;
@@ -171,6 +183,7 @@ private:
     bool rewind_wanted_ = false;    // pressed during the run: it stops at the next service to rewind
     bool rewinding_ = false;        // the steps are shown
     uint64_t rewind_position_ = 0;  // the moment the rewind shows
+    bool rewind_stopped_ = false;   // the hold came to a landmark, where it stays
     bool stop_at_moment_ = false;   // a run gone through only to see its moment stops there
     bool pause_at_moment_ = false;  // a run taken up waits at its moment for a key
     bool paused_ = false;

@@ -4,12 +4,12 @@
 
 // The d-pad and the left stick give the arrows and the diagonals Home, PgUp, End, PgDn; A is Space, B Esc,
 // Start Enter, Back S, and Y and X answer Y and N; the right shoulder is p (pause), the right trigger F
-// (full speed); the left shoulder rewinds, as Backspace. This is services/gamepad_map.h less the host keys
-// the page does not have (the left trigger's Tab, the left stick's F9): a test holds it to that table.
+// (full speed); the left shoulder rewinds, as Backspace; the left trigger is fast-forward while pulled (Tab)
+// and the left stick's click slow motion (F9). This is services/gamepad_map.h: a test holds it to that table.
 export const gamepadMap = {
   // [button of the standard mapping, KeyboardEvent.code of the key it presses]
   buttons: [[0, 'Space'], [1, 'Escape'], [9, 'Enter'], [8, 'KeyS'], [3, 'KeyY'], [2, 'KeyN'], [5, 'KeyP'],
-            [7, 'KeyF'], [4, 'Backspace']],
+            [7, 'KeyF'], [4, 'Backspace'], [6, 'Tab'], [10, 'F9']],
   // The d-pad's buttons and the left stick's axes.
   dpad: { up: 12, down: 13, left: 14, right: 15 },
   stick: { x: 0, y: 1 },

@@ -1,14 +1,19 @@
 // vorth-overlay.js: what the page says in words: the overlay over the picture ("Loading…", "click to
 // start", that the session has ended, or why nothing is played), the note beside the picture (the host's
-// messages), and the mark beside it while a rewind shows its steps or a run taken up waits for a key.
+// messages), and the mark beside it while a rewind shows its steps, a run taken up waits for a key, or the
+// game plays in slow motion or fast-forward.
 
 const overlay = document.getElementById('overlay');
 const overlayText = document.getElementById('overlay-text');
 const note = document.getElementById('note');
 const mark = document.getElementById('mark');
 
-// The mark's texts, by what it shows: nothing (0), rewinding (1), waiting where a closed tab left off (2).
-export const markTexts = ['', '\u25c0\u25c0 rewinding', 'where you left off: press a key'];
+// The mark's texts, by what it shows: nothing (0), rewinding (1), waiting where a closed tab left off (2),
+// slow motion (3), fast-forward (4).
+export const markTexts = ['', '\u25c0\u25c0 rewinding', 'where you left off: press a key', '\u25b6 slow motion',
+                          '\u25b6\u25b6 fast-forward'];
+const markTitles = ['vorth', 'vorth \u25c0\u25c0 rewinding', 'vorth (paused)', 'vorth \u25b6 slow motion',
+                    'vorth \u25b6\u25b6 fast-forward'];
 
 // `page` is vorthPage (its status and what tests read); `touchShown()` whether the touch controls show;
 // `fit()` lays the page out again; `start()` starts a session.
@@ -42,11 +47,13 @@ export function createOverlay({ page, touchShown, fit, start }) {
       console.warn('vorth: ' + text);
     },
     message(text) { note.textContent = text; fit(); console.warn('vorth: ' + text); },
-    mark(what) {
+    // The mark, and the speed of play in percent.
+    mark(what, speed = 100) {
       page.marked = what;
-      mark.textContent = markTexts[what] || '';
-      mark.hidden = what === 0;
-      document.title = what === 1 ? 'vorth \u25c0\u25c0 rewinding' : what === 2 ? 'vorth (paused)' : 'vorth';
+      page.speed = speed;
+      mark.textContent = what === 3 ? `${markTexts[3]} ${speed} %` : markTexts[what] || '';
+      mark.hidden = !markTexts[what];
+      document.title = markTitles[what] || 'vorth';
     },
   };
   return self;

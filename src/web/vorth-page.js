@@ -44,7 +44,7 @@ function received(message) {
     case 'sessionEnded': page.sessionEnded(message.status); break;
     case 'message': page.message(message.text); break;
     case 'refuse': page.refuse(message.text); break;
-    case 'mark': page.mark(message.what); break;
+    case 'mark': page.mark(message.what, message.speed); break;
     case 'status': overlay.loading(message.text); break;
     case 'audio':
       // Answered with how far ahead the sound is scheduled now, which the host paces its sound by.

@@ -15,12 +15,14 @@ const deadZone = 0.25, deadZoneHeld = 0.2;  // of the pad's radius: to leave it,
 const stickyDegrees = 5;  // a held sector holds this far past its border, so that a thumb there does not chatter
 // The small buttons, a row for each group the program asks for together: the menu's Enter (and Esc, which
 // leaves the mission), the speed question's F and S, the introduction's offer of Y or N, the mission's p
-// (pause) and the window's rewind (Backspace, held); a row has room for two.
+// (pause) and the window's rewind (Backspace, held), fast-forward (Tab, held) and slow motion (F9); a row
+// has room for two.
 const rows = [
   [['Enter', 'Enter', 'menu'], ['Escape', 'Esc', 'menu']],
   [['KeyF', 'F', 'speed'], ['KeyS', 'S', 'speed']],
   [['KeyY', 'Y', 'answer'], ['KeyN', 'N', 'answer']],
   [['KeyP', 'p', 'game'], ['Backspace', '\u25c0\u25c0', 'game']],
+  [['F9', '\u25b6 slow', 'game'], ['Tab', '\u25b6\u25b6', 'game']],
 ];
 
 function buzz() {

@@ -128,7 +128,7 @@ var vorthPage = (() => {
   page.sessionEnded = (status) => post({ type: 'sessionEnded', status });
   page.message = (text) => post({ type: 'message', text });
   page.refuse = (text) => post({ type: 'refuse', text });
-  page.mark = (what) => post({ type: 'mark', what });
+  page.mark = (what, speed) => post({ type: 'mark', what, speed });
   page.fresh = () => (pageAddress.searchParams.has('fresh') ? 1 : 0);
   page.takeResetRequest = () => {
     const asked = resetAsked;

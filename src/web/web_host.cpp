@@ -81,7 +81,7 @@ EM_JS(void, page_session_ended, (int status), { vorthPage.sessionEnded(status); 
 EM_JS(void, page_message, (const char* text), { vorthPage.message(UTF8ToString(text)); });
 // The mark outside the picture while a rewind shows its steps (1), while a run taken up waits for a key
 // (2), or neither (0).
-EM_JS(void, page_mark, (int what), { vorthPage.mark(what); });
+EM_JS(void, page_mark, (int what, int speed), { vorthPage.mark(what, speed); });
 // 1 when the address asks for a fresh start (?fresh): the run a closed tab left is not gone back to.
 EM_JS(int, page_fresh, (), { return vorthPage.fresh(); });
 // Web Audio: the output's sample rate (0: no sound), the seconds of sound scheduled ahead, and more of it.
@@ -261,9 +261,18 @@ public:
     }
     // Starts the synthesiser anew at `cycle`, after the clock has moved (a rewind, a run taken up).
     void restart(uint64_t cycle) {
+        pace_cycle_ = cycle;
         if (synth_) synth_.emplace(synth_->sample_rate_hz(), cycle);
         silence_queued_ = 0;
         trimmed_ = false;
+    }
+    // The speed of play from machine cycle `cycle` on (see Pacer::set_speed): in slow motion the sound is
+    // spread out in wall time at its own pitch (a tone is the tone the program set, held longer); in
+    // fast-forward it is silent. Sound goes on from `cycle` as after a restart.
+    void set_speed(double speed, uint64_t cycle) {
+        if (!(speed > 0) || speed == speed_) return;
+        speed_ = speed;
+        restart(cycle);
     }
     // Renders the speaker up to the machine's clock, which runs `clock_ahead` seconds ahead of wall time,
     // and queues it; drops what the machine no longer needs.
@@ -272,6 +281,18 @@ public:
     bool busy(const Machine& machine) const { return synth_ && (machine.speaker_on() || page_audio_ahead() > 0); }
 
 private:
+    // The sound's clock (the cycles the synthesiser renders, at the PIT's rate in wall time) against the
+    // machine's: they meet at `pace_cycle_`, from where the machine's runs at the speed of play.
+    uint64_t sound_cycle(uint64_t cycle) const {
+        return cycle >= pace_cycle_ ? pace_cycle_ + uint64_t(double(cycle - pace_cycle_) / speed_) : cycle;
+    }
+    uint64_t machine_cycle(uint64_t sound) const {
+        return sound >= pace_cycle_ ? pace_cycle_ + uint64_t(double(sound - pace_cycle_) * speed_) : sound;
+    }
+
+    double speed_ = 1.0;
+    uint64_t pace_cycle_ = 0;
+    std::vector<SpeakerChange> stretched_;
     std::optional<SpeakerSynth> synth_;
     std::vector<int16_t> samples_;
     size_t silence_queued_ = 0;  // the samples of silence at the end of what has been queued
@@ -279,19 +300,29 @@ private:
 };
 
 void PageAudio::feed(Machine& machine, double clock_ahead) {
-    if (!synth_) {
+    // No sound, or fast-forward, which is silent.
+    if (!synth_ || speed_ > 1.0) {
         machine.forget_speaker_before(machine.now_cycles());
         return;
     }
+    // The speaker's changes on the sound's clock: as they are at the PC's pace, spread out in slow motion.
+    const std::vector<SpeakerChange>* changes = &machine.speaker_changes();
+    if (speed_ != 1.0) {
+        stretched_ = *changes;
+        for (SpeakerChange& change : stretched_) change.cycle = sound_cycle(change.cycle);
+        changes = &stretched_;
+        clock_ahead /= speed_;
+    }
+    const uint64_t now = sound_cycle(machine.now_cycles());
     const double ahead = page_audio_ahead();
     // Nothing playing and nothing to hear: the silence is skipped, not made.
-    if (ahead <= 0 && synth_->skip_silence(machine.speaker_changes(), machine.now_cycles())) {
-        machine.forget_speaker_before(synth_->rendered_cycle());
+    if (ahead <= 0 && synth_->skip_silence(*changes, now)) {
+        machine.forget_speaker_before(machine_cycle(synth_->rendered_cycle()));
         return;
     }
     samples_.clear();
-    synth_->render(machine.speaker_changes(), machine.now_cycles(), samples_);
-    machine.forget_speaker_before(synth_->rendered_cycle());
+    synth_->render(*changes, now, samples_);
+    machine.forget_speaker_before(machine_cycle(synth_->rendered_cycle()));
     if (samples_.empty()) return;
     const auto last_sound = std::find_if(samples_.rbegin(), samples_.rend(), [](int16_t s) { return s != 0; });
     const bool silent = last_sound == samples_.rend();
@@ -349,6 +380,13 @@ public:
 
     void clock_advanced(Machine&) override { session_->clock_advanced(); }
     void wait_for_input(Machine&) override { session_->wait_for_input(); }
+    // What the program does, where a rewind's landmarks come from.
+    void trace(Machine&, std::string_view event) override {
+        if (session_) session_->trace(event);
+    }
+    void file_opened(Machine&, std::string_view name, bool) override {
+        if (session_) session_->file_opened(name);
+    }
 
 private:
     // ---- What the pacer has the page do ----
@@ -377,9 +415,26 @@ private:
 
     void poll_events() override;
     void show_now() override { canvas_.draw(*machine_, true); }
-    // The mark outside the picture.
+    // The mark outside the picture: the session's (rewinding, paused), else the speed's.
     void show_mark(RunMark mark) override {
-        page_mark(mark == RunMark::rewinding ? 1 : mark == RunMark::paused ? 2 : 0);
+        session_mark_ = mark;
+        send_mark();
+    }
+    void send_mark() {
+        const int what = session_mark_ == RunMark::rewinding ? 1
+                         : session_mark_ == RunMark::paused  ? 2
+                         : fast_held_                        ? 4
+                         : speed_percent_ < 100              ? 3
+                                                             : 0;
+        page_mark(what, speed_percent_);
+    }
+    // The speed of play the pacer and the sound follow: fast-forward while Tab is held, else the speed
+    // chosen (F9).
+    void apply_speed() {
+        const double speed = fast_held_ ? kFastForwardSpeed : speed_percent_ / 100.0;
+        pacer_->set_speed(speed);
+        audio_.set_speed(speed, machine_->now_cycles());
+        send_mark();
     }
     void say(std::string_view message) override { page_message(std::string(message).c_str()); }
     // The storage is written back, for a tab that is then closed.
@@ -408,6 +463,9 @@ private:
 
     PageCanvas canvas_;
     PageAudio audio_;
+    RunMark session_mark_ = RunMark::none;
+    bool fast_held_ = false;   // Tab (a page control, a gamepad's left trigger) is down: fast-forward
+    int speed_percent_ = 100;  // the speed of play, F9's slow motion below 100
 };
 
 // The page's key events go to the session and the keyboard (and a test's snapshot requests are answered).
@@ -417,6 +475,10 @@ void WebHost::poll_events() {
             // Keys let go while the page had no focus never come up: a rewind held then ends too.
             keyboard_.release_all();
             session_->rewind_key(false);
+            if (fast_held_) {
+                fast_held_ = false;
+                apply_speed();
+            }
             continue;
         }
         if (event == kEventSnapshot) {
@@ -430,12 +492,27 @@ void WebHost::poll_events() {
         }
         const auto key = PcKey(event & 0xFF);
         const bool down = event & 0x100;
-        // The page's host keys that reach the worker (Backspace, held: rewind), and the key that ends a
-        // pause, are the session's.
-        if (const HostKey* host = find_host_key(key, false, false, false, true);
-            host && host->action == HostAction::rewind) {
-            session_->rewind_key(down);
-            continue;
+        // The page's host keys that reach the worker (Backspace held: rewind; F9: slow motion; Tab held:
+        // fast-forward), and the key that ends a pause, are the session's.
+        if (const HostKey* host = find_host_key(key, false, false, false, true)) {
+            if (host->action == HostAction::rewind) {
+                session_->rewind_key(down);
+                continue;
+            }
+            if (host->action == HostAction::fast_forward) {
+                if (down != fast_held_) {
+                    fast_held_ = down;
+                    apply_speed();
+                }
+                continue;
+            }
+            if (host->action == HostAction::slow_motion) {
+                if (down) {
+                    speed_percent_ = next_slow_motion_percent(speed_percent_);
+                    apply_speed();
+                }
+                continue;
+            }
         }
         if (session_->key(down)) continue;
         std::optional<uint16_t> word;

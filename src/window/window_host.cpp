@@ -24,8 +24,6 @@ namespace {
 
 // Events are taken at least this often while the program computes.
 constexpr double kPollSeconds = 0.004;
-// Fast-forward (Tab held) runs the machine this many times the PC's pace.
-constexpr double kFastForwardSpeed = 4.0;
 
 void set_window_icon(uint32_t window_id, const std::filesystem::path& file) {
     RgbImage icon;
@@ -420,6 +418,16 @@ void WindowHost::file_not_created(Machine& machine, std::string_view name, std::
 }
 
 void WindowHost::wait_for_input(Machine&) { impl_->session->wait_for_input(); }
+
+void WindowHost::trace(Machine&, std::string_view event) {
+    if (impl_->session) impl_->session->trace(event);
+}
+
+void WindowHost::file_opened(Machine&, std::string_view name, bool) {
+    if (impl_->session) impl_->session->file_opened(name);
+}
+
+const std::set<uint64_t>& WindowHost::landmarks() const { return impl_->session->landmarks(); }
 
 }  // namespace vorth
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +165,11 @@ public:
     void wait_for_input(Machine& machine) override;
     // Warns on stderr and keeps the warning in the window's title.
     void file_not_created(Machine& machine, std::string_view name, std::string_view reason) override;
+    // What the program does, where a rewind's landmarks come from.
+    void trace(Machine& machine, std::string_view event) override;
+    void file_opened(Machine& machine, std::string_view name, bool writing) override;
+    // For tests: the moments where a rewind stops.
+    const std::set<uint64_t>& landmarks() const;
 
     struct Impl;
 

@@ -2,6 +2,7 @@
 // the settings file, and the window's title that shows them.
 #include <cstdio>
 
+#include "services/pacer.h"
 #include "window/window_sdl.h"
 
 namespace vorth::window {
@@ -60,7 +61,7 @@ void Switches::switch_look() {
 }
 
 void Switches::switch_speed() {
-    options_.speed = options_.speed > 70 ? 70 : options_.speed > 50 ? 50 : 100;
+    options_.speed = next_slow_motion_percent(options_.speed);
     options_.settings.speed = options_.speed;
     show_title();
     save_settings("speed");

@@ -12,6 +12,7 @@
 #include "headless/headless_host.h"
 #include "services/key_script.h"
 #include "services/resume_file.h"
+#include "services/rewind_course.h"
 #include "shell/shell.h"
 #include "support/test_machine.h"
 
@@ -195,15 +196,17 @@ TEST_F(RunRecordTest, RewoundMissionEqualsAHeadlessRunOfTheKeysThatStayed) {
     EXPECT_NE(read_text(png("first20")), read_text(png("rewound12")));
 }
 
-// Held from 60 s into the title's run: a quarter of a second a step from the screens kept while playing,
-// then (past the 16 s they cover) a step that goes through the run to see its moment, then longer steps from
-// the coarser screens. Every screen shown is the screen of its moment in a headless run.
+// Held from 60 s into the title's run for 6.5 s, a step every 50 ms as the hosts show them: each step goes
+// back to where the hold's distance has come, to the kept screen nearest before it; a step whose screens
+// are not kept goes through the run to see its moment. Every screen shown is the screen of its moment in a
+// headless run.
 TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
     RewindHost host;
     Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
     host.record.begin(machine);
     host.play("");
-    host.stop_at = units_from_seconds(60);
+    const uint64_t from = units_from_seconds(60);
+    host.stop_at = from;
     ASSERT_EQ(machine.run([] { return vorth::main(0); }), kStopped);
 
     struct Shown {
@@ -212,10 +215,13 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
         std::string png;
     };
     std::vector<Shown> shown;
-    uint64_t position = units_from_seconds(60);
-    const auto step = [&](double held) {
-        const RewindStep next = host.record.step_back(position, held);
-        ASSERT_LT(next.units, position);
+    uint64_t position = from;
+    for (int i = 1; i <= 130; ++i) {
+        const double back = rewind_distance_seconds(i * 0.05);
+        const uint64_t target = from > units_from_seconds(back) ? from - units_from_seconds(back) : 0;
+        const RewindStep next = host.record.screen_before(target);
+        EXPECT_LE(next.units, target);
+        if (next.units >= position) continue;
         const std::string file = png("step" + std::to_string(shown.size())).string();
         if (next.frame) {
             machine.restore_display(next.frame->unpack());
@@ -231,17 +237,16 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
         }
         shown.push_back({next.units, next.frame != nullptr, file});
         position = next.units;
-    };
-    for (int i = 0; i < 66; ++i) step(0);
-    for (int i = 0; i < 4; ++i) step(4.5);
-    step(8);
-    step(8);
-
-    // Only the step past the screens kept while playing goes through the run; it keeps those before it.
-    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].from_frame, i != 63) << i;
-    EXPECT_EQ(shown[63].units, units_from_seconds(44));
-    EXPECT_EQ(shown[65].units, units_from_seconds(43.5));
-    EXPECT_EQ(shown.back().units, units_from_seconds(0));
+    }
+    // The first second a twentieth of a second a step, from the screens kept while playing.
+    ASSERT_GE(shown.size(), 40u);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_TRUE(shown[i].from_frame) << i;
+        EXPECT_EQ(from - shown[i].units, units_from_seconds(0.05 * double(i + 1))) << i;
+    }
+    // 6.5 s held goes back 1 + 2 + 4 + 8 + 16 + 32 + 32 = 95 s: past the 60 s there are, to the start.
+    EXPECT_EQ(shown.back().units, 0u);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i].units, shown[i - 1].units);
 
     std::string script;
     char line[96];
@@ -253,6 +258,45 @@ TEST_F(RunRecordTest, RewindStepsShowTheScreensOfTheirMoments) {
     for (const Shown& s : shown) {
         SCOPED_TRACE(seconds_from_units(s.units));
         EXPECT_EQ(read_text(s.png), read_text(s.png + "-headless"));
+    }
+}
+
+// The menu's bar blinks a quarter of a second, lit for a twentieth: a rewind there shows it lit about one
+// step in five, at the speed of play and faster, as it blinked (no grid of kept screens is in step with it).
+TEST_F(RunRecordTest, RewindingAtTheMenuShowsItsHighlight) {
+    RewindHost host;
+    Machine machine(vorth::testing::test_machine_config(play_directory, 120, 0), &host);
+    host.record.begin(machine);
+    host.play("");
+    const uint64_t from = units_from_seconds(30);
+    host.stop_at = from;
+    ASSERT_EQ(machine.run([] { return vorth::main(1); }), kStopped);
+    // The first entry's bar: 13 rows from row 94, 30 bytes from byte 12 of a row (mode 4, two banks).
+    auto bar_lit = [](const DisplayState& display) {
+        int lit = 0;
+        for (int row = 94; row < 107; ++row)
+            for (int column = 12; column < 42; ++column)
+                lit += display.screen[size_t((row & 1) * 0x2000 + (row >> 1) * 80 + column)] == 0xFF;
+        return lit > 13 * 30 / 2;
+    };
+    struct Case {
+        const char* what;
+        double first_held;  // the hold's steps from here, for two seconds
+    };
+    for (const Case c : {Case{"at the speed of play", 0}, Case{"four times as fast", 2}, Case{"sixteen times", 4}}) {
+        SCOPED_TRACE(c.what);
+        int steps = 0, lit = 0;
+        for (int i = 1; i <= 20; ++i) {
+            const double back =
+                rewind_distance_seconds(c.first_held + i * 0.05) - rewind_distance_seconds(c.first_held);
+            const RewindStep step = host.record.screen_before(from - units_from_seconds(back));
+            if (!step.frame) continue;
+            ++steps;
+            lit += bar_lit(step.frame->unpack());
+        }
+        EXPECT_GE(steps, 10);
+        EXPECT_GE(lit, steps / 8) << lit << " of " << steps << " steps show the bar";
+        EXPECT_LT(lit, steps);
     }
 }
 

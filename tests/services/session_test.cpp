@@ -113,6 +113,8 @@ public:
     void snapshot(const KeyScriptEvent&) override {}
     void clock_advanced(Machine&) override { session.clock_advanced(); }
     void wait_for_input(Machine&) override { session.wait_for_input(); }
+    void trace(Machine&, std::string_view event) override { session.trace(event); }
+    void file_opened(Machine&, std::string_view name, bool) override { session.file_opened(name); }
 
     void show_now() override { shown_now.push_back(typed(machine.display_state())); }
     void show_mark(RunMark mark) override { marks.push_back(mark); }
@@ -174,8 +176,8 @@ TEST_F(SessionTest, ARewindHeldGoesBackInStepsAndPlaysOnFromWhereItIsLetGo) {
     front.press(1.0, PcKey::A);
     front.press(2.0, PcKey::B);
     front.press(3.0, PcKey::C);
-    // Held for four and a bit steps: a second back, to before the C.
-    front.press(3.5, PcKey::Backspace, 0.17);
+    // Held for 0.67 s: a step every 50 ms, each 50 ms back (at the speed of play), to before the C.
+    front.press(3.5, PcKey::Backspace, 0.67);
     front.press(5.0, PcKey::D);
     front.press(6.0, PcKey::Escape);
     EXPECT_EQ(front.run(), 0);
@@ -183,19 +185,19 @@ TEST_F(SessionTest, ARewindHeldGoesBackInStepsAndPlaysOnFromWhereItIsLetGo) {
     ASSERT_EQ(front.session.rewinds().size(), 1u);
     const SessionRewind& rewind = front.session.rewinds()[0];
     EXPECT_NEAR(seconds_from_units(rewind.from), 3.5, 0.01);
-    EXPECT_NEAR(seconds_from_units(rewind.to), 2.5, 0.26);
+    EXPECT_NEAR(seconds_from_units(rewind.to), 2.85, 0.06);
     EXPECT_EQ(typed(rewind.screen), "ab");
     // Each step was shown: the C went at the step that passed it.
-    ASSERT_GE(front.shown_now.size(), 4u);
+    ASSERT_GE(front.shown_now.size(), 12u);
     EXPECT_EQ(front.shown_now.front(), "abc");
     EXPECT_EQ(front.shown_now.back(), "ab");
     EXPECT_EQ(front.marks, (std::vector<RunMark>{RunMark::rewinding, RunMark::none}));
-    // The C is forgotten; from the moment shown the clock follows wall time again: the D came 1.33 s of
+    // The C is forgotten; from the moment shown the clock follows wall time again: the D came 0.83 s of
     // wall time after Backspace was let go.
     EXPECT_EQ(typed(front.machine.display_state()), "abd");
     const auto& received = front.machine.received_keys();
     ASSERT_EQ(received.size(), 4u);
-    EXPECT_NEAR(seconds_from_units(received[2].units), seconds_from_units(rewind.to) + 5.0 - 3.67, 0.02);
+    EXPECT_NEAR(seconds_from_units(received[2].units), seconds_from_units(rewind.to) + 5.0 - 4.17, 0.02);
     // Nothing was kept: the run ended.
     EXPECT_TRUE(front.kept_at.empty());
     EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
@@ -205,16 +207,18 @@ TEST_F(SessionTest, AClosedRunIsKeptAndComesBackPausedAtItsMomentUntilAKey) {
     struct Case {
         const char* what;
         bool rewinding;        // closed while a rewind shows its steps
+        double close, moment;  // when it is closed, and the moment kept
         const char* at_close;  // the screen kept
     };
-    for (const Case c : {Case{"closed while it plays", false, "ab"}, Case{"closed in a rewind", true, "a"}}) {
+    for (const Case c :
+         {Case{"closed while it plays", false, 2.62, 2.62, "ab"}, Case{"closed in a rewind", true, 3.225, 1.8, "a"}}) {
         SCOPED_TRACE(c.what);
         {
             VirtualSession front(directory_);
             front.press(1.0, PcKey::A);
             front.press(2.0, PcKey::B);
-            if (c.rewinding) front.press(2.5, PcKey::Backspace, 1.0);  // three steps back, to 1.75 s
-            front.close_at(2.62);
+            if (c.rewinding) front.press(2.5, PcKey::Backspace, 1.0);  // 0.7 s back by the close, to 1.8 s
+            front.close_at(c.close);
             EXPECT_EQ(front.run(), kExitSessionClosed);
             // A closed session runs nothing more.
             EXPECT_EQ(front.run(), kExitSessionClosed);
@@ -222,7 +226,7 @@ TEST_F(SessionTest, AClosedRunIsKeptAndComesBackPausedAtItsMomentUntilAKey) {
         }
         const ResumePoint point = kept();
         EXPECT_EQ(point.command, kRunName);
-        EXPECT_NEAR(seconds_from_units(point.moment), c.rewinding ? 1.75 : 2.62, 0.01);
+        EXPECT_NEAR(seconds_from_units(point.moment), c.moment, 0.01);
         EXPECT_EQ(point.keys.size(), c.rewinding ? 1u : 2u);
 
         VirtualSession front(directory_);
@@ -245,6 +249,64 @@ TEST_F(SessionTest, AClosedRunIsKeptAndComesBackPausedAtItsMomentUntilAKey) {
         // The run ended: it is no longer kept.
         EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
     }
+}
+
+TEST_F(SessionTest, AHoldGoesBackAtTheSpeedOfPlayForItsFirstSecondThenFaster) {
+    // Held at 30 s of a run for 0.5, 1, 2 and 4 s: back 0.5, 1, 3 and 15 s, to the kept screen nearest
+    // before that (a twentieth of a second apart for the last 3.2 s, a fifth for 12.8 s, 3.2 s beyond).
+    struct Case {
+        double held, back, slack;
+    };
+    for (const Case c : {Case{0.5, 0.5, 0.06}, Case{1, 1, 0.06}, Case{2, 3, 0.25}, Case{4, 15, 3.25}}) {
+        SCOPED_TRACE(c.held);
+        VirtualSession front(directory_);
+        front.press(30.0, PcKey::Backspace, c.held + 0.01);
+        front.press(40.0, PcKey::Escape);
+        EXPECT_EQ(front.run(), 0);
+        ASSERT_EQ(front.session.rewinds().size(), 1u);
+        const SessionRewind& rewind = front.session.rewinds()[0];
+        const double back = seconds_from_units(rewind.from - rewind.to);
+        EXPECT_LE(back, c.back + 0.06);
+        EXPECT_GE(back, c.back - c.slack);
+    }
+}
+
+// A program that reads keys; an M starts "the mission" (it asks for the mission's first picture), whose
+// question an F answers.
+int mission_typist() {
+    pc_set_video_mode(4);
+    for (int column = 0;; ++column) {
+        const uint16_t word = pc_read_key();
+        if ((word & 0xFF) == 0x1B) return 0;
+        if ((word & 0xFF) == 'm') pc_fclose(pc_fopen("spacein.cpr", "rb"));
+        pc_screen_memory()[column] = uint8_t(word);
+    }
+}
+
+TEST_F(SessionTest, AHoldStopsAtALandmarkAndPassesItWhenPressedAgain) {
+    VirtualSession front(directory_);
+    front.press(2.0, PcKey::M);  // the mission starts
+    front.press(3.0, PcKey::A);  // not the answer
+    front.press(4.0, PcKey::F);  // the answer
+    front.press(6.0, PcKey::S);  // the music: no landmark
+    // Held long from 8 s: it stops at the answer, just after the F was read, and stays.
+    front.press(8.0, PcKey::Backspace, 3.0);
+    // Pressed again at once: past the answer, it stops at the mission's start.
+    front.press(11.2, PcKey::Backspace, 3.0);
+    // And again: to the run's start.
+    front.press(14.4, PcKey::Backspace, 3.0);
+    front.press(18.0, PcKey::Escape);
+    EXPECT_EQ(front.session.run(mission_typist, kRunName), 0);
+    const auto& rewinds = front.session.rewinds();
+    ASSERT_EQ(rewinds.size(), 3u);
+    EXPECT_NEAR(seconds_from_units(rewinds[0].to), 4.0, 0.01);
+    EXPECT_GT(rewinds[0].to, units_from_seconds(4.0) - 100);
+    EXPECT_EQ(typed(rewinds[0].screen), "maf");
+    EXPECT_NEAR(seconds_from_units(rewinds[1].to), 2.0, 0.01);
+    EXPECT_EQ(rewinds[2].to, 0u);
+    EXPECT_EQ(rewinds[2].screen.mode, 3) << "the PC's text screen before the program set its mode";
+    // Played on from the start: the landmarks after it are forgotten.
+    EXPECT_TRUE(front.session.landmarks().empty());
 }
 
 TEST_F(SessionTest, AKeptRunThatDoesNotComeBackToItsScreenIsSetAsideAndStartsAfresh) {

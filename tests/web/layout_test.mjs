@@ -39,7 +39,7 @@ async function checkShapes(page, shapes, share) {
     for (const note of ['', longNote]) {
       await page.evaluate((text) => vorthPage.message(text), note);
       const pictures = [];
-      for (const mark of [0, 1, 2]) {
+      for (const mark of [0, 1, 2, 3, 4]) {
         await page.evaluate((what) => vorthPage.mark(what), mark);
         const rects = await layoutRects(page);
         const at = `${width} x ${height}, mark ${mark}${note ? ', a note' : ''}`;

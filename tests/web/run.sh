@@ -3,13 +3,14 @@
 # (engines.mjs), the three at once. Plays a key script in the page and in the headless host and compares
 # their snapshots pixel for pixel, then the page's own keyboard, storage and reset; the same in a browser
 # that cannot hand its canvas to a worker; the page's sound against the headless host's; then the page on a
-# phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, two tabs at
+# phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, slow motion and
+# fast-forward, two tabs at
 # once, key scripts refused, and the page installed and played offline; and, once, the messages
 # between the page and its worker against their table.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR [ENGINE...] [-- SUITE...]
 # ENGINEs: chromium, firefox, webkit (default: each that is installed; one missing is skipped with a line
-# saying so); SUITEs: the suites' names (browser, fallback, sound, touch, layout, rewind, tabs, worker, keys,
-# offline; default: all). Needs node and the browsers (chromium, firefox-esr, WebKitWebDriver with its
+# saying so); SUITEs: the suites' names (browser, fallback, sound, touch, layout, rewind, assists, tabs, worker,
+# keys, offline; default: all). Needs node and the browsers (chromium, firefox-esr, WebKitWebDriver with its
 # MiniBrowser and Xvfb: Debian's chromium, firefox-esr, webkit2gtk-driver, xvfb; or $CHROMIUM, $FIREFOX,
 # $WEBKIT_WEBDRIVER); installs its npm packages into tests/web/node_modules. Each engine's output goes to
 # WEB_BUILD_DIR/web-test-ENGINE.log, printed whole when it fails; pictures that differ go to
@@ -28,7 +29,7 @@ suites=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do engines+=("$1"); shift; done
 [ "${1:-}" = -- ] && shift
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(browser fallback sound touch layout rewind tabs worker keys offline)
+[ ${#suites[@]} -gt 0 ] || suites=(browser fallback sound touch layout rewind assists tabs worker keys offline)
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 firefox=${FIREFOX:-$(command -v firefox-esr || command -v firefox || true)}
@@ -125,7 +126,7 @@ run_engine() {
             browser) args=("$url" "$here" "$work/headless" "$failures") ;;
             fallback) args=("$url" "$work/headless" "$failures") ;;
             sound) args=("$url" "$native" "$out") ;;
-            touch | rewind) args=("$url" "$native" "$out" "$failures") ;;
+            touch | rewind | assists) args=("$url" "$native" "$out" "$failures") ;;
             layout | tabs | worker) args=("$url") ;;
             keys) args=("$web" "$native" "$out") ;;
             offline) args=("$web" "$out") ;;

@@ -124,6 +124,79 @@ TEST_F(WindowAssistsTest, ARunPlayedSlowAndFastForwardReplaysHeadlessToTheSameEn
     EXPECT_EQ(read_text(directory_ / "end-window.png"), read_text(directory_ / "end-headless.png"));
 }
 
+TEST_F(WindowAssistsTest, ALongHoldInTheMissionStopsAtItsAnswerThenAtItsStartThenGoesOn) {
+    // The menu's run: the training mission chosen, F answered, a shot; Backspace held for four seconds
+    // stops at the answer; pressed again at once, at the mission's start; again, into the menu.
+    use_game_data("play");
+    auto host = open({});
+    ASSERT_TRUE(host);
+    struct Step {
+        double at;  // virtual seconds after the latest rewind (or the start): down once the game is there
+        PcKey key;
+        double hold;  // wall seconds
+        bool after_rewind;
+    };
+    const Step steps[] = {
+        {4.0, PcKey::Down, 0.05, false},    {4.3, PcKey::Down, 0.05, false},    {4.6, PcKey::Enter, 0.05, false},
+        {7.0, PcKey::F, 0.05, false},       {9.0, PcKey::Space, 0.05, false},   {12.0, PcKey::Backspace, 4.0, false},
+        {0.2, PcKey::Backspace, 3.0, true}, {0.2, PcKey::Backspace, 1.0, true}, {0.5, PcKey::Escape, 0.05, true}};
+    std::atomic<bool> done{false}, gave_up{false};
+    std::thread typist([&] {
+        const auto give_up = Clock::now() + std::chrono::seconds(120);
+        auto served = [&] { return seconds_from_units(host->served_units()); };
+        auto wait_for = [&](auto condition) {
+            while (!condition()) {
+                if (done) return false;
+                if (Clock::now() > give_up) {
+                    gave_up = true;
+                    host->post_close();
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return true;
+        };
+        double base = 0;
+        for (const Step& step : steps) {
+            if (step.after_rewind) {
+                const double before = served();
+                if (!wait_for([&] { return served() < before; })) return;
+                base = served();
+            }
+            if (!wait_for([&] { return served() >= base + step.at; })) return;
+            host->post_key(step.key, true);
+            std::this_thread::sleep_for(std::chrono::duration<double>(step.hold));
+            host->post_key(step.key, false);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        host->post_close();
+    });
+    host->run([] { return vorth::main(1); }, "");
+    done = true;
+    typist.join();
+    EXPECT_FALSE(gave_up);
+    const auto& rewinds = host->rewinds();
+    ASSERT_EQ(rewinds.size(), 3u);
+    // Before the rewinds played on from them, the landmarks were the mission's start and its answer.
+    const uint64_t answer = rewinds[0].to, start = rewinds[1].to;
+    EXPECT_GT(answer, start);
+    EXPECT_GT(start, units_from_seconds(4.5));
+    EXPECT_LT(seconds_from_units(answer - start), 3.0);
+    EXPECT_LT(rewinds[2].to, start);
+    // At the answer its question is shown, F read (playing on from there goes into the mission's opening);
+    // at its start the loading line; past it the menu.
+    EXPECT_EQ(rewinds[0].screen.mode, 3);
+    EXPECT_EQ(rewinds[1].screen.mode, 3);
+    EXPECT_EQ(rewinds[2].screen.mode, 4);
+    for (int i = 0; i < 3; ++i) {
+        Machine shown(vorth::testing::test_machine_config(directory_, 1, 0));
+        shown.restore_display(rewinds[i].screen);
+        std::string error;
+        ASSERT_TRUE(write_display_png(shown, directory_ / "stop.png", error)) << error;
+        keep(directory_ / "stop.png", "assists-landmark-" + std::to_string(i) + ".png");
+    }
+}
+
 TEST_F(WindowAssistsTest, TheMarksShowOverACornerAtEverySizeAndNeverInAShot) {
     auto host = open({});
     ASSERT_TRUE(host);
