@@ -129,8 +129,9 @@ TEST(HostKeys, AKeyIsTheHostKeyOfTheModifierHeldThatComesFirst) {
              Case{PcKey::F10, true, true, false, false, "F10"},
              Case{PcKey::Backspace, false, false, false, true, "Backspace (held)"},
              Case{PcKey::Tab, false, false, false, false, "Tab (held)"},
-             Case{PcKey::Tab, false, false, false, true, nullptr},
-             Case{PcKey::F9, false, false, false, true, nullptr},
+             Case{PcKey::Tab, false, false, false, true, "Tab (held)"},
+             Case{PcKey::F9, false, false, false, true, "F9"},
+             Case{PcKey::F11, false, false, false, true, nullptr},
              Case{PcKey::A, false, false, false, false, nullptr},
          }) {
         const HostKey* found = find_host_key(c.key, c.alt, c.ctrl, c.shift, c.page);
