@@ -57,13 +57,14 @@ describe('slow motion and fast-forward in the page', () => {
     for (const [size, name] of [[{ width: 800, height: 500 }, 'wide'], [{ width: 500, height: 700 }, 'tall']]) {
       await page.setViewportSize(size);
       await page.waitForTimeout(200);
-      await page.screenshot({ path: path.join(failureDir, `assists-slow-${name}.png`) });
+      fs.mkdirSync(failureDir, { recursive: true });
+      fs.writeFileSync(path.join(failureDir, `assists-slow-${name}.png`), await page.screenshot());
     }
     await page.setViewportSize({ width: 800, height: 500 });
     await page.keyboard.down('Tab');
     await page.waitForFunction(() => vorthPage.marked === 4);
     assert.equal((await state()).mark, '\u25b6\u25b6 fast-forward');
-    await page.screenshot({ path: path.join(failureDir, 'assists-fast.png') });
+    fs.writeFileSync(path.join(failureDir, 'assists-fast.png'), await page.screenshot());
     await page.keyboard.up('Tab');
     await page.waitForFunction(() => vorthPage.marked === 3);
     await page.keyboard.press('F9');
