@@ -36,9 +36,9 @@ elapsed() {
 }
 
 # The lines of a stage's output worth showing when it fails: all but the progress of the build and the
-# lines of the checks that passed.
+# lines of the checks that passed (ctest's, gtest's, and node's TAP with its timings and counts).
 failure_lines() {
-    grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +|^\[ +(RUN|OK) +\]|^\[----------\] |^ok [0-9]+ ' "$1"
+    grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +|^\[ +(RUN|OK) +\]|^\[----------\] |^ *ok [0-9]+ |^ *# Subtest: |^ *(---|\.\.\.)$|^ *(duration_ms|type): |^ *# (tests|suites|pass|fail|cancelled|skipped|todo|duration_ms) |^ *1\.\.[0-9]+$|^TAP version' "$1"
 }
 
 # stage [--may-skip] NAME COMMAND...: runs COMMAND with its output into the log; prints NAME, then ok,
