@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "services/stop_signals.h"
+
 namespace vorth {
 namespace {
 
@@ -14,6 +16,8 @@ namespace {
 constexpr int kStoppedToRewind = -1;
 constexpr int kStoppedAtStep = -2;
 constexpr int kResumeUnfit = -3;
+// A run taken up whose replay took longer than kMostResumeSeconds.
+constexpr int kResumeTooLong = -4;
 
 }  // namespace
 
@@ -37,6 +41,9 @@ int Session::run(const std::function<int()>& program, const std::string& name) {
         record_.replay_to(machine_, point->start, std::move(point->keys), point->moment);
         record_.expect_display(point->display_fingerprint);
         pause_at_moment_ = true;
+        resuming_ = true;
+        resume_began_ = front_.wall_seconds();
+        next_service_ = resume_began_ + kReplayServiceSeconds;
     } else {
         record_.begin(machine_);
     }
@@ -47,10 +54,20 @@ int Session::run(const std::function<int()>& program, const std::string& name) {
         in_run_ = true;
         code = machine_.run(program);
         in_run_ = false;
+        if (resuming_ && closed_) {
+            // Closed while the run taken up is gone through again: the resume file holds it still, as
+            // it was, for the next start.
+            resuming_ = false;
+            break;
+        }
+        if (code == kResumeTooLong) {
+            start_afresh("takes longer than " + std::to_string(int(kMostResumeSeconds)) + " s to go through again");
+            continue;
+        }
         if (code == kResumeUnfit || (record_.replaying() && !closed_)) {
             // Another build or other data: the keys did not bring the run back to its screen (or its
             // program ended before its moment). The run starts afresh.
-            start_afresh();
+            start_afresh("does not bring the game back to the screen it kept");
             continue;
         }
         if (code == kStoppedToRewind && !closed_) {
@@ -92,6 +109,9 @@ void Session::events_taken() {
 }
 
 bool Session::key(bool down) {
+    // While a run is gone through again its keys are the record's: the player's go nowhere.
+    if (record_.replaying()) return true;
+    // The key that ends a pause goes no further.
     if (paused_ && down) {
         paused_ = false;
         return true;
@@ -112,6 +132,7 @@ void Session::rewind_key(bool down) {
 // A run gone through again has come to its moment: it stops there (a rewind's step, or a resume file that
 // does not fit), or plays on from it with the clock following wall time again.
 void Session::reached_moment() {
+    resuming_ = false;
     if (!record_.settle_error().empty()) front_.say(record_.settle_error());
     if (record_.mismatched()) throw ProcessEnded{kResumeUnfit};
     if (stop_at_moment_) throw ProcessEnded{kStoppedAtStep};
@@ -226,21 +247,42 @@ void Session::keep_run(uint64_t moment) {
     point.moment = moment;
     point.display_fingerprint = display_fingerprint(machine_.display_state());
     std::string error;
-    const bool written = write_resume_file(directory, point, error);
+    bool written;
+    {
+        // A stop signal that would end vorth at once waits for this short write.
+        const KeepingRun keeping;
+        written = write_resume_file(directory, point, error);
+    }
     front_.run_file_written(written, error);
 }
 
-// The run taken up did not come back: the resume file is set aside and the run starts from the session's
-// start.
-void Session::start_afresh() {
-    front_.say(
-        set_resume_file_aside(machine_.config().directory, "does not bring the game back to the screen it kept"));
+// The run taken up did not come back (`reason`): the resume file is set aside and the run starts from the
+// session's start.
+void Session::start_afresh(const std::string& reason) {
+    front_.say(set_resume_file_aside(machine_.config().directory, reason));
     pause_at_moment_ = false;
+    resuming_ = false;
     machine_.set_start_clock(fresh_start_clock_);
     machine_.restore_start(fresh_start_);
     record_.begin(machine_);
     landmarks_.clear();
     pacer_.clock_moved();
+}
+
+// While a run is gone through again (free-running, nothing shown): the front-end's events are served once a
+// refresh has passed in wall time, so that a window closed, Ctrl+F12 or a stop signal are answered and a
+// page's worker answers its messages; the keys go nowhere (key()). A run taken up stops at once when the
+// session is closed (its resume file stays as it is), and is given up past kMostResumeSeconds. Any other
+// replay (a rewind let go: a fraction of a second) goes on to its moment, where a close is answered.
+void Session::serve_replay() {
+    const double now = front_.wall_seconds();
+    if (now < next_service_) return;
+    next_service_ = now + kReplayServiceSeconds;
+    front_.sleep(0);
+    front_.poll_events();
+    if (!resuming_) return;
+    if (closed_) throw ProcessEnded{kExitSessionClosed};
+    if (now - resume_began_ > kMostResumeSeconds) throw ProcessEnded{kResumeTooLong};
 }
 
 void Session::show_mark() {

@@ -42,6 +42,12 @@ namespace vorth {
 
 // A rewind shows a step this often while its control is held.
 constexpr double kRewindStepSeconds = 0.05;
+// While a run is gone through again, the front-end's events are served this often (in wall time): closing
+// and the stop signals are answered within a refresh or two, and the page's worker answers its messages.
+constexpr double kReplayServiceSeconds = 0.015;
+// A run taken up from a resume file that takes longer than this (in wall time) to go through again is set
+// aside: a day of virtual time, the longest a resume file holds, takes some seconds.
+constexpr double kMostResumeSeconds = 45;
 
 // What a front-end does for its session (besides what it does for its pacer).
 class SessionFrontEnd {
@@ -106,14 +112,20 @@ public:
     void clock_advanced() {
         record_.observe(machine_);
         if (record_.replaying()) {
-            if (record_.advance(machine_)) reached_moment();
+            if (record_.advance(machine_))
+                reached_moment();
+            else if (++replay_steps_ % kReplayStepsBetweenLooks == 0)
+                serve_replay();
             return;
         }
         pacer_.clock_advanced();
     }
     void wait_for_input() {
         if (record_.replaying()) {
-            if (record_.wait(machine_)) reached_moment();
+            if (record_.wait(machine_))
+                reached_moment();
+            else if (++replay_steps_ % kReplayStepsBetweenLooks == 0)
+                serve_replay();
             return;
         }
         pacer_.wait_for_input();
@@ -162,8 +174,13 @@ private:
     void step_back(const std::function<int()>& program, uint64_t from, double held_seconds);
     void see_moment(const std::function<int()>& program, uint64_t moment);
     void keep_run(uint64_t moment);
-    void start_afresh();
+    void start_afresh(const std::string& reason);
     void show_mark();
+    void serve_replay();
+
+    // A replay looks at the wall clock once in so many of its steps (a step is a charged call: some
+    // hundred nanoseconds).
+    static constexpr unsigned kReplayStepsBetweenLooks = 256;
 
     Machine& machine_;
     Pacer& pacer_;
@@ -188,6 +205,10 @@ private:
     bool pause_at_moment_ = false;  // a run taken up waits at its moment for a key
     bool paused_ = false;
     bool keep_wanted_ = false;  // the front-end may be closed: the run is kept at the next service
+    bool resuming_ = false;     // the run taken up is being gone through to its moment
+    double resume_began_ = 0;   // when, in wall time
+    double next_service_ = 0;   // the next service of the front-end's events during a replay
+    unsigned replay_steps_ = 0;
 
     std::vector<SessionRewind> rewinds_;
     std::optional<DisplayState> resumed_screen_;

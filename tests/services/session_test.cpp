@@ -8,7 +8,9 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,18 @@ int typist() {
     }
 }
 
+// The typist, busy while it waits: it looks for a key at every timer tick, as a game's loop does (a replay
+// of it goes through every tick).
+int busy_typist() {
+    pc_set_video_mode(4);
+    for (int column = 0;; ++column) {
+        while (!pc_key_waiting()) pc_wait_for_tick();
+        const uint8_t symbol = pc_read_key() & 0xFF;
+        if (symbol == 0x1B) return 0;
+        pc_screen_memory()[column] = symbol;
+    }
+}
+
 // What the program typed so far.
 std::string typed(const DisplayState& display) {
     std::string text;
@@ -52,8 +66,8 @@ public:
         bool down = false;
     };
 
-    VirtualSession(const fs::path& directory, bool keep_runs = true)
-        : machine(testing::test_machine_config(directory, 600, 0), this),
+    VirtualSession(const fs::path& directory, bool keep_runs = true, double limit_seconds = 600)
+        : machine(testing::test_machine_config(directory, limit_seconds, 0), this),
           pacer(machine, *this, keyboard_, script_, PacerConfig{}),
           session(machine, pacer, keyboard_, *this, SessionConfig{keep_runs, kBuild}) {}
 
@@ -65,10 +79,19 @@ public:
     void close_at(double at) { add({Event::Kind::close, at}); }
     void may_close_at(double at) { add({Event::Kind::may_close, at}); }
     int run() { return session.run(typist, kRunName); }
+    int run(int (*program)()) { return session.run(program, kRunName); }
     double elapsed() const { return wall_ - kStart; }
 
-    double wall_seconds() override { return wall_; }
+    // Each of the next `costly_looks` looks at the wall clock costs this much wall time while the session
+    // runs free (a replay that takes time of its own), until its first sleep that waits.
+    double wall_per_look = 0;
+    int costly_looks = 0;
+    double wall_seconds() override {
+        if (costly_looks > 0 && --costly_looks >= 0) wall_ += wall_per_look;
+        return wall_;
+    }
     bool sleep(int ms) override {
+        if (ms > 0) costly_looks = 0;
         const double until = wall_ + ms / 1000.0;
         if (!events_.empty() && kStart + events_.front().at < until) {
             wall_ = std::max(wall_, kStart + events_.front().at);
@@ -353,6 +376,90 @@ TEST_F(SessionTest, AFrontEndThatMayBeClosedHasTheRunKeptWhileItPlaysOn) {
         EXPECT_EQ(front.kept_at.size(), keep_runs ? 1u : 0u);
         EXPECT_EQ(kept_then, keep_runs);
         EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+    }
+}
+
+// A kept run is outside input, and going through it again takes time of its own: meanwhile the front-end's
+// events are still served (a close is answered at once and leaves the resume file as it was; the player's
+// keys go nowhere), and a replay that takes longer than kMostResumeSeconds sets the file aside with one
+// warning and the run starts afresh.
+TEST_F(SessionTest, AKeptRunGoneThroughAgainHearsThePlayerAndIsBounded) {
+    {
+        VirtualSession front(directory_);
+        front.press(1.0, PcKey::A);
+        front.press(2.0, PcKey::B);
+        front.close_at(2.5);
+        EXPECT_EQ(front.run(busy_typist), kExitSessionClosed);
+    }
+    // The same screen ten minutes in (some 11,000 ticks to go through): its B came then.
+    ResumePoint point = kept();
+    ASSERT_EQ(point.keys.size(), 2u);
+    point.keys[1].units = units_from_seconds(600.0);
+    point.moment = point.keys[1].units + units_from_seconds(0.5);
+    std::string error;
+    ASSERT_TRUE(write_resume_file(directory_, point, error)) << error;
+    const std::string kept_bytes = [&] {
+        std::ifstream in(directory_ / kResumeFileName, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    struct Case {
+        const char* what;
+        double wall_per_look;
+        std::function<void(VirtualSession&)> events;
+        int code;
+        const char* screen;  // the screen the run came back to, if it did
+        const char* said;    // the one warning, if any
+    };
+    const Case cases[] = {
+        {"gone through", 0,
+         [](VirtualSession& f) {
+             f.press(1.0, PcKey::X);
+             f.press(2.0, PcKey::Escape);
+         },
+         0, "ab", nullptr},
+        {"closed while gone through", 0.05, [](VirtualSession& f) { f.close_at(0.5); }, kExitSessionClosed, nullptr,
+         nullptr},
+        {"keys typed while gone through", 0.05,
+         [](VirtualSession& f) {
+             f.press(0.2, PcKey::C);
+             f.press(0.4, PcKey::D);
+             f.press(100.0, PcKey::X);  // ends the pause
+             f.press(101.0, PcKey::Escape);
+         },
+         0, "ab", nullptr},
+        {"too long to go through", 2, [](VirtualSession& f) { f.press(200.0, PcKey::Escape); }, 0, nullptr,
+         "takes longer than 45 s to go through again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(directory_ / kResumeFileName, std::ios::binary) << kept_bytes;
+        fs::remove(directory_ / "vorth.resume.bad");
+        VirtualSession front(directory_, true, 0);  // no run limit: a window's session has none
+        front.wall_per_look = c.wall_per_look;
+        front.costly_looks = 30;  // the replay's own (it looks some 43 times)
+        front.session.take_up(point);
+        c.events(front);
+        EXPECT_EQ(front.run(busy_typist), c.code);
+        if (c.code == kExitSessionClosed) {
+            // Answered at the first service after the close.
+            EXPECT_LT(front.elapsed(), 0.5 + c.wall_per_look + kReplayServiceSeconds);
+            std::ifstream in(directory_ / kResumeFileName, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept_bytes) << "kept as it was";
+            EXPECT_TRUE(front.kept_at.empty());
+        }
+        if (c.screen) {
+            ASSERT_TRUE(front.session.resumed_screen());
+            EXPECT_EQ(typed(*front.session.resumed_screen()), c.screen);
+        }
+        if (c.said) {
+            ASSERT_EQ(front.said.size(), 1u);
+            EXPECT_NE(front.said[0].find(c.said), std::string::npos) << front.said[0];
+            EXPECT_TRUE(fs::exists(directory_ / "vorth.resume.bad"));
+            EXPECT_FALSE(front.session.resumed_screen());
+        } else {
+            EXPECT_TRUE(front.said.empty()) << front.said.front();
+        }
     }
 }
 
