@@ -11,6 +11,7 @@
 #include "services/host_keys.h"
 #include "services/key_layout.h"
 #include "services/key_script.h"
+#include "services/message_text.h"
 #include "services/pacer.h"
 #include "services/pc_keyboard.h"
 #include "services/run_marks.h"
@@ -92,7 +93,7 @@ struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
         std::string error;
         if (!write_png(path_from_utf8(event.file), snapshot_image(*machine), &error)) {
             const std::string failure = script.source + ":" + std::to_string(event.line) + ": " + error;
-            std::fprintf(stderr, "vorth: %s\n", failure.c_str());
+            std::fprintf(stderr, "vorth: %s\n", shown_message(failure).c_str());
             failures.push_back(failure);
         }
     }
@@ -111,11 +112,12 @@ struct WindowHost::Impl final : PacedFrontEnd, SessionFrontEnd {
         show_title();
     }
     void say(std::string_view message) override {
-        std::fprintf(stderr, "vorth: warning: %.*s\n", int(message.size()), message.data());
+        std::fprintf(stderr, "vorth: warning: %s\n", shown_message(message).c_str());
     }
     void run_file_written(bool written, const std::string& error) override {
         if (written || resume_failed) return;
-        std::fprintf(stderr, "vorth: warning: the game is not kept for the next start: %s\n", error.c_str());
+        std::fprintf(stderr, "vorth: warning: the game is not kept for the next start: %s\n",
+                     shown_message(error).c_str());
         resume_failed = true;
     }
     void restart_sound() override { audio.restart(machine->now_cycles()); }
@@ -327,7 +329,7 @@ int WindowHost::run(const std::function<int()>& program, const std::string& name
     if (self.key_record.is_open()) {
         std::string error;
         if (!self.key_record.write(self.start_hundredths, self.machine->received_keys(), error)) {
-            std::fprintf(stderr, "vorth: %s\n", error.c_str());
+            std::fprintf(stderr, "vorth: %s\n", shown_message(error).c_str());
             self.failures.push_back(error);
         }
     }
@@ -413,7 +415,7 @@ void WindowHost::clock_advanced(Machine&) { impl_->session->clock_advanced(); }
 std::string WindowHost::title() const { return impl_->display.title(); }
 
 void WindowHost::file_not_created(Machine& machine, std::string_view name, std::string_view reason) {
-    std::fprintf(stderr, "%s\n", file_not_created_warning(machine, name, reason).c_str());
+    std::fprintf(stderr, "%s\n", shown_message(file_not_created_warning(machine, name, reason)).c_str());
     impl_->switches.file_not_saved(name);
 }
 
