@@ -48,7 +48,9 @@ var vorthPage = (() => {
     wake = wakeUp;
     // An event that came while the host was busy (writing the storage back) wakes it at once.
     if (page.events.length) { wakeHost(true); return; }
-    if (!hidden) wakeTimer = setTimeout(wakeByTimer, ms);
+    // A sleep of no time is a turn for the worker's tasks (its messages answered while a run is gone
+    // through again), taken even while the page is hidden: the host's next real sleep waits then.
+    if (!hidden || ms === 0) wakeTimer = setTimeout(wakeByTimer, ms);
   };
 
   // ---- The picture: drawn into the page's canvas, or sent to the page to draw ----
