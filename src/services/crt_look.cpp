@@ -203,18 +203,23 @@ void CrtLook::make_beam_row(int y, int first, int end) {
     uint32_t* beam = &beams_[size_t(y) * size_t(width_)];
     // Enlarged twice or more, each display pixel is a run of whole columns: where it has its neighbours'
     // colour (the usual case) the run is that colour, with no spread to reckon.
-    if (runs_) {
+    if (runs_ && first < end) {
+        const int limit = across_[size_t(end - 1)].pixel;
         for (int x = first; x < end;) {
+            // The display pixels of one colour from here on: their columns are that colour, but for those of
+            // a pixel at either end whose neighbour beyond has another.
             const int pixel = across_[size_t(x)].pixel;
-            const int stop = std::min(end, pixel_end_[size_t(pixel)]);
             const uint32_t colour = glow[pixel];
-            if ((pixel == 0 || glow[pixel - 1] == colour) &&
-                (pixel + 1 == source_width_ || glow[pixel + 1] == colour)) {
-                std::fill(beam + x, beam + stop, colour);
-                x = stop;
-                continue;
-            }
-            for (; x < stop; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
+            int last = pixel;
+            while (last < limit && glow[last + 1] == colour) ++last;
+            const int stop = std::min(end, pixel_end_[size_t(last)]);
+            int fill_from = x, fill_to = stop;
+            if (pixel > 0 && glow[pixel - 1] != colour) fill_from = std::min(stop, pixel_end_[size_t(pixel)]);
+            if (last + 1 < source_width_ && glow[last + 1] != colour)
+                fill_to = std::max(fill_from, last > 0 ? pixel_end_[size_t(last) - 1] : 0);
+            for (; x < fill_from; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
+            std::fill(beam + fill_from, beam + fill_to, colour);
+            for (x = fill_to; x < stop; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
         }
         return;
     }
@@ -364,7 +369,7 @@ inline int share(int v, int a, int b) { return ((v << 7) * a >> 16) + (((v * v >
 
 }  // namespace
 
-void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels) const {
+void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels, int out_column) const {
     const bool rgba = pixels == Pixels::rgba_bytes;
     const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
     if (begin >= end) return;
@@ -376,6 +381,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
         const uint32_t* other = alone ? own : &beams_[size_t(row.neighbour) * size_t(width_)];
         const int a = shape.own, b = shape.own_squared, c = alone ? 0 : shape.neighbour,
                   d = alone ? 0 : shape.neighbour_squared;
+        // Column x goes to target[x - out_column].
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
         int x = begin;
 #ifdef __SSE2__
@@ -398,7 +404,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
             const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + x));
             // Black under both beams (most of the game's pictures) stays black.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(o, n), colour), zero)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), opaque);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (x - out_column)), opaque);
                 continue;
             }
             const __m128i low = lanes(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
@@ -409,7 +415,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
                 four = _mm_or_si128(_mm_and_si128(four, green_alpha),
                                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(four, 16), low_byte),
                                                  _mm_and_si128(_mm_slli_epi32(four, 16), third_byte)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + (x - out_column)), four);
         }
 #endif
         for (; x < end; ++x) {
@@ -419,7 +425,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
                 const int v = int(channel(o, shift)), w = int(channel(n, shift));
                 pixel |= uint32_t(std::clamp(share(v, a, b) + share(w, c, d), 0, 255)) << (rgba ? 16 - shift : shift);
             }
-            target[x] = pixel;
+            target[x - out_column] = pixel;
         }
     }
 }

@@ -40,9 +40,10 @@ public:
     // How write_rows lays out a pixel: 0xFFRRGGBB (a window's image), or R, G, B, 255 bytes (a canvas's).
     enum class Pixels { xrgb, rgba_bytes };
     // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart; only
-    // output columns [columns.first, columns.end), at their places in each row.
-    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30},
-                    Pixels pixels = Pixels::xrgb) const;
+    // output columns [columns.first, columns.end), at their places in each row, `out` holding each row from
+    // column `out_column` on (0: whole rows; columns.first: just the columns written).
+    void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30}, Pixels pixels = Pixels::xrgb,
+                    int out_column = 0) const;
     // True while a pixel that went darker still glows: the picture must be shown again at the next
     // refresh even when the display does not change.
     bool fading() const { return fading_rows_ > 0; }

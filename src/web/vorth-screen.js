@@ -74,14 +74,14 @@ export function createScreen({ page, link, fit }) {
       if (context) vorthLook.rowsOnCanvas(context, bands, width, rows, first);
     },
     // Rows of the CRT look, where the worker does not draw its canvas itself.
-    crtRowsCame({ width, height, first, rows, still }) {
+    crtRowsCame({ width, height, left, right, first, rows, still }) {
       crtStill = still;
       if (crtCanvas.width !== width || crtCanvas.height !== height) {
         crtCanvas.width = width;
         crtCanvas.height = height;
         crtBands.clear();
       }
-      vorthLook.rowsOnCanvas(crtContext, crtBands, width, rows, first);
+      vorthLook.rowsOnCanvas(crtContext, crtBands, right - left, rows, first, left);
     },
     snapshotCame({ name, at, width, height, data }) {
       if (!data) {

@@ -85,11 +85,11 @@ var vorthPage = (() => {
   // handed over, or, where it could not hand it over, to the page.
   const look = { canvas: null, context: null, on: false, width: 0, height: 0, bands: new Map(), still: false };
   page.crtSize = () => (look.on && look.width > 0 && look.height > 0 ? (look.width << 16) | look.height : 0);
-  page.presentCrt = (rows, width, height, first, end, still) => {
+  page.presentCrt = (rows, width, height, left, right, first, end, still) => {
     look.still = still;
     if (!look.context) {
       const copy = rows.slice();
-      post({ type: 'crtRows', width, height, first, end, rows: copy, still }, [copy.buffer]);
+      post({ type: 'crtRows', width, height, left, right, first, end, rows: copy, still }, [copy.buffer]);
       return;
     }
     if (look.canvas.width !== width || look.canvas.height !== height) {
@@ -97,7 +97,7 @@ var vorthPage = (() => {
       look.canvas.height = height;
       look.bands.clear();
     }
-    vorthLook.rowsOnCanvas(look.context, look.bands, width, rows, first);
+    vorthLook.rowsOnCanvas(look.context, look.bands, right - left, rows, first, left);
   };
   const lookCalls = {
     // What the CRT canvas shows now; `still` when nothing glows in it, with the sharp picture it shows.

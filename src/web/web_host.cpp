@@ -55,12 +55,14 @@ EM_JS(void, page_present, (const uint8_t* rgba, int width, int height, int first
 // The size in device pixels the page shows the CRT look at, as width << 16 | height; 0 while it shows the
 // sharp picture.
 EM_JS(int, page_crt_size, (), { return vorthPage.crtSize(); });
-// Puts rows [first, end) of the CRT picture, width x height, on its canvas: `rgba` holds just those rows.
-// `still`: nothing glows in the picture once these rows are on (it is the look of the display alone).
-EM_JS(void, page_present_crt, (const uint8_t* rgba, int width, int height, int first, int end, int still), {
-    vorthPage.presentCrt(HEAPU8.subarray(rgba, rgba + width * (end - first) * 4), width, height, first, end,
-                         Boolean(still));
-});
+// Puts columns [left, right) of rows [first, end) of the CRT picture, width x height, on its canvas: `rgba`
+// holds just those. `still`: nothing glows in the picture once they are on (it is the look of the display
+// alone).
+EM_JS(void, page_present_crt,
+      (const uint8_t* rgba, int width, int height, int left, int right, int first, int end, int still), {
+          vorthPage.presentCrt(HEAPU8.subarray(rgba, rgba + (right - left) * (end - first) * 4), width, height, left,
+                               right, first, end, Boolean(still));
+      });
 // Keeps what the canvas shows now under `name`, taken at virtual second `at` (the picture drawn from the
 // display as the headless host's snapshots are), for tests.
 EM_JS(void, page_snapshot, (const char* name, double at), { vorthPage.snapshot(UTF8ToString(name), at); });
@@ -193,8 +195,7 @@ bool PageCanvas::follow_look() {
     const int size = page_crt_size();
     const int width = size > 0 ? size >> 16 : 0, height = size > 0 ? size & 0xFFFF : 0;
     if (width == crt_width_ && height == crt_height_) return false;
-    // The look chosen again, or at a new size: made anew from the whole picture.
-    if (crt_width_ == 0) crt_.reset();
+    // The look chosen again, or at a new size: made anew from the whole picture at the next draw.
     crt_width_ = width;
     crt_height_ = height;
     crt_anew_ = width > 0;
@@ -208,15 +209,20 @@ void PageCanvas::draw_crt(const ScreenTracker::Area& area) {
     if (anew) crt_.reset();
     const CrtLook::Rows rows = crt_.take(picture_, crt_width_, crt_height_, emscripten_get_now() / 1000.0,
                                          anew ? 0 : area.first_row, anew ? 200 : area.end_row);
-    // In bands of a few dozen rows, so that what goes to the page at once stays small.
+    // Only the columns that changed, in bands of a few dozen rows, so that what goes to the page at once
+    // stays small.
     constexpr int kBandRows = 64;
+    const CrtLook::Rows columns = anew ? CrtLook::Rows{0, crt_width_} : crt_.columns();
+    const int across = columns.end - columns.first;
+    if (across <= 0) return;
     for (const CrtLook::Rows& band : crt_.changed_bands(rows))
         for (int first = band.first; first < band.end; first += kBandRows) {
             const int end = std::min(band.end, first + kBandRows);
-            crt_rows_.resize(size_t(end - first) * size_t(crt_width_));
-            crt_.write_rows({first, end}, crt_rows_.data(), crt_width_, {0, crt_width_}, CrtLook::Pixels::rgba_bytes);
-            page_present_crt(reinterpret_cast<const uint8_t*>(crt_rows_.data()), crt_width_, crt_height_, first, end,
-                             !crt_.fading());
+            crt_rows_.resize(size_t(end - first) * size_t(across));
+            crt_.write_rows({first, end}, crt_rows_.data(), across, columns, CrtLook::Pixels::rgba_bytes,
+                            columns.first);
+            page_present_crt(reinterpret_cast<const uint8_t*>(crt_rows_.data()), crt_width_, crt_height_, columns.first,
+                             columns.end, first, end, !crt_.fading());
         }
 }
 
