@@ -34,6 +34,9 @@ VORTH_BENCH_PACKAGES=("${VORTH_TEST_PACKAGES[@]}" libxtst-dev python3 stress-ng)
 # What the browser build (./web.sh) needs besides, and what its tests in Chromium, Firefox and WebKit need.
 VORTH_WEB_PACKAGES=(emscripten)
 VORTH_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver)
+# npm installs the web tests' driver packages: Debian's nodejs comes without it (a nodejs that carries its
+# own npm conflicts with Debian's npm, and needs none).
+command -v npm > /dev/null || VORTH_WEB_TEST_PACKAGES+=(npm)
 # What the Windows build (scripts/windows.sh) needs besides the native tools that draw its data.
 VORTH_WINDOWS_PACKAGES=(g++ cmake make pkg-config libpng-dev libinih-dev libcli11-dev g++-mingw-w64-x86-64-posix dpkg-dev)
 # What its test under Wine (tests/windows/wine_test.sh) needs besides.
