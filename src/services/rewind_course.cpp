@@ -44,6 +44,7 @@ void RewindLandmarks::file_opened(uint64_t units, std::string_view name) {
         mission_starts_.insert(units);
         landmarks_.insert(units);
     } else if (same_name(name, kIntroductionStartFile)) {
+        introduction_starts_.insert(units);
         landmarks_.insert(units);
     }
 }
@@ -62,7 +63,7 @@ void RewindLandmarks::key_read(uint64_t units, uint16_t word) {
 }
 
 void RewindLandmarks::forget_after(uint64_t units) {
-    for (std::set<uint64_t>* set : {&landmarks_, &mission_starts_, &answers_})
+    for (std::set<uint64_t>* set : {&landmarks_, &mission_starts_, &answers_, &introduction_starts_})
         set->erase(set->upper_bound(units), set->end());
     if (stopped_at_ && *stopped_at_ > units) stopped_at_.reset();
 }
@@ -71,8 +72,22 @@ void RewindLandmarks::clear() {
     landmarks_.clear();
     mission_starts_.clear();
     answers_.clear();
+    introduction_starts_.clear();
     stopped_at_.reset();
     passing_.reset();
+}
+
+bool RewindLandmarks::in_mission(uint64_t units) const {
+    // The latest start of the mission, its latest answer, and the latest start of the introduction, at or
+    // before `units`.
+    auto latest = [units](const std::set<uint64_t>& set) -> std::optional<uint64_t> {
+        auto at = set.upper_bound(units);
+        if (at == set.begin()) return std::nullopt;
+        return *--at;
+    };
+    const std::optional<uint64_t> start = latest(mission_starts_), answer = latest(answers_),
+                                  introduction = latest(introduction_starts_);
+    return start && answer && *answer > *start && (!introduction || *introduction < *start);
 }
 
 void RewindLandmarks::hold_begins(uint64_t from) {

@@ -45,6 +45,9 @@ public:
     void hold_ends(uint64_t units, bool stopped);
 
     const std::set<uint64_t>& landmarks() const { return landmarks_; }
+    // Whether the training mission plays at `units`: it has started, its question has been answered, and
+    // the introduction has not started since.
+    bool in_mission(uint64_t units) const;
 
     // A landmark stopped at is passed by a hold that begins within this much of the run after it.
     static constexpr double kPassSeconds = 2.0;
@@ -53,6 +56,7 @@ private:
     std::set<uint64_t> landmarks_;
     std::set<uint64_t> mission_starts_;
     std::set<uint64_t> answers_;
+    std::set<uint64_t> introduction_starts_;
     std::optional<uint64_t> stopped_at_;  // the landmark the last hold stopped at
     std::optional<uint64_t> passing_;     // the landmark the hold going on now passes
 };

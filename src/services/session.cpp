@@ -172,6 +172,7 @@ uint64_t Session::hold_rewind(const std::function<int()>& program) {
     rewind_position_ = machine_.now_units();
     const uint64_t from = rewind_position_;
     rewind_stopped_ = false;
+    game_paused_ = false;
     landmarks_.hold_begins(from);
     keyboard_.release_all();
     front_.restart_sound();
@@ -222,7 +223,15 @@ void Session::trace(std::string_view event) {
     if (event.size() != 8 || event.substr(0, 4) != "key ") return;
     uint16_t word = 0;
     const char* end = event.data() + event.size();
-    if (std::from_chars(event.data() + 4, end, word, 16).ptr == end) landmarks_.key_read(machine_.now_units(), word);
+    if (std::from_chars(event.data() + 4, end, word, 16).ptr != end) return;
+    landmarks_.key_read(machine_.now_units(), word);
+    // The mission's pause: a p read in the mission, then a wait for a key (wait_for_input); any key read
+    // ends it.
+    pause_key_read_ = (word & 0xFF) == 'p' && landmarks_.in_mission(machine_.now_units());
+    if (game_paused_) {
+        game_paused_ = false;
+        show_mark();
+    }
 }
 
 // Goes through the run up to `moment`, only to see it: the run stops there.
@@ -286,7 +295,7 @@ void Session::serve_replay() {
 }
 
 void Session::show_mark() {
-    front_.show_mark(rewinding_ ? RunMark::rewinding : paused_ ? RunMark::paused : RunMark::none);
+    front_.show_mark(rewinding_ ? RunMark::rewinding : paused_ || game_paused_ ? RunMark::paused : RunMark::none);
 }
 
 }  // namespace vorth

@@ -128,6 +128,11 @@ public:
                 serve_replay();
             return;
         }
+        // The mission waits for a key after its p: it is paused, which the mark shows.
+        if (pause_key_read_ && !game_paused_ && machine_.buffered_keys() == 0) {
+            game_paused_ = true;
+            show_mark();
+        }
         pacer_.wait_for_input();
     }
 
@@ -209,6 +214,8 @@ private:
     double resume_began_ = 0;   // when, in wall time
     double next_service_ = 0;   // the next service of the front-end's events during a replay
     unsigned replay_steps_ = 0;
+    bool pause_key_read_ = false;  // the mission read its pause key, p, last
+    bool game_paused_ = false;     // ... and waits for the key that ends its pause
 
     std::vector<SessionRewind> rewinds_;
     std::optional<DisplayState> resumed_screen_;

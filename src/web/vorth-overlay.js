@@ -8,9 +8,9 @@ const overlayText = document.getElementById('overlay-text');
 const note = document.getElementById('note');
 const mark = document.getElementById('mark');
 
-// The mark's texts, by what it shows: nothing (0), rewinding (1), waiting where a closed tab left off (2),
-// slow motion (3), fast-forward (4).
-export const markTexts = ['', '\u25c0\u25c0 rewinding', 'where you left off: press a key', '\u25b6 slow motion',
+// The mark's texts, by what it shows: nothing (0), rewinding (1), paused until a key (2: where a closed tab
+// left off, or the mission's own pause), slow motion (3), fast-forward (4).
+export const markTexts = ['', '\u25c0\u25c0 rewinding', '\u275a\u275a paused: press a key', '\u25b6 slow motion',
                           '\u25b6\u25b6 fast-forward'];
 const markTitles = ['vorth', 'vorth \u25c0\u25c0 rewinding', 'vorth (paused)', 'vorth \u25b6 slow motion',
                     'vorth \u25b6\u25b6 fast-forward'];

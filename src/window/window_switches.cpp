@@ -34,7 +34,7 @@ void Switches::show_title() {
     std::string title = muted_ ? "vorth (sound off: F11)" : "vorth";
     if (options_.speed < 100) title += " - slow motion " + std::to_string(options_.speed) + " % (F9)";
     if (run_state_ == RunMark::rewinding) title += " - << rewinding (let go of Backspace to play on)";
-    if (run_state_ == RunMark::paused) title += " - paused where it was left: press a key";
+    if (run_state_ == RunMark::paused) title += " - paused: press a key";
     if (run_state_ == RunMark::fast) title += " - >> fast-forward";
     if (!lost_file_.empty()) title += " - warning: " + lost_file_ + " could not be saved";
     display_.set_title(title.c_str());

@@ -332,6 +332,21 @@ TEST_F(SessionTest, AHoldStopsAtALandmarkAndPassesItWhenPressedAgain) {
     EXPECT_TRUE(front.session.landmarks().empty());
 }
 
+TEST_F(SessionTest, TheMissionsPauseIsMarkedUntilTheKeyThatEndsIt) {
+    // A p before the mission, and one in it before its question is answered, is no pause; one after it
+    // is, until the next key is read; two keys at once are no wait.
+    VirtualSession front(directory_);
+    front.press(1.0, PcKey::P);
+    front.press(2.0, PcKey::M);
+    front.press(2.5, PcKey::P);
+    front.press(3.0, PcKey::F);
+    front.press(4.0, PcKey::P);
+    front.press(5.0, PcKey::A);
+    front.press(6.0, PcKey::Escape);
+    EXPECT_EQ(front.session.run(mission_typist, kRunName), 0);
+    EXPECT_EQ(front.marks, (std::vector<RunMark>{RunMark::paused, RunMark::none}));
+}
+
 TEST_F(SessionTest, AKeptRunThatDoesNotComeBackToItsScreenIsSetAsideAndStartsAfresh) {
     {
         VirtualSession front(directory_);
