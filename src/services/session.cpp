@@ -278,18 +278,19 @@ void Session::start_afresh(const std::string& reason) {
     pacer_.clock_moved();
 }
 
-// While a run is gone through again (free-running, nothing shown): the front-end's events are served once a
-// refresh has passed in wall time, so that a window closed, Ctrl+F12 or a stop signal are answered and a
-// page's worker answers its messages; the keys go nowhere (key()). A run taken up stops at once when the
-// session is closed (its resume file stays as it is), and is given up past kMostResumeSeconds. Any other
-// replay (a rewind let go: a fraction of a second) goes on to its moment, where a close is answered.
+// While a run taken up is gone through again (free-running, nothing shown; a day of it takes seconds):
+// the front-end's events are served once a refresh has passed in wall time, so that a window closed,
+// Ctrl+F12 or a stop signal are answered and a page's worker answers its messages; the keys go nowhere
+// (key()). It stops at once when the session is closed (its resume file stays as it was), and is given up
+// past kMostResumeSeconds. The replay of a rewind let go (a fraction of a second) is not served: the
+// player's keys then wait for the run to play on, and a close is answered at its moment.
 void Session::serve_replay() {
+    if (!resuming_) return;
     const double now = front_.wall_seconds();
     if (now < next_service_) return;
     next_service_ = now + kReplayServiceSeconds;
     front_.sleep(0);
     front_.poll_events();
-    if (!resuming_) return;
     if (closed_) throw ProcessEnded{kExitSessionClosed};
     if (now - resume_began_ > kMostResumeSeconds) throw ProcessEnded{kResumeTooLong};
 }

@@ -42,8 +42,9 @@ namespace vorth {
 
 // A rewind shows a step this often while its control is held.
 constexpr double kRewindStepSeconds = 0.05;
-// While a run is gone through again, the front-end's events are served this often (in wall time): closing
-// and the stop signals are answered within a refresh or two, and the page's worker answers its messages.
+// While a run taken up is gone through again, the front-end's events are served this often (in wall time):
+// closing and the stop signals are answered within a refresh or two, and the page's worker answers its
+// messages.
 constexpr double kReplayServiceSeconds = 0.015;
 // A run taken up from a resume file that takes longer than this (in wall time) to go through again is set
 // aside: a day of virtual time, the longest a resume file holds, takes some seconds.
