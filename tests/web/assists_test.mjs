@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, startSession } from './support.mjs';
+import { comparePictures, launchBrowser, newDesktopPage, openPage, resize, startSession } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
@@ -55,8 +55,7 @@ describe('slow motion and fast-forward in the page', () => {
     await page.waitForFunction(() => vorthPage.speed === 50);
     assert.equal((await state()).mark, '\u25b6 slow motion 50 %');
     for (const [size, name] of [[{ width: 800, height: 500 }, 'wide'], [{ width: 500, height: 700 }, 'tall']]) {
-      await page.setViewportSize(size);
-      await page.waitForTimeout(200);
+      await resize(page, size);
       fs.mkdirSync(failureDir, { recursive: true });
       fs.writeFileSync(path.join(failureDir, `assists-slow-${name}.png`), await page.screenshot());
     }

@@ -5,7 +5,7 @@
 // Usage: node layout_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { engine, launchBrowser, layoutFaults, layoutRects, needs, openPage } from './support.mjs';
+import { engine, launchBrowser, layoutFaults, layoutRects, needs, openPage, resize } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 const longNote = 'A new version of vorth is ready: it starts when the page is loaded again.';
@@ -17,13 +17,6 @@ async function open(viewport, options = {}) {
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await openPage(page, pageUrl);
   return { context, page };
-}
-
-// The page at a new size, once it has laid itself out for it.
-async function resize(page, viewport) {
-  if ((await page.setViewportSize(viewport)) === false) return false;
-  await page.waitForFunction(({ width, height }) => innerWidth === width && innerHeight === height, viewport);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
 }
 
 // The page at each shape, with the mark shown and hidden and with a note and without: no faults, a 4:3

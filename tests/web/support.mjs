@@ -208,6 +208,14 @@ export function compareWithNativeCrt(crt, sharp, nativeBuild, failureDir, name) 
   }
 }
 
+// The page at a new size, once it has laid itself out for it; false where the browser cannot make its
+// window that size.
+export async function resize(page, viewport) {
+  if ((await page.setViewportSize(viewport)) === false) return false;
+  await page.waitForFunction(({ width, height }) => innerWidth === width && innerHeight === height, viewport);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+}
+
 export const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // The picture's rectangle and those of everything shown beside it: the touch controls, the page's buttons,
