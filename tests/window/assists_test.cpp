@@ -168,8 +168,8 @@ TEST_F(WindowAssistsTest, ALongHoldInTheMissionStopsAtItsAnswerThenAtItsStartThe
             std::this_thread::sleep_for(std::chrono::duration<double>(step.hold));
             host->post_key(step.key, false);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        host->post_close();
+        // Closed once the game has played on a second past the last key.
+        if (wait_for([&] { return served() >= base + std::end(steps)[-1].at + 1.0; })) host->post_close();
     });
     host->run([] { return vorth::main(1); }, "");
     done = true;
