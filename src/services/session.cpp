@@ -203,11 +203,15 @@ void Session::step_back(const std::function<int()>& program, uint64_t from, doub
     if (rewind_stopped_) return;
     const uint64_t start = record_.start_units();
     const uint64_t back = units_from_seconds(rewind_distance_seconds(held_seconds));
-    uint64_t target = from > start + back ? from - back : start;
-    const std::optional<uint64_t> landmark = landmarks_.stop(from, target);
-    if (landmark) target = std::max(*landmark, start);
+    const uint64_t target = from > start + back ? from - back : start;
     RewindStep step = record_.screen_before(target);
-    if (landmark && step.units != target) step = {target, nullptr};
+    // A landmark on the way to the target, or to the kept screen before it, is where the step stops.
+    const std::optional<uint64_t> landmark = landmarks_.stop(from, std::min(target, step.units));
+    if (landmark) {
+        const uint64_t at = std::max(*landmark, start);
+        step = record_.screen_before(at);
+        if (step.units != at) step = {at, nullptr};
+    }
     if (step.units >= rewind_position_) return;
     if (step.frame)
         machine_.restore_display(step.frame->unpack());
