@@ -93,6 +93,14 @@ function withAwaitedWaits(browser) {
   return browser;
 }
 
+// A line, once a run, for what an engine's driver lets a test do without effect.
+const told = new Set();
+function tellOnce(text) {
+  if (told.has(text)) return;
+  told.add(text);
+  console.log(`# ${name}: ${text}`);
+}
+
 // Playwright's key names ('Shift+KeyA') as the modifiers and the key.
 const keyParts = (key) => key.split('+');
 
@@ -157,7 +165,8 @@ class FirefoxContext {
   }
   async addInitScript(script) { this.initScripts.push(script); }
   async route(pattern, handler) { this.routes.push({ pattern, handler }); }
-  async setOffline() {}
+  // (The offline test's server drops every connection as well.)
+  async setOffline() { tellOnce('skipped the browser offline: its driver cannot take it off the network (the server is gone)'); }
   async close() { await this.context.close(); }
 }
 
@@ -330,7 +339,7 @@ class WebKitContext {
   // Run once each page of the context has loaded (WebDriver has no way to run them before its scripts).
   async addInitScript(script) { this.initScripts.push(script); }
   async route() { throw new Error('webkit: no answers in place of the server\'s (engine.can.route)'); }
-  async setOffline() {}
+  async setOffline() { tellOnce('skipped the browser offline: its driver cannot take it off the network (the server is gone)'); }
   async use(handle) {
     if (this.current === handle) return;
     await this.client.switchToWindow(handle);
@@ -420,7 +429,7 @@ class WebKitPage {
     }
     return false;
   }
-  on() {}
+  on(event) { if (event === 'pageerror') tellOnce('skipped the page\'s script errors: WebDriver tells none'); }
   once() {}
   async close() {
     if (this.ownsContext) return this.ctx.close();

@@ -151,7 +151,9 @@ describe('rewind and resume in the page', () => {
     await page.waitForFunction(() => vorthPage.marked === 2);
     assert.match(await page.textContent('#mark'), /press a key/);
     const back = await snapshot('back.png');
-    assert.ok(back.at >= before && back.at <= after, `the moment it was hidden, within ${before} to ${after}: ${back.at}`);
+    // (Taken up, the run stops where the program first rests at or after the kept moment: a step of it later.)
+    assert.ok(back.at >= before && back.at <= after + 0.1,
+              `the moment it was hidden, within ${before} to ${after} and a step: ${back.at}`);
     // The screen of that moment, as the headless host has it after the same keys.
     const record = await page.evaluate(() => vorthPage.keyRecord);
     assert.equal(record.trim().split('\n').length, 2, `the kept key: ${record}`);
