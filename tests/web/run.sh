@@ -4,9 +4,8 @@
 # their snapshots pixel for pixel, then the page's own keyboard, storage and reset; the same in a browser
 # that cannot hand its canvas to a worker; the page's sound against the headless host's; then the page on a
 # phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, slow motion and
-# fast-forward, two tabs at
-# once, key scripts refused, and the page installed and played offline; and, once, the messages
-# between the page and its worker against their table.
+# fast-forward, two tabs at once, key scripts refused, and the page installed and played offline; and,
+# once, the messages between the page and its worker against their table.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR [ENGINE...] [-- SUITE...]
 # ENGINEs: chromium, firefox, webkit (default: each that is installed; one missing is skipped with a line
 # saying so); SUITEs: the suites' names (browser, fallback, sound, touch, layout, rewind, assists, tabs, worker,
