@@ -49,6 +49,8 @@ int Session::run(const std::function<int()>& program, const std::string& name) {
     }
     int code = 0;
     for (;;) {
+        next_keep_ = 0;
+        next_keep_look_ = 0;
         front_.redraw();
         pacer_.start_run();
         in_run_ = true;
@@ -101,7 +103,9 @@ void Session::events_taken() {
     if (keep_wanted_ && !rewinding_) {
         if (in_run_ && !record_.replaying()) keep_run(machine_.now_units());
         keep_wanted_ = false;
+        next_keep_ = 0;
     }
+
     if (rewind_wanted_ && in_run_ && !rewinding_) {
         rewind_wanted_ = false;
         throw ProcessEnded{kStoppedToRewind};
@@ -151,6 +155,20 @@ void Session::reached_moment() {
 }
 
 // A run taken up from the resume file shows its moment and waits for a key, which it swallows.
+// Kept as it goes: once every keep_every_seconds of wall time while the run is played live. The clock is
+// looked at every tenth of a second of play, the wall clock only then.
+void Session::keep_as_it_goes() {
+    next_keep_look_ = machine_.now_units() + units_from_seconds(0.1);
+    if (!in_run_ || rewinding_ || paused_ || run_name_.empty() || !config_.keep_runs) return;
+    const double now = front_.wall_seconds();
+    if (next_keep_ == 0) {
+        next_keep_ = now + config_.keep_every_seconds;
+    } else if (now >= next_keep_) {
+        keep_run(machine_.now_units());
+        next_keep_ = now + config_.keep_every_seconds;
+    }
+}
+
 void Session::pause() {
     paused_ = true;
     show_mark();

@@ -17,8 +17,9 @@
 //   run is gone through again up to the moment shown and plays on from there.
 // - Keeping: a run with a name is kept in the directory's resume file when the session is closed in the
 //   middle of it (at the moment shown, when a rewind shows its steps), or when the front-end says it may be
-//   closed without another word (a hidden tab: the run is kept at its next service and plays on); a run that
-//   ends removes the resume file.
+//   closed without another word (a hidden tab: the run is kept at its next service and plays on), and, for a
+//   front-end that asks for it (SessionConfig::keep_every_seconds), every so often while it is played
+//   live; a run that ends removes the resume file.
 // - While a run is gone through again, the record delivers its keys and the pacer rests: the clock runs
 //   free to the moment, where the pacer takes over again from wall time.
 #pragma once
@@ -85,6 +86,10 @@ struct SessionConfig {
     bool keep_runs = true;
     // The program's version, kept in a resume file.
     std::string build;
+    // A run played live is also kept this often, in wall seconds (0: never), for a front-end that may end
+    // without a word (a browser killed, a tab closed that said nothing): what it played up to then comes
+    // back, and a run played on replaces what was kept before.
+    double keep_every_seconds = 0;
 };
 
 // For tests: a rewind of the session, from the moment the control stopped the run to the moment it played
@@ -119,6 +124,7 @@ public:
                 serve_replay();
             return;
         }
+        if (config_.keep_every_seconds > 0 && machine_.now_units() >= next_keep_look_) keep_as_it_goes();
         pacer_.clock_advanced();
     }
     void wait_for_input() {
@@ -180,6 +186,7 @@ private:
     void step_back(const std::function<int()>& program, uint64_t from, double held_seconds);
     void see_moment(const std::function<int()>& program, uint64_t moment);
     void keep_run(uint64_t moment);
+    void keep_as_it_goes();
     void start_afresh(const std::string& reason);
     void show_mark();
     void serve_replay();
@@ -210,10 +217,12 @@ private:
     bool stop_at_moment_ = false;   // a run gone through only to see its moment stops there
     bool pause_at_moment_ = false;  // a run taken up waits at its moment for a key
     bool paused_ = false;
-    bool keep_wanted_ = false;  // the front-end may be closed: the run is kept at the next service
-    bool resuming_ = false;     // the run taken up is being gone through to its moment
-    double resume_began_ = 0;   // when, in wall time
-    double next_service_ = 0;   // the next service of the front-end's events during a replay
+    bool keep_wanted_ = false;     // the front-end may be closed: the run is kept at the next service
+    double next_keep_ = 0;         // the wall time the run is next kept at, when it is kept as it goes (0: unset)
+    uint64_t next_keep_look_ = 0;  // the moment that wall time is next looked at
+    bool resuming_ = false;        // the run taken up is being gone through to its moment
+    double resume_began_ = 0;      // when, in wall time
+    double next_service_ = 0;      // the next service of the front-end's events during a replay
     unsigned replay_steps_ = 0;
     bool pause_key_read_ = false;  // the mission read its pause key, p, last
     bool game_paused_ = false;     // ... and waits for the key that ends its pause

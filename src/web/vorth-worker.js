@@ -322,6 +322,11 @@ var vorthPage = (() => {
         if (written) ++page.writes;
         return written;
       },
+      // The same without waiting for it; `failure` is said on the page when it could not be written. The
+      // database writes its transactions in the order they began, so a later sync never comes before.
+      syncSoon(failure) {
+        storage.sync().then((written) => { if (!written) post({ type: 'message', text: failure }); });
+      },
       // Makes the directory in memory what the database holds now, after writing this tab's own changes
       // (any that could not be written stay as they are here); false when the database could not be read.
       async takeUp() {

@@ -127,6 +127,8 @@ EM_ASYNC_JS(int, page_mount_storage, (const char* path), {
 // Writes back the files this tab's sessions wrote or removed since the last time (another tab's files stay
 // as that tab left them); 0 when it could not.
 EM_ASYNC_JS(int, page_save_storage, (), { return (await vorthPage.storage.sync()) ? 1 : 0; });
+// The same without waiting for it to be written: `failure` is said on the page if it cannot be.
+EM_JS(void, page_save_storage_soon, (const char* failure), { vorthPage.storage.syncSoon(UTF8ToString(failure)); });
 // Takes up what the storage holds now (another tab's progress), after writing this tab's own; 0 when it
 // could not be read.
 EM_ASYNC_JS(int, page_take_up_storage, (), { return (await vorthPage.storage.takeUp()) ? 1 : 0; });
@@ -141,6 +143,9 @@ constexpr const char* kDataDirectory = "/data";
 
 // A program that computes without ever getting ahead of wall time still gives the worker back this often.
 constexpr double kLongestBusySeconds = 0.05;
+// The run is kept in the storage this often while it is played (a browser killed or a tab closed may say
+// nothing first): a reload comes back to within about this much of where it was.
+constexpr double kKeepEverySeconds = 1.0;
 // Sound is fed at least this often while it plays, and kept this far ahead of the output.
 constexpr double kAudioFeedSeconds = 0.02;
 constexpr double kAudioLatencySeconds = 0.08;
@@ -375,6 +380,7 @@ public:
         SessionConfig session;
         session.keep_runs = keep_runs;
         session.build = VORTH_VERSION;
+        session.keep_every_seconds = kKeepEverySeconds;
         session_.emplace(*machine_, *pacer_, keyboard_, static_cast<SessionFrontEnd&>(*this), std::move(session));
     }
 
@@ -443,9 +449,14 @@ private:
         send_mark();
     }
     void say(std::string_view message) override { page_message(std::string(message).c_str()); }
-    // The storage is written back, for a tab that is then closed.
+    // The storage is written back, for a tab that is then closed or a browser killed; without waiting for
+    // it, so that keeping the run as it goes never holds the game up.
     void run_file_written(bool written, const std::string&) override {
-        if (!written || !page_save_storage()) page_message("The game could not be kept for the next visit.");
+        static constexpr const char* kNotKept = "The game could not be kept for the next visit.";
+        if (written)
+            page_save_storage_soon(kNotKept);
+        else
+            page_message(kNotKept);
     }
     void restart_sound() override { audio_.restart(machine_->now_cycles()); }
     void redraw() override { canvas_.forget(); }

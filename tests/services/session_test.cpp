@@ -66,10 +66,11 @@ public:
         bool down = false;
     };
 
-    VirtualSession(const fs::path& directory, bool keep_runs = true, double limit_seconds = 600)
+    VirtualSession(const fs::path& directory, bool keep_runs = true, double limit_seconds = 600,
+                   double keep_every_seconds = 0)
         : machine(testing::test_machine_config(directory, limit_seconds, 0), this),
           pacer(machine, *this, keyboard_, script_, PacerConfig{}),
-          session(machine, pacer, keyboard_, *this, SessionConfig{keep_runs, kBuild}) {}
+          session(machine, pacer, keyboard_, *this, SessionConfig{keep_runs, kBuild, keep_every_seconds}) {}
 
     // A key pressed at `at` and let go `hold` later; the session closed at `at`; the front-end may be closed.
     void press(double at, PcKey key, double hold = 0.05) {
@@ -476,6 +477,58 @@ TEST_F(SessionTest, AKeptRunGoneThroughAgainHearsThePlayerAndIsBounded) {
             EXPECT_TRUE(front.said.empty()) << front.said.front();
         }
     }
+}
+
+TEST_F(SessionTest, ARunKeptAsItGoesFollowsPlayAndIsRemovedWhenItEnds) {
+    VirtualSession front(directory_, true, 600, 1.0);
+    front.press(1.2, PcKey::A);
+    front.press(2.6, PcKey::B);
+    front.press(4.5, PcKey::Escape);
+    std::vector<std::pair<double, size_t>> points;  // each kept run's moment (seconds) and count of keys
+    front.on_kept = [&] {
+        const ResumePoint point = kept();
+        points.emplace_back(seconds_from_units(point.moment), point.keys.size());
+    };
+    EXPECT_EQ(front.run(), 0);
+    EXPECT_EQ(typed(front.machine.display_state()), "ab");
+    // About once a second of wall time (at the first look at the clock after it: a run waiting for a key
+    // looks every half second at the least), each at the moment played then, with the keys played before.
+    ASSERT_GE(front.kept_at.size(), 3u) << ::testing::PrintToString(front.kept_at);
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double since = front.kept_at[i] - (i == 0 ? 0.0 : front.kept_at[i - 1]);
+        EXPECT_GE(since, 1.0 - 1e-9);
+        EXPECT_LE(since, 1.5 + 1e-9);
+        EXPECT_NEAR(points[i].first, front.kept_at[i], 0.05);
+        EXPECT_EQ(points[i].second, size_t(points[i].first > 1.2) + size_t(points[i].first > 2.6));
+    }
+    // The run ended: nothing is kept.
+    EXPECT_FALSE(fs::exists(directory_ / kResumeFileName));
+}
+
+TEST_F(SessionTest, ARunTakenUpIsNotKeptWhilePausedAndIsReplacedOncePlayedOn) {
+    {
+        VirtualSession front(directory_);
+        front.press(1.0, PcKey::A);
+        front.close_at(1.5);
+        EXPECT_EQ(front.run(), kExitSessionClosed);
+    }
+    const ResumePoint left = kept();
+    VirtualSession front(directory_, true, 600, 1.0);
+    front.session.take_up(left);
+    // Paused at the moment until the key at 3.0 (which goes no further); then played on.
+    front.press(3.0, PcKey::Space);
+    front.press(4.2, PcKey::B);
+    front.close_at(4.6);
+    std::vector<double> moments;
+    front.on_kept = [&] { moments.push_back(seconds_from_units(kept().moment)); };
+    EXPECT_EQ(front.run(), kExitSessionClosed);
+    // Kept a second after it played on (the moment 1.5 plus a second), then when closed.
+    ASSERT_EQ(moments.size(), 2u);
+    EXPECT_GE(front.kept_at[0], 3.0 + 1.0 - 0.05);
+    EXPECT_NEAR(moments[0], 1.5 + (front.kept_at[0] - 3.0), 0.1);
+    EXPECT_GT(moments[1], moments[0]);
+    EXPECT_EQ(kept().keys.size(), 2u);
 }
 
 }  // namespace
