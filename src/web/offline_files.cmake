@@ -4,6 +4,7 @@
 # version is a hash of every file it keeps, so that a new build is a new worker. Its list of files is the
 # list of the site's files (the tests read it there).
 #   -DSOURCE_DIR=src/web -DOUTPUT_DIR=the site's folder -DICON_DIR=the native build's data/icons/hicolor
+#   -DMASKABLE_ICON=the native build's data/web/vorth-maskable-512.png
 file(COPY_FILE ${SOURCE_DIR}/web_page.html ${OUTPUT_DIR}/vorth.html ONLY_IF_DIFFERENT)
 # Every script of the folder: the page's modules, the worker's and vorth-look.js (the service worker is
 # written below).
@@ -17,7 +18,8 @@ file(MAKE_DIRECTORY ${OUTPUT_DIR}/icons)
 foreach(size 192 512)
   file(COPY_FILE ${ICON_DIR}/${size}x${size}/apps/vorth.png ${OUTPUT_DIR}/icons/vorth-${size}.png ONLY_IF_DIFFERENT)
 endforeach()
-set(files vorth.html index.html ${scripts} vorth.js vorth.wasm vorth.data vorth.webmanifest icons/vorth-192.png icons/vorth-512.png)
+file(COPY_FILE ${MASKABLE_ICON} ${OUTPUT_DIR}/icons/vorth-maskable-512.png ONLY_IF_DIFFERENT)
+set(files vorth.html index.html ${scripts} vorth.js vorth.wasm vorth.data vorth.webmanifest icons/vorth-192.png icons/vorth-512.png icons/vorth-maskable-512.png)
 set(hashes "")
 set(quoted "")
 foreach(file IN LISTS files)

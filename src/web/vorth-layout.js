@@ -64,6 +64,7 @@ function barShape(direction) {
 // room for them, and moves up or shrinks just enough where they have not (a page of the picture's shape).
 function deskLayout() {
   const width = innerWidth, height = innerHeight, gap = 6;
+  bar.style.width = '';
   const full = { left: 0, top: 0, width, height };
   const noteSize = (maxWidth) => (note.textContent ? measure(note, maxWidth) : { width: 0, height: 0 });
 
@@ -102,21 +103,28 @@ function deskLayout() {
   return picture;
 }
 
+// Touch targets are a thumb's size: at least kTarget CSS pixels either way, kGap apart; the page's own
+// buttons at least kBarButton wide, two to a row.
+const kTarget = 44, kGap = 8, kBarButton = 52, kPadLeast = 96;
+
 // With the touch controls: the picture and the two margins for them, in the safe area, the picture as
-// large as the controls leave it: in landscape between the margins (the pad on the left, the buttons on
-// the right), in portrait above the band they share; whichever gives the larger picture. `rows`: the
-// rows of small buttons.
+// large as the controls leave it at their least: in landscape between the margins (the pad on the left,
+// the buttons on the right), in portrait above the band they share; whichever gives the larger picture.
+// The controls then grow into the room left, up to their size for the screen. `rows`: the rows of small
+// buttons.
 function touchLayout(area, rows) {
   const short = Math.min(area.width, area.height);
-  const gap = Math.max(6, Math.round(short * 0.02));
-  const key = clamp(Math.round(short * 0.11), 34, 60);
-  const padSize = clamp(Math.round(short * 0.36), 96, 220);
-  const fireSize = Math.round(padSize * 0.7);
+  const gap = kGap;
+  const key = clamp(Math.round(short * 0.11), kTarget, 56);
+  const padMost = clamp(Math.round(short * 0.36), kPadLeast, 220);
   const gridHeight = rows * key + (rows - 1) * gap;
-  const column = Math.max(padSize, 2 * key + gap, fireSize) + 2 * gap;
-  const band = Math.max(padSize, gridHeight + gap + fireSize) + 2 * gap;
+  const column = Math.max(kPadLeast, 2 * key + gap, 2 * kBarButton + gap) + 2 * gap;
+  const band = Math.max(padMost, gridHeight + gap + Math.round(padMost * 0.7)) + 2 * gap;
   const wideWidth = Math.max(0, Math.min(area.width - 2 * column, area.height * 4 / 3));
   const tallWidth = Math.max(0, Math.min(area.width, (area.height - band) * 4 / 3));
+  const margin = wideWidth >= tallWidth ? (area.width - wideWidth) / 2 - 2 * gap : area.width / 2 - 2 * gap;
+  const padSize = Math.max(kPadLeast, Math.min(padMost, margin));
+  const fireSize = Math.max(kTarget, Math.round(padSize * 0.7));
   const sizes = { gap, key, padSize, fireSize };
   if (wideWidth >= tallWidth) {
     const picture = letterbox(area, wideWidth);
@@ -137,9 +145,10 @@ function touchLayout(area, rows) {
 // the margins of `layout`.
 function placeTouch(layout, { pad, fire, buttons }) {
   const { left, right, gap, key } = layout;
-  // The page's own buttons, its note and the mark at the top of the left margin, the pad below them.
+  // The page's own buttons, two to a row, its note and the mark at the top of the left margin, the pad
+  // below them.
   const width = left.width - 2 * gap;
-  barShape('row');
+  bar.style.width = width + 'px';
   measure(bar, width);
   place(bar, { left: left.left + gap, top: left.top + gap });
   let top = bar.getBoundingClientRect().bottom + gap;
@@ -157,7 +166,7 @@ function placeTouch(layout, { pad, fire, buttons }) {
   // Fire at the bottom of the right margin; the small buttons at its top in landscape, just above
   // Fire in portrait.
   const gridWidth = 2 * key + gap, gridHeight = buttons.length * key + (buttons.length - 1) * gap;
-  const fireSize = Math.max(0, Math.min(layout.fireSize, right.width - 2 * gap, right.height - gridHeight - 3 * gap));
+  const fireSize = Math.max(kTarget, Math.min(layout.fireSize, right.width - 2 * gap, right.height - gridHeight - 3 * gap));
   const fireTop = right.top + right.height - gap - fireSize;
   const centre = right.left + right.width / 2;
   place(fire, { left: centre - fireSize / 2, top: fireTop, width: fireSize, height: fireSize });

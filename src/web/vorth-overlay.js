@@ -9,9 +9,10 @@ const note = document.getElementById('note');
 const mark = document.getElementById('mark');
 
 // The mark's texts, by what it shows: nothing (0), rewinding (1), paused until a key (2: where a closed tab
-// left off, or the mission's own pause), slow motion (3), fast-forward (4).
+// left off, or the mission's own pause; 5 on a touch screen, where a tap on the picture goes on), slow
+// motion (3), fast-forward (4).
 export const markTexts = ['', '\u25c0\u25c0 rewinding', '\u275a\u275a paused: press a key', '\u25b6 slow motion',
-                          '\u25b6\u25b6 fast-forward'];
+                          '\u25b6\u25b6 fast-forward', '\u275a\u275a paused: tap the picture'];
 const markTitles = ['vorth', 'vorth \u25c0\u25c0 rewinding', 'vorth (paused)', 'vorth \u25b6 slow motion',
                     'vorth \u25b6\u25b6 fast-forward'];
 
@@ -20,6 +21,8 @@ const markTitles = ['vorth', 'vorth \u25c0\u25c0 rewinding', 'vorth (paused)', '
 export function createOverlay({ page, touchShown, fit, start }) {
   let sessionEnded = false;  // the overlay says that a session has ended
   overlay.addEventListener('click', start);
+  const markText = (what, speed) =>
+    what === 3 ? `${markTexts[3]} ${speed} %` : markTexts[what === 2 && touchShown() ? 5 : what] || '';
 
   const self = {
     showStartText() {
@@ -47,11 +50,16 @@ export function createOverlay({ page, touchShown, fit, start }) {
       console.warn('vorth: ' + text);
     },
     message(text) { note.textContent = text; fit(); console.warn('vorth: ' + text); },
+    // The touch controls came or went: the words that name a key or a tap follow.
+    touchChanged() {
+      self.showStartText();
+      mark.textContent = markText(page.marked, page.speed);
+    },
     // The mark, and the speed of play in percent.
     mark(what, speed = 100) {
       page.marked = what;
       page.speed = speed;
-      mark.textContent = what === 3 ? `${markTexts[3]} ${speed} %` : markTexts[what] || '';
+      mark.textContent = markText(what, speed);
       mark.hidden = !markTexts[what];
       document.title = markTitles[what] || 'vorth';
     },

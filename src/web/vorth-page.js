@@ -81,7 +81,7 @@ page.audioState = sound.state;  // for tests
 page.audioAhead = sound.ahead;
 page.queueAudio = sound.queue;
 const keys = createKeys({ page, sendEvent, start, switchLook: display.switchLook, typed: () => touch.show(false) });
-const touch = createTouch({ controlKey: keys.controlKey, shown: () => { fit(); overlay.showStartText(); } });
+const touch = createTouch({ controlKey: keys.controlKey, shown: () => { fit(); overlay.touchChanged(); } });
 watchGamepads({
   controlKey: keys.controlKey,
   used: () => {
@@ -112,6 +112,16 @@ document.addEventListener('visibilitychange', () => {
 });
 
 page.mark = overlay.mark;
+// A tap (or a click) on the picture goes on from where a closed tab left off, as a key does.
+addEventListener('pointerdown', (event) => {
+  const box = layout.shownBox;
+  if (page.marked !== 2 || page.status !== 'running' || !box) return;
+  if (event.clientX < box.left || event.clientX >= box.left + box.width || event.clientY < box.top ||
+      event.clientY >= box.top + box.height) return;
+  const space = page.keyCodes.get('Space');
+  sendEvent(space | 0x100);
+  sendEvent(space);
+});
 
 // ---- Starting a session ----
 function start() {

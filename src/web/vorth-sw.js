@@ -17,10 +17,11 @@ const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toStri
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    // Past the browser's HTTP cache: the files of the build being installed, not older ones. All of them
-    // whole, or none: a failed install leaves the build kept before.
+    // Checked with the site, so that they are the files of the build being installed, not older ones; a
+    // file the page has just fetched comes from the browser's HTTP cache, not again over the network. All
+    // of them whole, or none: a failed install leaves the build kept before.
     const responses = await Promise.all(files.map(async (file) => {
-      const request = new Request(file, { cache: 'reload' });
+      const request = new Request(file, { cache: 'no-cache' });
       const response = await fetch(request);
       if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
       if (file === 'vorth.data') {

@@ -1,4 +1,4 @@
-// kept_run_test.mjs: the run the page keeps follows play, in headless Chromium: a reload in the middle of a
+// kept_run_test.mjs: the run the page keeps follows play, in the headless browsers: a reload in the middle of a
 // run comes back to within a second or two of that moment, paused until a key, even in a page that is
 // given no unload or visibility event at all; a run played on after a hidden tab was shown again replaces
 // what was kept then; a session that ends leaves nothing kept; on a touch screen the mark says to tap,
@@ -6,32 +6,11 @@
 // Usage: node kept_run_test.mjs PAGE_URL
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, setHidden, startSession } from './support.mjs';
+import { clock, launchBrowser, needs, openPage, pageReady, playFor, setHidden, startSession, untilMoment } from './support.mjs';
 
 const [pageUrl] = process.argv.slice(2);
 let browser;
 
-// The virtual second the host is at now: a snapshot it takes when it next looks at the page's events.
-function virtualNow(page) {
-  return page.evaluate(async () => {
-    const name = `clock-${performance.now()}-${Math.random()}`;
-    vorthPage.requestSnapshot(name);
-    while (!(name in vorthPage.snaps)) await new Promise((resolve) => setTimeout(resolve, 10));
-    const { at } = vorthPage.snaps[name];
-    delete vorthPage.snaps[name];
-    return at;
-  });
-}
-// Until the host's clock has reached `seconds`.
-async function untilVirtual(page, seconds) {
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    const now = await virtualNow(page);
-    if (now >= seconds) return now;
-    assert.ok(Date.now() < deadline, `the clock stays at ${now} s, short of ${seconds} s`);
-    await page.waitForFunction(() => true, null, { polling: 'raf' });
-  }
-}
 // A tab whose page never hears that it is hidden or unloaded, as when the browser is killed.
 async function deafPage(context) {
   await context.addInitScript(() => {
@@ -43,11 +22,14 @@ async function deafPage(context) {
   });
   return context.newPage();
 }
-// After a reload: the session started, and the screen it came back to, paused.
+// Loads the page again (a reload, as a navigation to the same address), starts the session, and the
+// moment it came back to, paused.
 async function cameBack(page, start = () => startSession(page)) {
+  await page.goto(pageUrl);
+  await pageReady(page);
   await start();
   await page.waitForFunction(() => vorthPage.marked === 2, null, { timeout: 30000 });
-  return virtualNow(page);
+  return clock(page);
 }
 const kept = (page) => page.evaluate(async () => (await vorthPage.fs('readdir', '/vorth')).includes('vorth.resume'));
 
@@ -55,22 +37,21 @@ describe('the run the page keeps', () => {
   before(async () => { browser = await launchBrowser(); });
   after(async () => { await browser?.close(); });
 
-  it('comes back after a reload to where the run was, with no unload event, paused until a key', async () => {
+  it('comes back after a reload to where the run was, with no unload event, paused until a key', async (t) => {
+    if (!needs('initScripts', t, 'a page deaf to its unload needs a script run before its own')) return;
     const context = await browser.newContext({ viewport: { width: 800, height: 500 } });
     const page = await deafPage(context);
     await openPage(page, pageUrl);  // a context of its own: nothing kept before
     await startSession(page);
     await page.keyboard.press('KeyS');  // the music on
-    await untilVirtual(page, 4);
-    const left = await virtualNow(page);
-    await page.reload();
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await untilMoment(page, 4);
+    const left = await clock(page);
     const back = await cameBack(page);
     assert.ok(back <= left && back >= left - 2, `came back at ${back} s, left at ${left} s`);
     assert.match(await page.textContent('#mark'), /press a key/);
     await page.keyboard.press('KeyA');
     await page.waitForFunction(() => vorthPage.marked === 0);
-    await untilVirtual(page, back + 0.5);
+    await playFor(page, 0.5);
     await context.close();
   });
 
@@ -79,14 +60,12 @@ describe('the run the page keeps', () => {
     const page = await context.newPage();
     await openPage(page, pageUrl);  // a context of its own: nothing kept before
     await startSession(page);
-    await untilVirtual(page, 3);
+    await untilMoment(page, 3);
     await setHidden(page, true);
     await page.waitForFunction(async () => (await vorthPage.fs('readdir', '/vorth')).includes('vorth.resume'));
     await setHidden(page, false);
-    await untilVirtual(page, 8);
-    const left = await virtualNow(page);
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await untilMoment(page, 8);
+    const left = await clock(page);
     const back = await cameBack(page);
     assert.ok(back <= left && back >= left - 2, `came back at ${back} s, left at ${left} s`);
     await context.close();
@@ -98,12 +77,12 @@ describe('the run the page keeps', () => {
     await openPage(page, pageUrl);  // a context of its own: nothing kept before
     await startSession(page);
     // The introduction skipped, then Quit (up from the top of the menu), as quit.keys plays it.
-    await untilVirtual(page, 5.2);
+    await untilMoment(page, 5.2);
     await page.waitForFunction(async () => (await vorthPage.fs('readdir', '/vorth')).includes('vorth.resume'));
     await page.keyboard.press('Space');
-    await untilVirtual(page, 10.3);
+    await untilMoment(page, 10.3);
     await page.keyboard.press('ArrowUp');
-    await untilVirtual(page, 10.7);
+    await untilMoment(page, 10.7);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => vorthPage.status === 'ready' && vorthPage.sessionStatus !== null, null,
                                { timeout: 30000 });
@@ -111,18 +90,19 @@ describe('the run the page keeps', () => {
     await context.close();
   });
 
-  it('says to tap on a touch screen, and a tap on the picture plays on', async () => {
+  it('says to tap on a touch screen, and a tap on the picture plays on', async (t) => {
+    if (!needs('touch', t, 'it taps a touch screen')) return;
     const context = await browser.newContext({ viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true });
-    const page = await deafPage(context);
+    const page = await context.newPage();
     await openPage(page, pageUrl);  // a context of its own: nothing kept before
     await page.touchscreen.tap(422, 195);
     await page.waitForFunction(() => vorthPage.status === 'running');
-    await untilVirtual(page, 3);
-    const left = await virtualNow(page);
-    await page.reload();
-    await page.waitForFunction(() => window.vorthPage && vorthPage.status === 'ready', null, { timeout: 30000 });
+    await untilMoment(page, 3);
+    const left = await clock(page);
+    await setHidden(page, true);
+    await page.waitForFunction(async () => (await vorthPage.fs('readdir', '/vorth')).includes('vorth.resume'));
     const back = await cameBack(page, () => page.touchscreen.tap(422, 195));
-    assert.ok(back <= left && back >= left - 2, `came back at ${back} s, left at ${left} s`);
+    assert.ok(back >= left - 2 && back <= left + 1, `came back at ${back} s, left at ${left} s`);
     assert.match(await page.textContent('#mark'), /tap the picture/);
     const picture = await page.$eval('#screen', (element) => {
       const r = element.getBoundingClientRect();
@@ -130,7 +110,7 @@ describe('the run the page keeps', () => {
     });
     await page.touchscreen.tap(picture.x, picture.y);
     await page.waitForFunction(() => vorthPage.marked === 0);
-    await untilVirtual(page, back + 0.5);
+    await playFor(page, 0.5);
     await context.close();
   });
 });

@@ -1,9 +1,11 @@
 // offline_test.mjs: the page as an installable web app, served from a folder below a site's root: the
-// manifest's fields and icons; after one visit the page opens and plays with the server gone and the
-// browser offline; a new build served takes over; a data package cut short on its way is never kept.
+// manifest's fields and icons; each file downloaded once on the first visit; after one visit the page
+// (and the site's folder) opens and plays with the server gone and the browser offline; a new build
+// served takes over; a data package cut short on its way is never kept.
 // Usage: node offline_test.mjs WEB_BUILD_DIR WORK_DIR
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -18,8 +20,10 @@ const files = siteFiles(webDir);
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
-// A static site serving `site` under `base`; `online = false` drops every connection, as a lost network.
-const server = { online: true, requests: [] };
+// A static site serving `site` under `base`, as static hosts do: each file with its ETag, and "not
+// modified" to a request that has it already; `online = false` drops every connection, as a lost network.
+// `downloads`: the files it sent whole.
+const server = { online: true, requests: [], downloads: [] };
 server.http = http.createServer((request, response) => {
   if (!server.online) { request.socket.destroy(); return; }
   const name = decodeURIComponent(new URL(request.url, 'http://site').pathname);
@@ -29,9 +33,16 @@ server.http = http.createServer((request, response) => {
     response.writeHead(404).end();
     return;
   }
+  const body = fs.readFileSync(file);
+  const tag = `"${crypto.createHash('sha1').update(body).digest('hex')}"`;
+  if (request.headers['if-none-match'] === tag) {
+    response.writeHead(304, { ETag: tag, 'Cache-Control': 'no-cache' }).end();
+    return;
+  }
+  server.downloads.push(name.slice(base.length));
   response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                            'Cache-Control': 'no-cache' });
-  response.end(fs.readFileSync(file));
+                            'Cache-Control': 'no-cache', ETag: tag });
+  response.end(body);
 });
 
 let browser, context, page, pageUrl;
@@ -70,25 +81,32 @@ describe('the page as an app', () => {
     if (!needs('cdp', t, "only Chromium's own protocol reads the manifest as the browser does")) return;
     await load();
     await page.evaluate(() => navigator.serviceWorker.ready);
+    // The first visit downloads each file once: the offline copy takes what the page fetched.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const twice = files.filter((file) => server.downloads.filter((name) => name === file).length > 1);
+    assert.deepEqual(twice, [], `downloaded more than once: ${server.downloads}`);
     const cdp = await context.newCDPSession(page);
     const manifest = await cdp.send('Page.getAppManifest');
     assert.deepEqual(manifest.errors, [], 'the manifest parses');
     assert.equal(manifest.url, new URL('vorth.webmanifest', pageUrl).href);
     const data = JSON.parse(manifest.data);
     assert.equal(data.name, 'vorth');
+    assert.equal(new URL(data.id, manifest.url).href, pageUrl, 'an id of its own, the page');
     assert.equal(data.display, 'standalone');
     assert.equal(data.orientation, 'landscape');
     assert.match(data.theme_color, /^#[0-9a-f]{6}$/i);
     assert.match(data.background_color, /^#[0-9a-f]{6}$/i);
     assert.equal(new URL(data.start_url, manifest.url).href, pageUrl, 'it starts the page, in its own folder');
     assert.equal(await page.$eval('meta[name="theme-color"]', (meta) => meta.content), data.theme_color);
-    // Each icon loads and is a PNG of the size it claims.
-    assert.deepEqual(data.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+    // Each icon loads and is a PNG of the size it claims; one is maskable, opaque to its corners.
+    assert.deepEqual(data.icons.map((icon) => `${icon.sizes} ${icon.purpose}`),
+                     ['192x192 any', '512x512 any', '512x512 maskable']);
     for (const icon of data.icons) {
       const response = await page.request.get(new URL(icon.src, manifest.url).href);
       assert.equal(response.status(), 200, icon.src);
       const png = pngjs.PNG.sync.read(await response.body());
       assert.equal(`${png.width}x${png.height}`, icon.sizes, icon.src);
+      if (icon.purpose === 'maskable') assert.equal(png.data[3], 255, 'the maskable icon fills its square');
     }
     // The test's browser context is a private one, where Chromium installs nothing; nothing else stops it.
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
@@ -111,6 +129,10 @@ describe('the page as an app', () => {
     await page.waitForFunction(() => vorthPage.keysTyped.length > 0);
     assert.deepEqual(await page.evaluate(() => vorthPage.keysTyped), [0x5000], 'the game takes keys');
     assert.deepEqual(server.requests, [], 'nothing reached the server');
+    // The site's folder is the page, offline too.
+    await page.goto(new URL('.', pageUrl).href);
+    await page.waitForFunction((url) => location.href === url, pageUrl);
+    await pageReady(page);
   });
 
   it('takes a new build when one is served', async () => {

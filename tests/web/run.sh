@@ -4,13 +4,14 @@
 # their snapshots pixel for pixel, then the page's own keyboard, storage and reset; the same in a browser
 # that cannot hand its canvas to a worker; the page's sound against the headless host's; then the page on a
 # phone's touch screen, the page's buttons and marks beside the picture, rewind and resume, slow motion and
-# fast-forward, two tabs at once, key scripts refused, and the page installed and played offline; and,
-# once, the messages between the page and its worker against their table.
+# fast-forward, the run kept as play goes, the browser's keys left to it and thumb-sized targets, two tabs
+# at once, key scripts refused, and the page installed and played offline; and, once, the messages between
+# the page and its worker against their table.
 # Usage: tests/web/run.sh NATIVE_BUILD_DIR WEB_BUILD_DIR [ENGINE...] [-- SUITE...]
 # ENGINEs: chromium, firefox, webkit (default: each that is installed; one missing is skipped with a line
-# saying so); SUITEs: the suites' names (browser, fallback, sound, touch, layout, rewind, assists, tabs, worker,
-# keys, offline; default: all). Needs node and the browsers (chromium, firefox-esr, WebKitWebDriver with its
-# MiniBrowser and Xvfb: Debian's chromium, firefox-esr, webkit2gtk-driver, xvfb; or $CHROMIUM, $FIREFOX,
+# saying so); SUITEs: the suites' names (browser, fallback, sound, touch, layout, rewind, assists, kept_run,
+# manners, tabs, worker, keys, offline; default: all). Needs node and the browsers (chromium, firefox-esr,
+# WebKitWebDriver with its MiniBrowser and Xvfb: Debian's chromium, firefox-esr, webkit2gtk-driver, xvfb; or $CHROMIUM, $FIREFOX,
 # $WEBKIT_WEBDRIVER); installs its npm packages into tests/web/node_modules. Each engine's output goes to
 # WEB_BUILD_DIR/web-test-ENGINE.log, printed whole when it fails; pictures that differ go to
 # NATIVE_BUILD_DIR/web-test-failures-ENGINE.
@@ -28,7 +29,7 @@ suites=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do engines+=("$1"); shift; done
 [ "${1:-}" = -- ] && shift
 suites=("$@")
-[ ${#suites[@]} -gt 0 ] || suites=(browser fallback sound touch layout rewind assists tabs worker keys offline)
+[ ${#suites[@]} -gt 0 ] || suites=(browser fallback sound touch layout rewind assists kept_run manners tabs worker keys offline)
 
 chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 firefox=${FIREFOX:-$(command -v firefox-esr || command -v firefox || true)}
@@ -126,7 +127,8 @@ run_engine() {
             fallback) args=("$url" "$work/headless" "$failures") ;;
             sound) args=("$url" "$native" "$out") ;;
             touch | rewind | assists) args=("$url" "$native" "$out" "$failures") ;;
-            layout | tabs | worker) args=("$url") ;;
+            layout | tabs | worker | kept_run) args=("$url") ;;
+            manners) args=("$url" "$native/web-test-snapshots-$engine") ;;
             keys) args=("$web" "$native" "$out") ;;
             offline) args=("$web" "$out") ;;
             *) echo "web test: no suite $suite"; status=1; continue ;;

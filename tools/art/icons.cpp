@@ -117,4 +117,28 @@ bool write_icons(const Canvas& card, const std::filesystem::path& directory, std
     return true;
 }
 
+bool write_maskable_icon(const Canvas& card, const std::filesystem::path& path, std::string& error) {
+    // The safe zone is the circle of 80 % of the icon's width: a square within it is 56 % wide.
+    constexpr int kSize = 512, kCrest = 288, kOffset = (kSize - kCrest) / 2;
+    const RgbImage crest = scaled_crest(card, crest_mask(card), kCrest);
+    RgbImage icon;
+    icon.width = icon.height = kSize;
+    icon.pixels.assign(size_t(kSize) * kSize, 0);
+    for (int y = 0; y < kCrest; ++y)
+        for (int x = 0; x < kCrest; ++x) {
+            const size_t from = size_t(y) * kCrest + size_t(x);
+            const uint32_t c = crest.pixels[from], a = crest.alpha[from];
+            uint32_t pixel = 0;
+            for (const int shift : {16, 8, 0}) pixel |= (((c >> shift) & 0xFF) * a + 127) / 255 << shift;
+            icon.pixels[size_t(y + kOffset) * kSize + size_t(x + kOffset)] = pixel;
+        }
+    std::error_code failure;
+    std::filesystem::create_directories(path.parent_path(), failure);
+    if (failure) {
+        error = "cannot create " + path.parent_path().string() + ": " + failure.message();
+        return false;
+    }
+    return write_rgb_png(path, icon, &error);
+}
+
 }  // namespace vorth::art

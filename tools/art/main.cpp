@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "usage: vorth-art [options] OUTDIR\n"
     "       vorth-art --help | --version\n"
     "Draws the game's pictures and writes the sixteen .cpr files, rnd.dat and rnd2.dat into OUTDIR,\n"
-    "with a PNG preview of every picture in OUTDIR/preview/ and the desktop icons in OUTDIR/icons/.\n"
+    "with a PNG preview of every picture in OUTDIR/preview/, the desktop icons in OUTDIR/icons/ and the\n"
+    "web app's maskable icon in OUTDIR/web/.\n"
     "Options come before or after OUTDIR; a value as --option VALUE or --option=VALUE; -- ends them.\n"
     "  --overrides DIR   a 320 x 200 PNG named like a picture (menu2.png) in DIR replaces that picture\n"
     "  --compose         also writes screens composed the way the program shows them (preview/compose/)\n"
@@ -134,6 +135,9 @@ bool generate(const Options& options) {
         if (!write_bytes(options.out / (name + ".cpr"), stream, error)) return fail(error);
     }
     if (!options.previews_only && !write_icons(done.get("kq_shp"), options.out / "icons", error)) return fail(error);
+    if (!options.previews_only &&
+        !write_maskable_icon(done.get("kq_shp"), options.out / "web" / "vorth-maskable-512.png", error))
+        return fail(error);
     if (options.compose) {
         fs::create_directories(options.out / "preview" / "compose", ec);
         write_composed_previews(done, (options.out / "preview" / "compose").string());

@@ -37,6 +37,9 @@ inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 // The desktop icons, the academy crest from the opening card (`card`, the title sheet), written as an
 // icon theme's tree: DIR/hicolor/NxN/apps/vorth.png for each size.
 bool write_icons(const Canvas& card, const std::filesystem::path& directory, std::string& error);
+// The web app's maskable icon, 512 x 512: the crest within the middle of an opaque black square, where
+// any shape the system cuts the icon to leaves it whole.
+bool write_maskable_icon(const Canvas& card, const std::filesystem::path& path, std::string& error);
 
 bool write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
 
