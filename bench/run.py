@@ -357,6 +357,8 @@ def headless_section(args, table, work):
         runs = {i: [] for i in range(len(commands))}
         for row in output.splitlines():
             index, wall, cpu, peak, status = (int(x) for x in row.split())
+            if status != 0:
+                raise RuntimeError(f"{' '.join(commands[index])} ended with status {status}")
             runs[index].append((wall / 1000, cpu / 1000, peak / 1024))
         median = lambda i, k: statistics.median(r[k] for r in runs[i])
         section = "Headless (each a median of %d runs, in turn, timed without a shell)" % runs_per_round
