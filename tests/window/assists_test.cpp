@@ -232,7 +232,14 @@ TEST_F(WindowAssistsTest, TheMarksShowOverACornerAtEverySizeAndNeverInAShot) {
                     host->post_key(PcKey::F9, true);
                     host->post_key(PcKey::F9, false);
                 }
-                for (int i = 0; i < 20; ++i) pc_charge_loop_iterations(500);  // the host takes the keys
+                // The host takes the keys: the game's time passes (paced to wall time) until the speed of
+                // play is the state's, with a minute as a bound only.
+                const auto shown_mark = [&] {
+                    const double speed = host->speed();
+                    return speed < 1 ? RunMark::slow : speed > 1 ? RunMark::fast : RunMark::none;
+                };
+                for (int i = 0; i < 20000 && shown_mark() != state.mark; ++i) pc_charge_loop_iterations(500);
+                EXPECT_EQ(shown_mark(), state.mark);
                 RgbImage window;
                 EXPECT_TRUE(host->capture_window(window));
                 int width = 0, height = 0;
@@ -260,7 +267,13 @@ TEST_F(WindowAssistsTest, TheMarksShowOverACornerAtEverySizeAndNeverInAShot) {
         host->post_key(PcKey::F12, false);
         host->post_key(PcKey::F12, true, false, false, true);
         host->post_key(PcKey::F12, false, false, false, true);
-        for (int i = 0; i < 20; ++i) pc_charge_loop_iterations(500);
+        // The host takes the keys: the game's time passes until both pictures are written and the speed is
+        // slow motion's, with a minute as a bound only.
+        const auto taken = [&] {
+            return host->speed() < 1 && fs::exists(directory_ / "shot0001.png") &&
+                   fs::exists(directory_ / "window0001.png");
+        };
+        for (int i = 0; i < 20000 && !taken(); ++i) pc_charge_loop_iterations(500);
         RgbImage window;
         EXPECT_TRUE(host->capture_window(window));
         int width = 0, height = 0;
