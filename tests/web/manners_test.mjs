@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { engine, launchBrowser, layoutFaults, layoutRects, needs, newDesktopPage, openPage, startSession } from './support.mjs';
+import { engine, launchBrowser, layoutFaults, layoutRects, needs, newDesktopPage, openPage, resize, startSession } from './support.mjs';
 
 const [pageUrl, snapshotDir] = process.argv.slice(2);
 let browser;
@@ -25,13 +25,6 @@ function pressKeys(page, keys) {
     document.body.dispatchEvent(up);
     return [down.defaultPrevented, up.defaultPrevented];
   }), keys);
-}
-
-// The page laid out anew at a size.
-async function resize(page, viewport) {
-  await page.setViewportSize(viewport);
-  await page.waitForFunction(({ width, height }) => innerWidth === width && innerHeight === height, viewport);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
 }
 
 // The least separation of two rectangles (negative: they overlap).
