@@ -53,9 +53,9 @@ stage() {
     start=$SECONDS
     printf '%-40s ' "$name"
     { echo; echo "==== $name: $*"; } >> "$log"
-    "$@" > "$out" 2>&1 < /dev/null
-    status=$?
-    cat "$out" >> "$log"
+    # Into the log as it comes (tail -f follows a stage), and kept apart for the report of a failure.
+    "$@" < /dev/null 2>&1 | tee -a "$log" > "$out"
+    status=${PIPESTATUS[0]}
     took=$(elapsed $((SECONDS - start)))
     if [ "$status" = 2 ] && [ "$may_skip" = 1 ]; then
         echo "skipped ($took): $(tail -n 1 "$out")"
