@@ -3,7 +3,7 @@
 # vorth beside its anchor, in one run, and one table of them (docs/PERFORMANCE.md says how to read it).
 # It builds what it measures first: the release build with its benchmarks in build/, and the browser build
 # in build-web/ when emscripten, chromium and npm are there (else the page's figures are left out, said
-# so under the table). --quick measures every figure once over short stretches (about five minutes): to
+# so under the table). --quick measures every figure once over short stretches (about six minutes): to
 # see that it works, not for figures. The sections: headless, codec, rewind, window, key, page.
 # Packages are handled as for ./play.sh.
 set -euo pipefail
