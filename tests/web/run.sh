@@ -141,9 +141,14 @@ run_engine() {
             local suite_status=$?
             cat "$out/$suite.out"
             [ "$suite_status" = 0 ] && break
-            # WebKitGTK's page (its worker thread) now and then crashes under load: one more try, told.
+            # WebKitGTK's page (its worker thread) now and then crashes under load, and its WebDriver now and
+            # then fails a script with no reason given while the page loads: one more try, told.
             if [ "$tries" = 1 ] && grep -q "page crash or hang" "$out/$suite.out"; then
                 echo "# $engine: $suite: the browser's page crashed, the suite runs once more"
+                continue
+            fi
+            if [ "$tries" = 1 ] && [ "$engine" = webkit ] && grep -qE 'WebDriverError: @$' "$out/$suite.out"; then
+                echo "# $engine: $suite: WebKit's WebDriver failed a script without a reason, the suite runs once more"
                 continue
             fi
             status=1
@@ -179,7 +184,7 @@ for i in "${!engines[@]}"; do
     log="$logs/web-test-$engine.log"
     if wait "${pids[$i]}"; then
         echo "web test: $engine passed in $(cat "$work/$engine.seconds") s ($(sed -n 's/^== [a-z]*: \(.*\) took \(.*\)/\1 \2/p' "$log" | paste -sd, | sed 's/,/, /g'))"
-        grep -E '^# .*(skipped|crashed|PulseAudio|did not)' "$log" | sed "s/^# /web test: /"
+        grep -E '^# .*(skipped|crashed|once more|PulseAudio|did not)' "$log" | sed "s/^# /web test: /"
     else
         echo "web test: $engine FAILED; its log ($log):"
         cat "$log"
