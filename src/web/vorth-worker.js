@@ -297,6 +297,24 @@ var vorthPage = (() => {
       }
     }
 
+    // One sync (see storage.sync).
+    async function syncNow() {
+      if (!db) return false;
+      const changed = changes(localEntries());
+      if (changed.size === 0) return true;
+      // Folders before the files in them, files before the folders they leave.
+      const paths = [...changed.keys()].sort();
+      const written = await transact('readwrite', (store) => {
+        for (const path of paths) if (changed.get(path)) store.put(toRecord(changed.get(path)), path);
+        for (const path of paths.reverse()) if (!changed.get(path)) store.delete(path);
+      });
+      if (written) for (const [path, entry] of changed) { if (entry) synced.set(path, entry); else synced.delete(path); }
+      if (written) ++page.writes;
+      return written;
+    }
+    // The syncs one after another: the last begun, or nothing.
+    let syncing = Promise.resolve(true);
+
     const storage = {
       // Opens the database for the directory `dir` of the file system `FS` and takes up what it holds;
       // false (the directory stays in memory) where the browser offers no IndexedDB or refuses it.
@@ -307,25 +325,20 @@ var vorthPage = (() => {
         db = await openDatabase(dir);
         return db !== null && await storage.takeUp();
       },
-      // Writes what this tab changed since it last synced, and nothing else; false when it could not.
-      async sync() {
-        if (!db) return false;
-        const changed = changes(localEntries());
-        if (changed.size === 0) return true;
-        // Folders before the files in them, files before the folders they leave.
-        const paths = [...changed.keys()].sort();
-        const written = await transact('readwrite', (store) => {
-          for (const path of paths) if (changed.get(path)) store.put(toRecord(changed.get(path)), path);
-          for (const path of paths.reverse()) if (!changed.get(path)) store.delete(path);
-        });
-        if (written) for (const [path, entry] of changed) { if (entry) synced.set(path, entry); else synced.delete(path); }
-        if (written) ++page.writes;
-        return written;
+      // Writes what this tab changed since it last synced, and nothing else; false when it could not. One
+      // sync at a time, each after the one before has ended: what a sync still writing would put in the
+      // database is not yet among what was synced, so a removal made meanwhile (the kept run, once the
+      // session ends) would otherwise never reach the database, and the next visit would find it again.
+      sync() {
+        const next = syncing.then(syncNow);
+        syncing = next.catch(() => false);  // one that threw holds none of the later ones up
+        return next;
       },
-      // The same without waiting for it; `failure` is said on the page when it could not be written. The
-      // database writes its transactions in the order they began, so a later sync never comes before.
+      // The same without waiting for it; `failure` is said on the page when it could not be written. A
+      // later sync still comes after it.
       syncSoon(failure) {
-        storage.sync().then((written) => { if (!written) post({ type: 'message', text: failure }); });
+        const said = () => post({ type: 'message', text: failure });
+        storage.sync().then((written) => { if (!written) said(); }, said);
       },
       // Makes the directory in memory what the database holds now, after writing this tab's own changes
       // (any that could not be written stay as they are here); false when the database could not be read.

@@ -64,9 +64,11 @@ async function pollUntil(page, fn, arg, timeout = 30000) {
     try {
       value = await page.evaluate(fn, arg);
     } catch (error) {
-      // The page went on to another (its script ended with the old one), or WebKitGTK's WebDriver failed
-      // to read back a script's answer (or says "unknown error"), as it now and then does: the poll asks again.
-      if (!/Execution context was destroyed|context|navigat|detached|Could not parse script result|unknown error/i.test(error.message))
+      // The page went on to another (its script ended with the old one), or the new one has not yet run
+      // the script that defines what the poll reads (a busy machine, just after a load), or WebKitGTK's
+      // WebDriver failed to read back a script's answer (or says "unknown error"), as it now and then
+      // does: the poll asks again.
+      if (!/Execution context was destroyed|context|navigat|detached|is not defined|Can't find variable|Could not parse script result|unknown error/i.test(error.message))
         throw error;
     }
     if (value) return value;

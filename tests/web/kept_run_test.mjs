@@ -87,6 +87,10 @@ describe('the run the page keeps', () => {
     await page.waitForFunction(() => vorthPage.status === 'ready' && vorthPage.sessionStatus !== null, null,
                                { timeout: 30000 });
     assert.equal(await kept(page), false, 'no run is kept');
+    // Nor in the browser's storage, where the next visit finds it: the page loaded again takes up none.
+    await page.goto(pageUrl);
+    await pageReady(page);
+    assert.equal(await kept(page), false, 'no run comes back after a reload');
     await context.close();
   });
 

@@ -142,13 +142,14 @@ run_engine() {
             cat "$out/$suite.out"
             [ "$suite_status" = 0 ] && break
             # WebKitGTK's page (its worker thread) now and then crashes under load, and its WebDriver now and
-            # then fails a script with no reason given while the page loads: one more try, told.
+            # then fails a script with no reason given while the page loads, or gives no answer for minutes
+            # on a machine kept busy: one more try, told.
             if [ "$tries" = 1 ] && grep -q "page crash or hang" "$out/$suite.out"; then
                 echo "# $engine: $suite: the browser's page crashed, the suite runs once more"
                 continue
             fi
-            if [ "$tries" = 1 ] && [ "$engine" = webkit ] && grep -qE 'WebDriverError: @$' "$out/$suite.out"; then
-                echo "# $engine: $suite: WebKit's WebDriver failed a script without a reason, the suite runs once more"
+            if [ "$tries" = 1 ] && [ "$engine" = webkit ] && grep -qE 'WebDriverError: @$|UND_ERR_HEADERS_TIMEOUT' "$out/$suite.out"; then
+                echo "# $engine: $suite: WebKit's WebDriver failed a script without a reason or did not answer, the suite runs once more"
                 continue
             fi
             status=1
