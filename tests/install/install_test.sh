@@ -77,13 +77,16 @@ game="$home/.local/share/vorth"
 installed_before=$(cd "$home/.local" && find . | sort)
 as_player() { (cd "$home" && env -u XDG_DATA_HOME HOME="$home" XDG_CONFIG_HOME="$home/.config" SDL_AUDIODRIVER=dummy "$@"); }
 if [ -n "${DISPLAY:-}" ] && command -v xdotool > /dev/null; then
-    # Esc twice skips the introduction; F12 comes in the menu; Up then goes round to the quit entry.
-    printf '5 key Esc\n+1 key Esc\n+8 key Up\n+0.5 key Enter\n' > "$work/shot.keys"
+    # Esc twice skips the introduction; the script's snapshot tells that the menu is up. F12 is sent then,
+    # and once its screenshot is written, Up goes round to the quit entry and Enter quits: each step waits
+    # for what the program did, with two minutes as a bound only.
+    printf '5 key Esc\n+1 key Esc\n+2 snap %s\n' "$work/menu.png" > "$work/shot.keys"
     as_player timeout 120 "$home/.local/bin/vorth" --no-sound --keys "$work/shot.keys" > "$work/shot.out" 2>&1 &
     session=$!
+    until_file() { for _ in $(seq 1200); do compgen -G "$1" > /dev/null && return 0; sleep 0.1; done; return 1; }
     window=$(timeout 30 xdotool search --sync --name '^vorth' 2>/dev/null | head -n 1)
-    sleep 9
-    [ -n "$window" ] && xdotool windowfocus --sync "$window" key F12 2>/dev/null
+    [ -n "$window" ] && until_file "$work/menu.png" && xdotool windowfocus --sync "$window" key F12 2>/dev/null &&
+        until_file "$game/shot*.png" && xdotool windowfocus --sync "$window" key Up Return 2>/dev/null
     wait "$session"
     status=$?
     [ "$status" = 0 ] || fail "the session in ~/.local ended with status $status: $(cat "$work/shot.out")"

@@ -133,13 +133,16 @@ done
 section "Ctrl+C headless"
 dir="$work/interrupted"
 game_folder "$dir"
-(cd "$dir" && exec wine "$vorth_exe" --headless --limit 10000000 --record record.keys -- a > /dev/null 2> stderr.txt) &
+# The key script's snapshot at the first virtual second tells that the run is being played; a minute is
+# only the bound of a failure.
+printf '1 snap running.png\n' > "$dir/running.keys"
+(cd "$dir" && exec wine "$vorth_exe" --headless --limit 10000000 --keys running.keys --record record.keys -- a \
+    > /dev/null 2> stderr.txt) &
 pid=$!
-for _ in $(seq 100); do
-    [ -e "$dir/record.keys" ] && break
+for _ in $(seq 600); do
+    [ -e "$dir/running.png" ] && break
     sleep 0.1
 done
-sleep 0.5
 kill -INT "$pid"
 wait "$pid"
 status=$?
@@ -264,9 +267,14 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -n "$shown" ] || { kill "$pid"; wait "$pid"; exit 3; }
-# The record is opened as the session starts: the program is running.
-for _ in $(seq 100); do [ -e stopped.keys ] && break; sleep 0.1; done
-sleep 1
+# The run is being played once the window's events are served: F12, sent again every two seconds until
+# then, has written its screenshot (a minute as a bound only).
+id=$(xwininfo -root -tree 2> /dev/null | awk '/"vorth": \("vorth.exe"/ { print $1; exit }')
+for i in $(seq 600); do
+    compgen -G 'shot*.png' > /dev/null && break
+    [ $((i % 20)) = 1 ] && xdotool key --window "$id" F12 2> /dev/null
+    sleep 0.1
+done
 if [ "$2" = int ]; then kill -INT "$pid"; else wine taskkill /im vorth.exe > /dev/null 2>&1; fi
 wait "$pid"
 status=$?
@@ -288,18 +296,19 @@ done
 #    from the data folder beside the executable), and F11 remembered in the settings file there.
 section "vorth.exe alone"
 appdata=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -path '*/AppData/Roaming' | head -n 1)
-printf '11 key Space\n+4 key Up\n+0.5 key Enter\n' > "$work/batch.keys"
+printf '1 snap running.png\n11 key Space\n+4 key Up\n+0.5 key Enter\n' > "$work/batch.keys"
 cat > "$work/batch_window.sh" << 'BATCH'
 #!/usr/bin/env bash
-# batch_window.sh VORTH.EXE: `vorth.exe` alone with a key script; F11 pressed in its window once it shows.
+# batch_window.sh VORTH.EXE: `vorth.exe` alone with a key script; F11 pressed in its window once the
+# script's snapshot says that the run is being played (a minute as a bound only).
 wine "$1" --keys batch.keys > /dev/null 2> batch.err &
 pid=$!
-for _ in $(seq 300); do
+for _ in $(seq 600); do
     id=$(xwininfo -root -tree 2> /dev/null | awk '/"vorth": \("vorth.exe"/ { print $1; exit }')
-    [ -n "$id" ] && break
+    [ -n "$id" ] && [ -e running.png ] && break
     sleep 0.1
 done
-[ -n "$id" ] && sleep 1 && xdotool key --window "$id" F11 2> /dev/null
+[ -n "$id" ] && xdotool key --window "$id" F11 2> /dev/null
 wait "$pid"
 status=$?
 wineserver -k
