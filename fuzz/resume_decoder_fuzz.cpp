@@ -16,13 +16,6 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The file's checksum: FNV-1a over everything before it.
-uint64_t fnv(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 0x100000001b3ull;
-    return hash;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte chooses: the bytes as they are, or the body with its checksum put right.
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] & 1) {
-        const uint64_t sum = fnv(bytes);
+        // The file's checksum: FNV-1a over everything before it.
+        const uint64_t sum = vorth::fnv1a(bytes);
         for (int i = 0; i < 8; ++i) bytes.push_back(char(sum >> (8 * i)));
     }
     vorth::ResumePoint point;

@@ -26,12 +26,6 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-uint64_t fnv(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 0x100000001b3ull;
-    return hash;
-}
-
 // The player's files, which a taken-up run must leave as they are.
 const std::map<std::string, std::string> kPlayersFiles = {
     {"IN.DAT", "what the program reads"}, {"LETTER.TXT", "the player's"}, {"RUZ.001", "qualified"}};
@@ -95,7 +89,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    const uint64_t sum = fnv(bytes);
+    const uint64_t sum = vorth::fnv1a(bytes);  // the checksum put right
     for (int i = 0; i < 8; ++i) bytes.push_back(char(sum >> (8 * i)));
     vorth::ResumePoint point;
     std::string error;

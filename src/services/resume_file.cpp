@@ -28,15 +28,6 @@ constexpr uint64_t kMostStartUnits = uint64_t(1) << 52;
 constexpr uint64_t kMostTextBytes = 256;
 constexpr size_t kMostResumeBytes = size_t(256) << 20;
 
-constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
-
-uint64_t fnv(uint64_t hash, const void* data, size_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
-    return hash;
-}
-
 class Writer {
 public:
     void u8(uint8_t v) { out_.push_back(char(v)); }
@@ -128,9 +119,9 @@ std::string batch_run_name(int run) { return "batch " + std::to_string(run); }
 std::string single_run_name(int argument_count) { return "run " + std::to_string(std::min(argument_count, 3)); }
 
 uint64_t data_fingerprint(const fs::path& directory) {
-    uint64_t hash = kFnvOffset;
+    uint64_t hash = kFnvStart;
     for (const std::string_view name : kDataFiles) {
-        hash = fnv(hash, name.data(), name.size());
+        hash = fnv1a(name, hash);
         // Only a regular file is read (a FIFO planted in a data file's place would block the open for
         // good), and no more of it than a data file can hold: anything else counts as no file, and one
         // too large by its first bytes and a mark.
@@ -138,8 +129,8 @@ uint64_t data_fingerprint(const fs::path& directory) {
         const FileRead read = read_regular_file(directory / std::string(name), kMostDataFileBytes, bytes, reason);
         if (read != FileRead::done && read != FileRead::too_large) bytes.clear();
         const uint64_t size = read == FileRead::too_large ? ~uint64_t(0) : bytes.size();
-        hash = fnv(hash, &size, sizeof size);
-        hash = fnv(hash, bytes.data(), bytes.size());
+        hash = fnv1a(&size, sizeof size, hash);
+        hash = fnv1a(bytes, hash);
     }
     return hash;
 }
@@ -185,7 +176,7 @@ std::string encode_resume(const ResumePoint& point) {
     }
     w.u64(point.moment);
     w.u64(point.display_fingerprint);
-    w.u64(fnv(kFnvOffset, w.out().data(), w.out().size()));
+    w.u64(fnv1a(w.out()));
     return std::move(w.out());
 }
 
@@ -196,7 +187,7 @@ bool decode_resume(std::string_view bytes, ResumePoint& point, std::string& erro
     }
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader tail(bytes.substr(bytes.size() - 8));
-    if (tail.u64() != fnv(kFnvOffset, body.data(), body.size())) {
+    if (tail.u64() != fnv1a(body)) {
         error = "damaged (its checksum does not match)";
         return false;
     }

@@ -31,12 +31,8 @@ const RunFrame* find_frame(const std::deque<RunFrame>& frames, uint64_t units) {
 
 uint64_t display_fingerprint(const DisplayState& display) {
     static_assert(sizeof(DisplaySettings) == 4, "every display setting is mixed into the fingerprint");
-    uint64_t hash = 0xcbf29ce484222325ull;
-    const auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 0x100000001b3ull; };
-    for (const uint8_t byte : {display.mode, display.colour_select, display.cursor_row, display.cursor_column})
-        mix(byte);
-    for (const uint8_t byte : display.screen) mix(byte);
-    return hash;
+    const uint8_t settings[] = {display.mode, display.colour_select, display.cursor_row, display.cursor_column};
+    return fnv1a(display.screen.data(), display.screen.size(), fnv1a(settings, sizeof settings));
 }
 
 void RunRecord::begin(Machine& machine) {

@@ -21,11 +21,13 @@
 // shows its steps without going through the run. That memory is bounded; only the keys grow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -67,6 +69,18 @@ struct RewindStep {
     uint64_t units = 0;
     const RunFrame* frame = nullptr;  // null: the host goes through the run up to `units` (look_at) to see it
 };
+
+// FNV-1a over 64 bits of `size` bytes, going on from `hash` (a hash of several parts is the hash of each
+// in turn, from the start): the fingerprints of a display and of the data files, the resume file's checksum.
+constexpr uint64_t kFnvStart = 0xcbf29ce484222325ull;
+inline uint64_t fnv1a(const void* data, size_t size, uint64_t hash = kFnvStart) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+inline uint64_t fnv1a(std::string_view bytes, uint64_t hash = kFnvStart) {
+    return fnv1a(bytes.data(), bytes.size(), hash);
+}
 
 // A fingerprint of a display: mode, colours, cursor and screen memory (FNV-1a).
 uint64_t display_fingerprint(const DisplayState& display);
