@@ -10,7 +10,6 @@
 #include <csignal>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "graphics/graphics.h"
 #include "services/batch_loop.h"
@@ -18,6 +17,7 @@
 #include "services/png_io.h"
 #include "services/stop_signals.h"
 #include "sound/sound.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -39,12 +39,7 @@ public:
     fs::path path;
 };
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

@@ -43,12 +43,7 @@ struct HeadlessRun {
     }
 };
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 // Runs vorth --headless in a fresh directory with the data files (less `leave_out`), the key script and
 // the program arguments given.
@@ -63,12 +58,12 @@ HeadlessRun run_headless(GameMachine& pc, const std::string& keys, const std::st
     HeadlessRun run;
     run.directory = pc.directory;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(read_all(pc.directory / "trace.txt"));
+    std::istringstream lines(read_text(pc.directory / "trace.txt"));
     for (std::string line; std::getline(lines, line);) {
         const size_t space = line.find(' ');
         run.trace.push_back({std::stod(line.substr(0, space)), line.substr(space + 1)});
     }
-    run.console = read_all(pc.directory / "console.txt");
+    run.console = read_text(pc.directory / "console.txt");
     return run;
 }
 
@@ -171,7 +166,7 @@ TEST(IntroductionHeadless, TheMenusInstructionsEntryShowsThePageUntilAKey) {
 
 // Samples of the WAV file (16-bit mono at 48000 Hz after a 44-byte header).
 std::vector<int16_t> wav_samples(const fs::path& path) {
-    const std::string bytes = read_all(path);
+    const std::string bytes = read_text(path);
     std::vector<int16_t> samples;
     for (size_t at = 44; at + 1 < bytes.size(); at += 2)
         samples.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));

@@ -16,12 +16,7 @@ using vorth::testing::MissionMachine;
 using vorth::testing::Player;
 using vorth::testing::run_headless_vorth;
 
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 // The trace's events without their times.
 std::vector<std::string> events_of(const std::string& trace) {
@@ -42,7 +37,7 @@ Outcome run_script(const std::string& script, const std::string& arguments) {
     std::ofstream(pc.directory / "keys.txt") << script;
     const int status =
         run_headless_vorth(pc.directory, "--keys keys.txt --console console.txt --trace trace.txt", arguments);
-    return {status, read_all(pc.directory / "console.txt"), events_of(read_all(pc.directory / "trace.txt"))};
+    return {status, read_text(pc.directory / "console.txt"), events_of(read_text(pc.directory / "trace.txt"))};
 }
 
 // What every end of the mission leaves: the tick handler out, the speaker silent, the display mode.
@@ -121,11 +116,11 @@ TEST(MissionKeys, SpeedAnswersPauseAndHiddenSequenceThroughTheHeadlessVorth) {
         std::ofstream(pc.directory / "keys.txt") << c.keys << "9 key Esc\n";
         const int status = run_headless_vorth(pc.directory, "--keys keys.txt --console console.txt --trace trace.txt");
         EXPECT_EQ(status, 2) << c.what;
-        EXPECT_EQ(read_all(pc.directory / "console.txt"),
+        EXPECT_EQ(read_text(pc.directory / "console.txt"),
                   "TRAINING MISSION: Loading...Would you like to play at (F)ull speed or (S)tandard? " + kSorry)
             << c.what << ": nothing echoed";
         int notes = 0, sweeps = 0, removals = 0;
-        std::istringstream trace(read_all(pc.directory / "trace.txt"));
+        std::istringstream trace(read_text(pc.directory / "trace.txt"));
         for (std::string line; std::getline(trace, line);) {
             if (std::stod(line) < 5.5) continue;
             const std::string event = line.substr(line.find(' ') + 1);

@@ -59,10 +59,7 @@ TEST(DosFiles, OnlyRegularFilesOpen) {
     });
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vorth::testing::read_text;
 
 // A link planted at the name the program writes (in its own case or another) is replaced by the file;
 // what it points to outside the directory is never emptied or created.

@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kStopped = 250;  // the status of a run the host stopped to rewind it
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 // The golden mission's keys before `before` seconds (or from `from` on).
 std::string pass_keys(double from, double before) {

@@ -12,6 +12,7 @@
 
 #include "services/key_script.h"
 #include "support/small_disk.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -118,10 +119,7 @@ TEST_F(SettingsTest, WrittenSettingsReadBackAndTheFolderIsMade) {
     EXPECT_NE(error.find("blocked"), std::string::npos) << error;
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vorth::testing::read_text;
 
 // A remembered setting changes its own line, or adds one to its section: every other line stays as the
 // player wrote it.

@@ -6,19 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "shell_fixture.h"
 
 namespace {
 
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 struct Golden {
     const char* name;
@@ -39,7 +32,7 @@ TEST(Golden, ReplayedScriptsGiveTheRecordedTraces) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.name;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
-        EXPECT_EQ(read_all(trace), read_all(golden / (std::string(c.name) + ".trace"))) << c.name;
+        EXPECT_EQ(read_text(trace), read_text(golden / (std::string(c.name) + ".trace"))) << c.name;
     }
 }
 

@@ -81,6 +81,11 @@ void copy_game_data(const std::filesystem::path& from, const std::filesystem::pa
     }
 }
 
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<uint8_t> TestMachine::read_file(const std::string& name) const {
     std::ifstream in(directory / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -61,6 +61,9 @@ public:
     Machine machine;
 };
 
+// A file's whole contents, byte for byte (empty when it cannot be read).
+std::string read_text(const std::filesystem::path& path);
+
 // Copies the program's data files from the data folder `from` into `to`, except those named in leave_out.
 // Only the files the program reads: a qualification file or a screenshot that a run by hand left in the
 // build's data folder stays out of the tests.

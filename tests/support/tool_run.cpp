@@ -5,19 +5,10 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "support/test_machine.h"
 
 namespace vorth::testing {
-
-namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 ToolRun run_tool(const std::filesystem::path& directory, const std::filesystem::path& program,
                  const std::string& arguments) {

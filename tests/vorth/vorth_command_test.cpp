@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+#include "support/test_machine.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,12 +39,7 @@ Result run_vorth(const std::string& arguments, const fs::path& directory, const 
     return result;
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 class VorthCommand : public ::testing::Test {
 protected:

@@ -6,8 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #ifdef VORTH_HAVE_WINDOW
@@ -27,12 +25,7 @@ namespace fs = std::filesystem;
 using namespace vorth;
 using Clock = std::chrono::steady_clock;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 class WindowAssistsTest : public vorth::testing::WindowTest {
 protected:

@@ -29,12 +29,7 @@ namespace fs = std::filesystem;
 using namespace vorth;
 using Clock = std::chrono::steady_clock;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vorth::testing::read_text;
 
 class WindowRewindTest : public vorth::testing::WindowTest {
 protected:
