@@ -8,6 +8,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// Where the processor has AVX2 (most of those of the last ten years), the window's rows are written eight
+// pixels at a time; the page's WebAssembly has its 128-bit SIMD only.
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__))
+#define VORTH_CRT_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace vorth {
 namespace {
@@ -42,6 +48,9 @@ inline uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 inline uint32_t brighter(uint32_t a, uint32_t b) {
     return std::max(a & 0xFF0000, b & 0xFF0000) | std::max(a & 0xFF00, b & 0xFF00) | std::max(a & 0xFF, b & 0xFF);
 }
+
+// True when a is brighter than b in some channel.
+inline bool brighter_somewhere(uint32_t a, uint32_t b) { return brighter(a, b) != (b & 0xFFFFFF); }
 
 // c dimmed to w / 256 (w at most 256).
 inline uint32_t dimmed(uint32_t c, uint32_t w) {
@@ -201,21 +210,23 @@ void CrtLook::build_tables(int source_width, int source_height, int width, int h
 void CrtLook::make_beam_row(int y, int first, int end) {
     const uint32_t* glow = &glow_[size_t(y) * size_t(source_width_)];
     uint32_t* beam = &beams_[size_t(y) * size_t(width_)];
-    // Enlarged twice or more, each display pixel is a run of whole columns: where it has its neighbours'
-    // colour (the usual case) the run is that colour, with no spread to reckon.
+    // Enlarged twice or more, each display pixel is a run of whole columns: where no neighbour is brighter
+    // in any channel (the usual case: its neighbours' colour, or darker ones) the run is that colour, with
+    // no spread to reckon, since a neighbour's light spread is never brighter than the neighbour.
     if (runs_ && first < end) {
         const int limit = across_[size_t(end - 1)].pixel;
         for (int x = first; x < end;) {
             // The display pixels of one colour from here on: their columns are that colour, but for those of
-            // a pixel at either end whose neighbour beyond has another.
+            // a pixel at either end whose neighbour beyond is brighter.
             const int pixel = across_[size_t(x)].pixel;
             const uint32_t colour = glow[pixel];
             int last = pixel;
             while (last < limit && glow[last + 1] == colour) ++last;
             const int stop = std::min(end, pixel_end_[size_t(last)]);
             int fill_from = x, fill_to = stop;
-            if (pixel > 0 && glow[pixel - 1] != colour) fill_from = std::min(stop, pixel_end_[size_t(pixel)]);
-            if (last + 1 < source_width_ && glow[last + 1] != colour)
+            if (pixel > 0 && brighter_somewhere(glow[pixel - 1], colour))
+                fill_from = std::min(stop, pixel_end_[size_t(pixel)]);
+            if (last + 1 < source_width_ && brighter_somewhere(glow[last + 1], colour))
                 fill_to = std::max(fill_from, last > 0 ? pixel_end_[size_t(last) - 1] : 0);
             for (; x < fill_from; ++x) beam[x] = spread_column(glow, across_[size_t(x)]);
             std::fill(beam + fill_from, beam + fill_to, colour);
@@ -367,6 +378,51 @@ namespace {
 // One channel of an output row: a * v + b * (v * v >> 8), a and b in 1/512, as the SIMD lanes reckon it.
 inline int share(int v, int a, int b) { return ((v << 7) * a >> 16) + (((v * v >> 8) << 7) * b >> 16); }
 
+#ifdef VORTH_CRT_AVX2
+// Sixteen channels in 16-bit lanes, as write_rows' lanes reckons eight.
+__attribute__((target("avx2"), always_inline)) inline __m256i lanes_avx2(__m256i v, __m256i w, __m256i va, __m256i vb,
+                                                                         __m256i vc, __m256i vd) {
+    const __m256i v2 = _mm256_srli_epi16(_mm256_mullo_epi16(v, v), 8);
+    const __m256i w2 = _mm256_srli_epi16(_mm256_mullo_epi16(w, w), 8);
+    __m256i sum = _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(v, 7), va),
+                                   _mm256_mulhi_epi16(_mm256_slli_epi16(v2, 7), vb));
+    sum = _mm256_add_epi16(sum, _mm256_mulhi_epi16(_mm256_slli_epi16(w, 7), vc));
+    return _mm256_add_epi16(sum, _mm256_mulhi_epi16(_mm256_slli_epi16(w2, 7), vd));
+}
+
+// Columns [x, end) of an output row, eight at a time, as write_rows' SSE2 loop reckons them four at a time
+// (the same integer steps, so the same pixels); returns the first column left for it.
+__attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const uint32_t* other, uint32_t* target, int x,
+                                                   int end, int a, int b, int c, int d, bool rgba) {
+    const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i green_alpha = _mm256_set1_epi32(int(0xFF00FF00u)), low_byte = _mm256_set1_epi32(0xFF),
+                  third_byte = _mm256_set1_epi32(0xFF0000);
+    const __m256i va = _mm256_set1_epi16(int16_t(a)), vb = _mm256_set1_epi16(int16_t(b));
+    const __m256i vc = _mm256_set1_epi16(int16_t(c)), vd = _mm256_set1_epi16(int16_t(d));
+    for (; x + 8 <= end; x += 8) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + x));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + x));
+        if (_mm256_testz_si256(_mm256_or_si256(o, n), colour)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), opaque);
+            continue;
+        }
+        // Unpacked and packed again within each 128-bit half: the pixels stay in their order.
+        const __m256i low = lanes_avx2(_mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(n, zero), va, vb, vc, vd);
+        const __m256i high = lanes_avx2(_mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(n, zero), va, vb, vc, vd);
+        __m256i eight = _mm256_or_si256(_mm256_packus_epi16(low, high), opaque);
+        if (rgba)
+            eight = _mm256_or_si256(_mm256_and_si256(eight, green_alpha),
+                                    _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(eight, 16), low_byte),
+                                                    _mm256_and_si256(_mm256_slli_epi32(eight, 16), third_byte)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), eight);
+    }
+    return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels, int out_column) const {
@@ -384,6 +440,9 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
         // Column x goes to target[x - out_column].
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
         int x = begin;
+#ifdef VORTH_CRT_AVX2
+        if (kHasAvx2) x = write_row_avx2(own, other, target - out_column, x, end, a, b, c, d, rgba);
+#endif
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
         const __m128i colour = _mm_set1_epi32(0xFFFFFF);
