@@ -280,10 +280,25 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         columns_ = {0, width};
         return {0, height};
     }
+    first_row = std::max(first_row, 0);
+    end_row = std::min(end_row, sh);
+    first_column = std::max(first_column, 0);
+    end_column = std::min(end_column, sw);
     // The refreshes since the last take (0: the same frame again), and the phosphor's fall over them, as
     // a table from a channel's glow to what is left of it.
     const double elapsed = seconds - shown_seconds_;
     int frames = elapsed > 0 ? int(std::lround(elapsed / kRefreshSeconds)) : 0;
+    // The refresh after a change, when the picture has not changed again, shows its faint ghost once more
+    // rather than a frame of its own that only takes the ghost away: the next change (due within a refresh
+    // in the crawl and in combat) or the refresh after takes it away, two refreshes of fall at once. The
+    // ghost is a sixteenth of the light at most.
+    if (frames == 1 && fading_rows_ > 0 && !held_ &&
+        !picture_changed(picture, first_row, end_row, first_column, end_column)) {
+        held_ = true;
+        columns_ = {0, 0};
+        return {0, 0};
+    }
+    held_ = false;
     if (frames > kLongestFade || elapsed < 0) {
         frames = kLongestFade;
         shown_seconds_ = seconds;
@@ -295,10 +310,6 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
     const uint8_t* fading_fall = fall_[size_t(frames)].data();
     const uint8_t* changed_fall = fall_[size_t(std::min(frames, 1))].data();
 
-    first_row = std::max(first_row, 0);
-    end_row = std::min(end_row, sh);
-    first_column = std::max(first_column, 0);
-    end_column = std::min(end_column, sw);
     int changed_first = sw, changed_end = 0;
     for (int y = 0; y < sh; ++y) {
         const bool looked_at = y >= first_row && y < end_row;
@@ -313,6 +324,19 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         if (!fading_[size_t(y)] && (begin >= end || std::equal(target + begin, target + end, source + begin))) continue;
         bool still_fading = false;
         for (int x = begin; x < end; ++x) {
+#ifdef __SSE2__
+            // Four pixels at a time that show their picture and did not change (most of a changed line).
+            if (looked_at && (x & 3) == 0)
+                while (x + 4 <= end) {
+                    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+                    const __m128i same = _mm_and_si128(
+                        _mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x))),
+                        _mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(glow + x))));
+                    if (_mm_movemask_epi8(same) != 0xFFFF) break;
+                    x += 4;
+                }
+            if (x >= end) break;
+#endif
             const uint32_t now = looked_at ? target[x] : source[x];
             const uint32_t before = glow[x];
             if (now == before && now == source[x]) continue;
@@ -358,6 +382,18 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         }
     }
     return rows;
+}
+
+bool CrtLook::picture_changed(const DisplayPicture& picture, int first_row, int end_row, int first_column,
+                              int end_column) const {
+    if (first_column >= end_column) return false;
+    for (int y = first_row; y < end_row; ++y) {
+        const size_t at = size_t(y) * size_t(picture.width);
+        if (!std::equal(&picture.pixels[at + size_t(first_column)], &picture.pixels[at + size_t(end_column)],
+                        &source_[at + size_t(first_column)]))
+            return true;
+    }
+    return false;
 }
 
 std::vector<CrtLook::Rows> CrtLook::changed_bands(Rows rows) const {

@@ -58,6 +58,10 @@ private:
     void build_tables(int source_width, int source_height, int width, int height);
     void build_row_tables(int source_height, int height);
     void make_beam_row(int y, int first, int end);
+    // True when display rows [first_row, end_row), columns [first_column, end_column) differ from the
+    // picture taken last.
+    bool picture_changed(const DisplayPicture& picture, int first_row, int end_row, int first_column,
+                         int end_column) const;
 
     int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
 
@@ -91,6 +95,7 @@ private:
     std::vector<uint8_t> fading_;   // 1 for each display line whose glow is still above the picture
     int fading_rows_ = 0;
     double shown_seconds_ = 0;  // the refresh the glow was last brought up to
+    bool held_ = false;         // the last take held a ghost's fade back for a refresh
     // Longer than this many refreshes between two frames, nothing glows on from the older one.
     static constexpr int kLongestFade = 8;
     // For 0 to kLongestFade refreshes: what is left of each channel value's glow.
