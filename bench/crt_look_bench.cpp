@@ -107,8 +107,7 @@ const std::vector<Refresh>& played(const std::string& name) {
     const fs::path directory = fs::temp_directory_path() / ("vorth-crt-bench-" + name);
     fs::remove_all(directory);
     fs::create_directories(directory);
-    for (const std::string_view file : kDataFiles)
-        fs::copy_file(fs::path(VORTH_DATA_DIR) / file, directory / file);
+    for (const std::string_view file : kDataFiles) fs::copy_file(fs::path(VORTH_DATA_DIR) / file, directory / file);
     RecordingHost host;
     host.from = scene.from;
     host.to = scene.to;
@@ -162,8 +161,8 @@ void Look(benchmark::State& state, const std::string& scene, bool crt, int width
         benchmark::DoNotOptimize(image.data());
     }
     const double seconds = double(refreshes.size()) * kRefresh;
-    state.counters["ms_per_s"] = benchmark::Counter(seconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
+    state.counters["ms_per_s"] = benchmark::Counter(
+        seconds / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["frames_per_s"] = double(frames) / seconds;
     state.counters["Mpixels_per_s"] = double(pixels) / seconds / 1e6;
 }
@@ -172,8 +171,7 @@ const bool registered = [] {
     for (const auto& [name, scene] : scenes())
         for (const bool crt : {false, true})
             for (const auto& [width, height] : {std::pair{960, 720}, std::pair{1334, 1000}}) {
-                const std::string label =
-                    "Look/" + name + "/" + (crt ? "crt" : "sharp") + "/" + std::to_string(width);
+                const std::string label = "Look/" + name + "/" + (crt ? "crt" : "sharp") + "/" + std::to_string(width);
                 const std::string scene_name = name;
                 benchmark::RegisterBenchmark(label.c_str(), [=](benchmark::State& state) {
                     Look(state, scene_name, crt, width, height);

@@ -237,11 +237,31 @@ class Player:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def measure_together(players, start, seconds):
+def scene_keys(scene, folder):
+    """The key script vorth plays a scene with: the scene's keys, and a snapshot at the start and at the end
+    of the stretch measured, in the program's own time (`folder`/start.png, `folder`/end.png)."""
+    lines = []
+    if scene.keys:
+        lines = [line for line in scene.keys.read_text().splitlines() if line.strip() and not line.startswith("#")]
+    clock = [line for line in lines if line.startswith("clock")]
+    events = [line for line in lines if not line.startswith("clock")]
+    events += [f"{scene.start:.3f} snap {folder}/start.png", f"{scene.start + scene.seconds:.3f} snap {folder}/end.png"]
+    events.sort(key=lambda line: float(line.split()[0]))
+    path = folder / "scene.keys"
+    path.write_text("\n".join(clock + events) + "\n")
+    return path
+
+
+def measure_together(players, start, seconds, started=None):
     """CPU shares (per cent of one core) of each player's processes and the program's peak memory over the
-    same stretch of wall time, `start` seconds after the players started."""
-    first = min(p.started for p in players)
-    time.sleep(max(0.0, first + start - time.monotonic()))
+    same stretch of wall time, `start` seconds after the players started, or from when `started` (a file)
+    appears: the program's snapshot at the start of its scene, which a program slow to start (a loaded
+    machine) reaches later than its wall time says."""
+    if started:
+        wait_until(started.exists, start + 60, f"{started.name} (the scene's start)")
+    else:
+        first = min(p.started for p in players)
+        time.sleep(max(0.0, first + start - time.monotonic()))
     before = [{k: cpu_seconds(pid) if pid else None for k, pid in p.pids().items()} for p in players]
     t0 = time.monotonic()
     time.sleep(seconds)
@@ -285,9 +305,11 @@ def window_section(args, table, work):
         for driver in drivers:
             for scene in window_scenes(args.quick):
                 for look in ("sharp",) if scene.test else ("sharp", "crt"):
-                    command = [str(args.build / "vorth"), "--look", look]
-                    if scene.keys:
-                        command += ["--keys", str(scene.keys)]
+                    # vorth plays the scene with snapshots at the start and the end of the stretch, so that
+                    # what is measured is the scene: the stretch begins with the first, and the second must
+                    # come in time (a program that fell behind wall time measured something else).
+                    marks = Path(tempfile.mkdtemp(dir=work, prefix="marks-"))
+                    command = [str(args.build / "vorth"), "--look", look, "--keys", str(scene_keys(scene, marks))]
                     command += scene.vorth_args
                     if scene.test:
                         command = [str(args.build / "tests/test_window"), "--gtest_also_run_disabled_tests",
@@ -297,7 +319,10 @@ def window_section(args, table, work):
                     try:
                         players.append(Player(work, command, driver, data))
                         players.append(Player(work, [str(bare), scene.bare_mode], driver, data))
-                        vorth, anchor = measure_together(players, scene.start, scene.seconds)
+                        vorth, anchor = measure_together(players, scene.start, scene.seconds,
+                                                         None if scene.test else marks / "start.png")
+                        if not scene.test:
+                            wait_until((marks / "end.png").exists, 2, "end.png (the scene's end, in time)")
                     except RuntimeError as error:
                         table.note(f"window, {driver}, {scene.name}, {look}: failed: {error}", failed=True)
                         continue

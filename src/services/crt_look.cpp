@@ -329,9 +329,9 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
             if (looked_at && (x & 3) == 0)
                 while (x + 4 <= end) {
                     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
-                    const __m128i same = _mm_and_si128(
-                        _mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x))),
-                        _mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(glow + x))));
+                    const __m128i same =
+                        _mm_and_si128(_mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x))),
+                                      _mm_cmpeq_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(glow + x))));
                     if (_mm_movemask_epi8(same) != 0xFFFF) break;
                     x += 4;
                 }
