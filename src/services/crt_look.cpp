@@ -427,9 +427,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i lanes_avx2(__m256i
 }
 
 // Columns [x, end) of an output row, eight at a time, as write_rows' SSE2 loop reckons them four at a time
-// (the same integer steps, so the same pixels); returns the first column left for it.
-__attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const uint32_t* other, uint32_t* target, int x,
-                                                   int end, int a, int b, int c, int d, bool rgba) {
+// (the same integer steps, so the same pixels), column x into target[x - out_column]; returns the first
+// column left for it.
+__attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const uint32_t* other, uint32_t* target,
+                                                   int out_column, int x, int end, int a, int b, int c, int d,
+                                                   bool rgba) {
     const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i colour = _mm256_set1_epi32(0xFFFFFF);
     const __m256i green_alpha = _mm256_set1_epi32(int(0xFF00FF00u)), low_byte = _mm256_set1_epi32(0xFF),
@@ -440,7 +442,7 @@ __attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const ui
         const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + x));
         const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + x));
         if (_mm256_testz_si256(_mm256_or_si256(o, n), colour)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), opaque);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + (x - out_column)), opaque);
             continue;
         }
         // Unpacked and packed again within each 128-bit half: the pixels stay in their order.
@@ -451,7 +453,7 @@ __attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const ui
             eight = _mm256_or_si256(_mm256_and_si256(eight, green_alpha),
                                     _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(eight, 16), low_byte),
                                                     _mm256_and_si256(_mm256_slli_epi32(eight, 16), third_byte)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), eight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + (x - out_column)), eight);
     }
     return x;
 }
@@ -477,7 +479,7 @@ void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixe
         uint32_t* target = out + size_t(y - rows.first) * size_t(pitch);
         int x = begin;
 #ifdef VORTH_CRT_AVX2
-        if (kHasAvx2) x = write_row_avx2(own, other, target - out_column, x, end, a, b, c, d, rgba);
+        if (kHasAvx2) x = write_row_avx2(own, other, target, out_column, x, end, a, b, c, d, rgba);
 #endif
 #ifdef __SSE2__
         const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
