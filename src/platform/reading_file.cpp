@@ -1,13 +1,12 @@
-// reading_file.cpp: bounded reads of regular files.
+// reading_file.cpp: a regular file opened for reading, on POSIX systems (the bounded read itself is
+// files_shared.cpp's).
 #include "platform/reading_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace vorth {
 
@@ -28,42 +27,6 @@ std::FILE* open_regular_file(const std::filesystem::path& path) {
     std::FILE* handle = ::fdopen(fd, "rb");
     if (!handle) ::close(fd);
     return handle;
-}
-
-FileRead read_regular_file(const std::filesystem::path& path, size_t most, std::string& bytes, std::string& reason) {
-    bytes.clear();
-    std::FILE* handle = open_regular_file(path);
-    if (!handle) {
-        if (errno == ENOENT) return FileRead::absent;
-        if (errno == EINVAL) {
-            reason = "not a regular file";
-            return FileRead::not_regular;
-        }
-        reason = std::strerror(errno);
-        return FileRead::failed;
-    }
-    // Read up to the bound and one byte past it, whatever size the file claims (it may grow meanwhile).
-    char chunk[4096];
-    bool larger = false;
-    for (;;) {
-        const size_t want = bytes.size() < most ? std::min(sizeof chunk, most - bytes.size()) : 1;
-        const size_t got = std::fread(chunk, 1, want, handle);
-        if (got == 0) break;
-        if (bytes.size() >= most) {
-            larger = true;
-            break;
-        }
-        bytes.append(chunk, got);
-    }
-    const bool failed = std::ferror(handle);
-    const int why = errno;
-    std::fclose(handle);
-    if (failed) {
-        reason = std::strerror(why);
-        bytes.clear();
-        return FileRead::failed;
-    }
-    return larger ? FileRead::too_large : FileRead::done;
 }
 
 }  // namespace vorth

@@ -1,10 +1,10 @@
-// reading_file_windows.cpp: bounded reads of regular files on Windows. The file is opened first and what
-// was opened is looked at: a disk file only, never a console, pipe or device (CON, NUL, \\.\pipe\...).
+// reading_file_windows.cpp: a regular file opened for reading on Windows (the bounded read itself is
+// files_shared.cpp's). The file is opened first and what was opened is looked at: a disk file only, never
+// a console, pipe or device (CON, NUL, \\.\pipe\...).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/reading_file.h"
@@ -40,42 +40,6 @@ std::FILE* open_regular_file(const std::filesystem::path& path) {
     std::FILE* file = _fdopen(fd, "rb");
     if (!file) _close(fd);
     return file;
-}
-
-FileRead read_regular_file(const std::filesystem::path& path, size_t most, std::string& bytes, std::string& reason) {
-    bytes.clear();
-    std::FILE* handle = open_regular_file(path);
-    if (!handle) {
-        if (errno == ENOENT) return FileRead::absent;
-        if (errno == EINVAL) {
-            reason = "not a regular file";
-            return FileRead::not_regular;
-        }
-        reason = errno_reason(errno);
-        return FileRead::failed;
-    }
-    // Read up to the bound and one byte past it, whatever size the file claims (it may grow meanwhile).
-    char chunk[4096];
-    bool larger = false;
-    for (;;) {
-        const size_t want = bytes.size() < most ? std::min(sizeof chunk, most - bytes.size()) : 1;
-        const size_t got = std::fread(chunk, 1, want, handle);
-        if (got == 0) break;
-        if (bytes.size() >= most) {
-            larger = true;
-            break;
-        }
-        bytes.append(chunk, got);
-    }
-    const bool failed = std::ferror(handle);
-    const int why = errno;
-    std::fclose(handle);
-    if (failed) {
-        reason = errno_reason(why);
-        bytes.clear();
-        return FileRead::failed;
-    }
-    return larger ? FileRead::too_large : FileRead::done;
 }
 
 }  // namespace vorth

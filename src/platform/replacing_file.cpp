@@ -6,56 +6,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string_view>
 
+#include "platform/files_shared.h"
+
 namespace vorth {
 namespace {
 
-// A temporary name stays within a file name's 255 bytes whatever the name it stands in for.
-constexpr size_t kLongestNamePart = 200;
-
 std::string system_reason(int error) { return std::strerror(error); }
 
-// The temporary files open now, for a process that ends at once. A slot is claimed (1), filled, then
-// ready (2); a signal handler reads only ready slots, and a slot is let go (0) before its folder is closed.
-struct TemporarySlot {
-    std::atomic<int> state{0};
+// A temporary file open now: its folder and its name there.
+struct OpenTemporary {
     int directory_fd = -1;
     char name[256] = {};
 };
-constexpr int kSlots = 64;
-TemporarySlot g_slots[kSlots];
+TemporarySlots<OpenTemporary> g_slots;
 
 int claim_slot(int directory_fd, const std::string& name) {
-    if (name.size() >= sizeof g_slots[0].name) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int free = 0;
-        if (!g_slots[i].state.compare_exchange_strong(free, 1)) continue;
-        g_slots[i].directory_fd = directory_fd;
-        std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
-        g_slots[i].state.store(2);
-        return i;
-    }
-    return -1;  // more than 64 at once: that one is left to the next start's sweep
-}
-
-void release_slot(int& slot) {
-    if (slot >= 0) g_slots[slot].state.store(0);
-    slot = -1;
-}
-
-bool all_hex(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (name.size() >= sizeof OpenTemporary::name) return -1;
+    return g_slots.claim([&](OpenTemporary& place) {
+        place.directory_fd = directory_fd;
+        std::memcpy(place.name, name.c_str(), name.size() + 1);
+    });
 }
 
 }  // namespace
@@ -100,11 +76,7 @@ bool ReplacingFile::open(const std::filesystem::path& directory, std::string_vie
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         // The process's id in the name tells a later start whether its writer is gone.
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%ld-%08x.tmp", long(::getpid()), unsigned(entropy()));
-        temporary_.assign(1, '.');
-        temporary_.append(name_, 0, kLongestNamePart);
-        temporary_.append(suffix);
+        temporary_ = temporary_name(name_, static_cast<unsigned long>(::getpid()), unsigned(entropy()));
         fd_ = ::openat(directory_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -169,7 +141,7 @@ bool ReplacingFile::commit(std::string& reason) {
         return false;
     }
     temporary_.clear();
-    release_slot(slot_);
+    g_slots.release(slot_);
     // The rename itself on the disk.
     (void)::fsync(directory_fd_);
     ::close(directory_fd_);
@@ -182,7 +154,7 @@ void ReplacingFile::abandon() {
     fd_ = -1;
     if (directory_fd_ >= 0) {
         if (!temporary_.empty()) ::unlinkat(directory_fd_, temporary_.c_str(), 0);
-        release_slot(slot_);
+        g_slots.release(slot_);
         ::close(directory_fd_);
     }
     directory_fd_ = -1;
@@ -190,43 +162,17 @@ void ReplacingFile::abandon() {
 }
 
 void remove_temporary_files_now() {
-    for (TemporarySlot& slot : g_slots)
-        if (slot.state.load() == 2) ::unlinkat(slot.directory_fd, slot.name, 0);
+    g_slots.each_ready([](const OpenTemporary& place) { ::unlinkat(place.directory_fd, place.name, 0); });
 }
 
 int sweep_temporary_files(const std::filesystem::path& directory) {
-    std::error_code failure;
-    int removed = 0;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
-        const std::string name = entry.path().filename().string();
-        // ".NAME.PID-XXXXXXXX.tmp", or ".NAME.XXXXXXXX.tmp" of an older build.
-        if (name.size() < 15 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-        const size_t dot = name.rfind('.', name.size() - 5);
-        if (dot == std::string::npos || dot < 2) continue;
-        const std::string_view tag = std::string_view(name).substr(dot + 1, name.size() - 4 - dot - 1);
-        const size_t dash = tag.find('-');
-        bool gone = false;
-        if (dash == std::string_view::npos) {
-            if (tag.size() != 8 || !all_hex(tag)) continue;
-            std::error_code ignored;
-            const auto written = std::filesystem::last_write_time(entry.path(), ignored);
-            gone = !ignored && now - written > std::chrono::hours(1);
-        } else {
-            const std::string_view pid_text = tag.substr(0, dash);
-            if (tag.size() - dash - 1 != 8 || !all_hex(tag.substr(dash + 1)) || pid_text.empty() ||
-                !std::all_of(pid_text.begin(), pid_text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-                pid_text.size() > 9)
-                continue;
-            const pid_t pid = pid_t(std::stol(std::string(pid_text)));
-            gone = pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
-        }
+    const auto ended = [](unsigned long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; };
+    const auto remove = [](const std::filesystem::path& path) {
         struct stat info {};
-        if (!gone || ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-        if (::unlink(entry.path().c_str()) == 0) ++removed;
-    }
-    return removed;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+               ::unlink(path.c_str()) == 0;
+    };
+    return sweep_temporary_files(directory, static_cast<unsigned long>(::getpid()), ended, remove);
 }
 
 }  // namespace vorth

@@ -6,16 +6,12 @@
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cwchar>
 #include <random>
 #include <string_view>
 
+#include "platform/files_shared.h"
 #include "platform/replacing_file.h"
 #include "platform/system_text.h"
 
@@ -24,38 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kLongestNamePart = 200;
-
-// The temporary files open now, for a process that ends at once: a slot is claimed (1), filled, then
-// ready (2); the one that ends the process reads only ready slots, and a slot is let go (0) before its
-// file is closed.
-struct TemporarySlot {
-    std::atomic<int> state{0};
+// A temporary file open now: its whole path.
+struct OpenTemporary {
     wchar_t path[1024] = {};
 };
-constexpr int kSlots = 64;
-TemporarySlot g_slots[kSlots];
+TemporarySlots<OpenTemporary> g_slots;
 
 int claim_slot(const std::wstring& path) {
-    if (path.size() >= std::size(g_slots[0].path)) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int free = 0;
-        if (!g_slots[i].state.compare_exchange_strong(free, 1)) continue;
-        std::wmemcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-        g_slots[i].state.store(2);
-        return i;
-    }
-    return -1;  // more than 64 at once: that one is left to the next start's sweep
-}
-
-void release_slot(int& slot) {
-    if (slot >= 0) g_slots[slot].state.store(0);
-    slot = -1;
-}
-
-bool all_hex(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (path.size() >= sizeof OpenTemporary::path / sizeof(wchar_t)) return -1;
+    return g_slots.claim([&](OpenTemporary& place) { std::wmemcpy(place.path, path.c_str(), path.size() + 1); });
 }
 
 // Whether the process of that id has ended (or never was).
@@ -115,13 +88,7 @@ bool ReplacingFile::open(const fs::path& directory, std::string_view name, std::
     fs::path temporary;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
         // The process's id in the name tells a later start whether its writer is gone.
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%lu-%08x.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                      unsigned(entropy()));
-        std::string part(1, '.');
-        part.append(name_, 0, kLongestNamePart);
-        part.append(suffix);
-        temporary = folder / path_from_utf8(part);
+        temporary = folder / path_from_utf8(temporary_name(name_, GetCurrentProcessId(), unsigned(entropy())));
         handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) error = GetLastError();
@@ -190,7 +157,7 @@ bool ReplacingFile::commit(std::string& reason) {
         return false;
     }
     temporary_.clear();
-    release_slot(slot_);
+    g_slots.release(slot_);
     return true;
 }
 
@@ -198,52 +165,24 @@ void ReplacingFile::abandon() {
     if (fd_ >= 0) ::_close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) DeleteFileW(path_from_utf8(temporary_).c_str());
-    release_slot(slot_);
+    g_slots.release(slot_);
     temporary_.clear();
 }
 
 void remove_temporary_files_now() {
     // Open as they may be: a file opened for sharing its deletion goes when its last handle closes,
     // which the process's end does.
-    for (TemporarySlot& slot : g_slots)
-        if (slot.state.load() == 2) DeleteFileW(slot.path);
+    g_slots.each_ready([](const OpenTemporary& place) { DeleteFileW(place.path); });
 }
 
 int sweep_temporary_files(const fs::path& directory) {
-    std::error_code failure;
-    int removed = 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (const auto& entry : fs::directory_iterator(directory, failure)) {
-        const std::string name = entry.path().filename().string();
-        // ".NAME.PID-XXXXXXXX.tmp", or ".NAME.XXXXXXXX.tmp" of an older build.
-        if (name.size() < 15 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
-        const size_t dot = name.rfind('.', name.size() - 5);
-        if (dot == std::string::npos || dot < 2) continue;
-        const std::string_view tag = std::string_view(name).substr(dot + 1, name.size() - 4 - dot - 1);
-        const size_t dash = tag.find('-');
-        bool gone = false;
-        if (dash == std::string_view::npos) {
-            if (tag.size() != 8 || !all_hex(tag)) continue;
-            std::error_code ignored;
-            const auto written = fs::last_write_time(entry.path(), ignored);
-            gone = !ignored && now - written > std::chrono::hours(1);
-        } else {
-            const std::string_view pid_text = tag.substr(0, dash);
-            if (tag.size() - dash - 1 != 8 || !all_hex(tag.substr(dash + 1)) || pid_text.empty() ||
-                !std::all_of(pid_text.begin(), pid_text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-                pid_text.size() > 9)
-                continue;
-            const unsigned long pid = std::stoul(std::string(pid_text));
-            gone = pid > 0 && pid != GetCurrentProcessId() && process_gone(pid);
-        }
+    const auto remove = [](const fs::path& path) {
         // A file of its own, not a folder or a link planted under such a name.
-        const DWORD attributes = GetFileAttributesW(entry.path().c_str());
-        if (!gone || attributes == INVALID_FILE_ATTRIBUTES ||
-            (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-            continue;
-        if (DeleteFileW(entry.path().c_str())) ++removed;
-    }
-    return removed;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) && DeleteFileW(path.c_str());
+    };
+    return sweep_temporary_files(directory, GetCurrentProcessId(), process_gone, remove);
 }
 
 }  // namespace vorth
