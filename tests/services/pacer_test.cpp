@@ -12,25 +12,22 @@
 #include <utility>
 
 #include "platform/pc.h"
-#include "services/screen_tracker.h"
 #include "support/test_machine.h"
+#include "virtual_front_end.h"
 
 namespace vorth {
 namespace {
 
-constexpr double kStart = 1000.0;  // the virtual wall clock's reading at the start
+constexpr double kStart = testing::VirtualWallFrontEnd::kStart;
 constexpr double kRefresh = 1.0 / 60.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A front-end on a virtual wall clock, which only its sleeps (and the program's own costs) move on. Keys
 // arrive at given wall times and wake a sleep; one sleep can be held up (a hidden tab, a stopped process).
-class VirtualFrontEnd final : public MachineHost, public PacedFrontEnd {
+class VirtualFrontEnd final : public testing::VirtualWallFrontEnd {
 public:
     explicit VirtualFrontEnd(double limit_seconds, const PacerConfig& config = {}, KeyScript key_script = {})
-        : directory_(testing::fresh_directory()),
-          script_(std::move(key_script)),
-          machine(testing::test_machine_config(directory_, limit_seconds, 0), this),
-          pacer(machine, *this, keyboard_, script_, config) {}
+        : VirtualFrontEnd(testing::fresh_directory(), limit_seconds, config, std::move(key_script)) {}
     ~VirtualFrontEnd() override {
         std::error_code ignored;
         std::filesystem::remove_all(directory_, ignored);
@@ -43,19 +40,12 @@ public:
             return 0;
         });
     }
-    // Virtual seconds of the clock, and wall seconds since the start.
+    // Virtual seconds of the clock.
     double clock() const { return machine.now_seconds(); }
-    double elapsed() const { return wall - kStart; }
 
-    double wall_seconds() override { return wall; }
     bool sleep(int ms) override {
         sleeps.push_back({wall, ms});
-        const double until = wall + ms / 1000.0;
-        if (!keys.empty() && keys.front().first < until) {
-            wall = std::max(wall, keys.front().first);
-            return true;
-        }
-        wall = until;
+        if (sleep_until(ms, keys.empty() ? kNothingDue : keys.front().first)) return true;
         if (wall >= hold_up_after) {
             wall += hold_up_seconds;
             hold_up_after = kInfinity;
@@ -70,17 +60,12 @@ public:
             keys.pop_front();
         }
     }
-    void type(uint16_t word) override { machine.push_key(word); }
-    void feed_audio(uint64_t) override { machine.forget_speaker_before(machine.now_cycles()); }
-    bool audio_busy() override { return false; }
     bool show(bool blink) override {
-        if (shown_.unchanged(machine, blink)) return false;
-        shown_.remember(machine, blink);
+        if (!VirtualWallFrontEnd::show(blink)) return false;
         shows.push_back({wall, clock()});
         if (on_show) on_show();
         return true;
     }
-    void snapshot(const KeyScriptEvent&) override {}
     void clock_advanced(Machine&) override { pacer.clock_advanced(); }
     void wait_for_input(Machine&) override { pacer.wait_for_input(); }
 
@@ -91,7 +76,6 @@ public:
     struct Shown {
         double wall, clock;
     };
-    double wall = kStart;
     std::vector<Sleep> sleeps;
     std::vector<double> polls;
     std::vector<Shown> shows;
@@ -102,14 +86,11 @@ public:
     std::function<void()> on_events;               // what the host's events do (a host key)
 
 private:
-    std::filesystem::path directory_;
-    KeyScript script_;
-    PcKeyboard keyboard_;
-    ScreenTracker shown_;
+    VirtualFrontEnd(const std::filesystem::path& directory, double limit_seconds, const PacerConfig& config,
+                    KeyScript key_script)
+        : VirtualWallFrontEnd(directory, limit_seconds, config, std::move(key_script)), directory_(directory) {}
 
-public:
-    Machine machine;
-    Pacer pacer;
+    std::filesystem::path directory_;
 };
 
 // A program that computes for `seconds` of virtual time in steps of a millisecond, each costing

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "services/screen_tracker.h"
 #include "support/test_machine.h"
+#include "virtual_front_end.h"
 
 namespace vorth {
 namespace {
@@ -57,7 +57,7 @@ std::string typed(const DisplayState& display) {
 
 // A front-end on a virtual wall clock, which only its sleeps move on; its events arrive at given wall times
 // (seconds after its start) and wake a sleep.
-class VirtualSession final : public MachineHost, public PacedFrontEnd, public SessionFrontEnd {
+class VirtualSession final : public testing::VirtualWallFrontEnd, public SessionFrontEnd {
 public:
     struct Event {
         enum class Kind { key, close, may_close } kind;
@@ -68,8 +68,7 @@ public:
 
     VirtualSession(const fs::path& directory, bool keep_runs = true, double limit_seconds = 600,
                    double keep_every_seconds = 0)
-        : machine(testing::test_machine_config(directory, limit_seconds, 0), this),
-          pacer(machine, *this, keyboard_, script_, PacerConfig{}),
+        : VirtualWallFrontEnd(directory, limit_seconds),
           session(machine, pacer, keyboard_, *this, SessionConfig{keep_runs, kBuild, keep_every_seconds}) {}
 
     // A key pressed at `at` and let go `hold` later; the session closed at `at`; the front-end may be closed.
@@ -81,32 +80,25 @@ public:
     void may_close_at(double at) { add({Event::Kind::may_close, at}); }
     int run() { return session.run(typist, kRunName); }
     int run(int (*program)()) { return session.run(program, kRunName); }
-    double elapsed() const { return wall_ - kStart; }
 
     // Each of the next `costly_looks` looks at the wall clock costs this much wall time while the session
     // runs free (a replay that takes time of its own), until its first sleep that waits.
     double wall_per_look = 0;
     int costly_looks = 0;
     double wall_seconds() override {
-        if (costly_looks > 0 && --costly_looks >= 0) wall_ += wall_per_look;
-        return wall_;
+        if (costly_looks > 0 && --costly_looks >= 0) wall += wall_per_look;
+        return wall;
     }
     bool sleep(int ms) override {
         if (ms > 0) costly_looks = 0;
-        const double until = wall_ + ms / 1000.0;
-        if (!events_.empty() && kStart + events_.front().at < until) {
-            wall_ = std::max(wall_, kStart + events_.front().at);
-            return true;
-        }
-        wall_ = until;
-        return false;
+        return sleep_until(ms, events_.empty() ? kNothingDue : kStart + events_.front().at);
     }
     void take_events() override {
         poll_events();
         session.events_taken();
     }
     void poll_events() override {
-        while (!events_.empty() && kStart + events_.front().at <= wall_) {
+        while (!events_.empty() && kStart + events_.front().at <= wall) {
             const Event event = events_.front();
             events_.pop_front();
             switch (event.kind) {
@@ -126,15 +118,6 @@ public:
             }
         }
     }
-    void type(uint16_t word) override { machine.push_key(word); }
-    void feed_audio(uint64_t) override { machine.forget_speaker_before(machine.now_cycles()); }
-    bool audio_busy() override { return false; }
-    bool show(bool blink) override {
-        if (shown_.unchanged(machine, blink)) return false;
-        shown_.remember(machine, blink);
-        return true;
-    }
-    void snapshot(const KeyScriptEvent&) override {}
     void clock_advanced(Machine&) override { session.clock_advanced(); }
     void wait_for_input(Machine&) override { session.wait_for_input(); }
     void trace(Machine&, std::string_view event) override { session.trace(event); }
@@ -158,23 +141,15 @@ public:
     std::function<void()> on_kept;
 
 private:
-    static constexpr double kStart = 1000.0;  // the virtual wall clock's reading at the start
-
     void add(const Event& event) {
         auto at = events_.begin();
         while (at != events_.end() && at->at <= event.at) ++at;
         events_.insert(at, event);
     }
 
-    double wall_ = kStart;
     std::deque<Event> events_;
-    KeyScript script_;
-    PcKeyboard keyboard_;
-    ScreenTracker shown_;
 
 public:
-    Machine machine;
-    Pacer pacer;
     Session session;
 };
 
