@@ -2,27 +2,19 @@
 // play down (the mark beside the picture says so), Tab held runs the game fast; a session played with them
 // leaves keys that the headless host plays to the same pictures.
 // Usage: node assists_test.mjs PAGE_URL NATIVE_BUILD_DIR WORK_DIR FAILURE_DIR
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { comparePictures, launchBrowser, newDesktopPage, openPage, resize, startSession } from './support.mjs';
+import { comparePictures, desktopPageForSuite, openPage, resize, snapshot as snapshotOf, startSession } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
-let browser;
 let page;
 
-// The virtual moment the host has reached, from a snapshot it takes when it next looks at its events.
-async function snapshot(name) {
-  await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
-  await page.waitForFunction((n) => n in vorthPage.snaps, name);
-  return page.evaluate((n) => {
-    const s = vorthPage.snaps[n];
-    return { name: n, at: s.at, width: s.width, height: s.height, data: Array.from(s.data) };
-  }, name);
-}
+// A snapshot the host takes when it next looks at its events, with the virtual moment it was taken at.
+const snapshot = (name) => snapshotOf(page, name);
 // Until the game has played on to virtual second `at`.
 let asked = 0;
 async function until(at) {
@@ -37,11 +29,7 @@ async function until(at) {
 }
 
 describe('slow motion and fast-forward in the page', () => {
-  before(async () => {
-    browser = await launchBrowser();
-    page = await newDesktopPage(browser);
-  });
-  after(async () => { await browser?.close(); });
+  desktopPageForSuite((_, p) => { page = p; });
 
   it('steps the speed down with F9, runs fast while Tab is held', async () => {
     await openPage(page, pageUrl + '?fresh');

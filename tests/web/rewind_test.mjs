@@ -3,17 +3,16 @@
 // makes of the keys the page kept; a tab hidden mid-run (or mid-rewind) and then reloaded comes back to
 // that screen, paused until a key.
 // Usage: node rewind_test.mjs PAGE_URL NATIVE_BUILD_DIR WORK_DIR FAILURE_DIR
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { clock, comparePictures, launchBrowser, newDesktopPage, openPage, playFor, setHidden, startSession, stats,
-         untilHiddenAsleep, untilMoment, untilPresents } from './support.mjs';
+import { clock, comparePictures, desktopPageForSuite, openPage, playFor, setHidden, snapshot as snapshotOf, startSession,
+         stats, untilHiddenAsleep, untilMoment, untilPresents } from './support.mjs';
 
 const [pageUrl, nativeDir, workDir, failureDir] = process.argv.slice(2);
 
-let browser;
 let page;
 
 // The game played on for `seconds` of its virtual time, however long that takes the machine.
@@ -25,14 +24,7 @@ const untilWritten = (writes) =>
   page.waitForFunction(async (before) => (await vorthPage.stats()).writes > before, writes, { timeout: 30000 });
 
 // A snapshot the host takes when it next looks at the page's events; resolves with it.
-async function snapshot(name) {
-  await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
-  await page.waitForFunction((n) => n in vorthPage.snaps, name);
-  return page.evaluate((n) => {
-    const s = vorthPage.snaps[n];
-    return { name: n, at: s.at, width: s.width, height: s.height, data: Array.from(s.data) };
-  }, name);
-}
+const snapshot = (name) => snapshotOf(page, name);
 
 // Replays the page's record of keys in the headless host's batch loop with the page's snapshots and
 // compares the pictures; the differences.
@@ -57,11 +49,7 @@ function replayHeadless(record, shots, name) {
 }
 
 describe('rewind and resume in the page', () => {
-  before(async () => {
-    browser = await launchBrowser();
-    page = await newDesktopPage(browser);
-  });
-  after(async () => { await browser?.close(); });
+  desktopPageForSuite((_, p) => { page = p; });
 
   it('runs the session back while Backspace is held and plays on as the keys it kept', async () => {
     await openPage(page, pageUrl + '?fresh');

@@ -6,7 +6,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import pngjs from 'pngjs';
-import { engine } from './engines.mjs';
+import { after, before } from 'node:test';
+import { engine, launchBrowser } from './engines.mjs';
 
 export { engine, launchArgs, launchBrowser, needs } from './engines.mjs';
 
@@ -25,6 +26,28 @@ export async function newDesktopPage(browser) {
   const page = await browser.newPage({ viewport: { width: 800, height: 500 } });
   page.on('pageerror', (error) => console.error('page error:', error.message));
   return page;
+}
+
+// A browser with one tab of a desktop's size for the tests of the suite (describe) it is called in:
+// launched before them and closed after them; `use(browser, page)` is given both once they are there.
+export function desktopPageForSuite(use) {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+    use(browser, await newDesktopPage(browser));
+  });
+  after(async () => { await browser?.close(); });
+}
+
+// A snapshot the host takes when it next looks at the page's events: { name, at (its virtual moment, in
+// seconds), width, height, data (RGBA) }.
+export async function snapshot(page, name) {
+  await page.evaluate((n) => vorthPage.requestSnapshot(n), name);
+  await page.waitForFunction((n) => n in vorthPage.snaps, name);
+  return page.evaluate((n) => {
+    const s = vorthPage.snaps[n];
+    return { name: n, at: s.at, width: s.width, height: s.height, data: Array.from(s.data) };
+  }, name);
 }
 
 // Until the page has loaded the program and waits for the click that starts it.
