@@ -308,6 +308,39 @@ TEST_F(SessionTest, AHoldStopsAtALandmarkAndPassesItWhenPressedAgain) {
     EXPECT_TRUE(front.session.landmarks().empty());
 }
 
+// The mission typist with a clock on its screen that moves at every timer tick: the record keeps a
+// screen at each of its grids' moments, so that far back they lie 3.2 s apart.
+int ticking_mission_typist() {
+    pc_set_video_mode(4);
+    uint8_t* screen = pc_screen_memory();
+    for (int column = 0;; ++column) {
+        while (!pc_key_waiting()) {
+            pc_wait_for_tick();
+            ++screen[100];
+        }
+        const uint16_t word = pc_read_key();
+        if ((word & 0xFF) == 0x1B) return 0;
+        if ((word & 0xFF) == 'm') pc_fclose(pc_fopen("spacein.cpr", "rb"));
+        screen[column] = uint8_t(word);
+    }
+}
+
+TEST_F(SessionTest, AHoldStopsAtALandmarkWhoseNearestKeptScreenLiesBeforeIt) {
+    // The mission starts at 10 s; held from 40 s, the rewind reaches back where the record keeps a screen
+    // only every 3.2 s (at 9.6 s and 12.8 s). The steps whose target lies between the start and 12.8 s,
+    // whose kept screen is 9.6 s's, stop at the start, not at that screen.
+    VirtualSession front(directory_);
+    front.press(10.0, PcKey::M);
+    front.press(40.0, PcKey::Backspace, 6.0);
+    front.press(47.0, PcKey::Escape);
+    EXPECT_EQ(front.session.run(ticking_mission_typist, kRunName), 0);
+    const auto& rewinds = front.session.rewinds();
+    ASSERT_EQ(rewinds.size(), 1u);
+    // The M is read at the first tick after 10 s.
+    EXPECT_GE(rewinds[0].to, units_from_seconds(10.0));
+    EXPECT_LE(rewinds[0].to, units_from_seconds(10.0 + 0.06));
+}
+
 TEST_F(SessionTest, TheMissionsPauseIsMarkedUntilTheKeyThatEndsIt) {
     // A p before the mission, and one in it before its question is answered, is no pause; one after it
     // is, until the next key is read; two keys at once are no wait.
