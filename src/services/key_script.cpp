@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/replacing_file.h"
+#include "platform/system_text.h"
+#include "services/file_writer.h"
 #include "services/key_names.h"
 #include "services/message_text.h"
 
@@ -256,6 +259,35 @@ std::string format_key_record(uint32_t start_hundredths, const std::vector<Recei
     return out;
 }
 
+bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys, std::string& error) {
+    const std::string text = format_key_record(start_hundredths, keys);
+    if (!is_open()) {
+        error = "cannot write key record " + shown_name(path_.string()) + ": " + errno_reason(EBADF);
+        return false;
+    }
+    if (!target_.empty()) {
+        ReplacingFile out;
+        std::string reason;
+        const std::filesystem::path folder =
+            target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        if (out.open(folder, target_.filename().string(), reason)) {
+            if (out.write(text.data(), text.size(), reason) && out.commit(reason)) {
+                replaced_ = true;
+                return true;
+            }
+            error = "cannot write key record " + shown_name(path_.string()) + ": " + reason;
+            return false;
+        }
+        // Once replaced, the open file is no longer the record: it is never written in place again.
+        if (replaced_) {
+            error = "cannot write key record " + shown_name(path_.string()) + ": " + reason;
+            return false;
+        }
+        // A folder that takes no new file (the record alone is writable there): written in place.
+    }
+    return rewrite_in_place(text, error);
+}
+
 #ifndef _WIN32  // on Windows: key_record_windows.cpp
 KeyRecordFile::~KeyRecordFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -275,15 +307,15 @@ bool KeyRecordFile::open(const std::filesystem::path& path, std::string& error) 
         return false;
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISREG(info.st_mode)) target_ = link_target(path);
     return true;
 }
 
-bool KeyRecordFile::write(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys, std::string& error) {
-    const std::string text = format_key_record(start_hundredths, keys);
+bool KeyRecordFile::rewrite_in_place(const std::string& text, std::string& error) {
     struct stat info {};
     const bool regular = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-    if (fd_ < 0 || (regular && ::ftruncate(fd_, 0) != 0) || (regular && ::lseek(fd_, 0, SEEK_SET) != 0)) {
-        error = "cannot write key record " + shown_name(path_.string()) + ": " + std::strerror(fd_ < 0 ? EBADF : errno);
+    if ((regular && ::ftruncate(fd_, 0) != 0) || (regular && ::lseek(fd_, 0, SEEK_SET) != 0)) {
+        error = "cannot write key record " + shown_name(path_.string()) + ": " + std::strerror(errno);
         return false;
     }
     for (size_t done = 0; done < text.size();) {

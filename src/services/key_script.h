@@ -60,7 +60,11 @@ bool load_key_script(const std::filesystem::path& path, KeyScript& script, std::
 std::string format_key_record(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys);
 
 // A --record file: opened when the session starts, so that one that cannot be written is refused before
-// anything is played, and written whole with the keys received whenever a run ends.
+// anything is played, and written whole with the keys received whenever a run ends. A regular file (or
+// the one a link at its name names) is replaced whole, the record written beside it and renamed over it,
+// so that a crash or a full disk in the middle of a write leaves the record before it as it was; only
+// where its folder takes no new file is it rewritten in place. A FIFO, a terminal or a device is written
+// to as it is.
 class KeyRecordFile {
 public:
     KeyRecordFile() = default;
@@ -71,13 +75,19 @@ public:
     // Creates (or opens) the file for writing; a FIFO without a reader or a folder is refused at once.
     // False with a message naming the reason.
     bool open(const std::filesystem::path& path, std::string& error);
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_ >= 0 || !target_.empty(); }
     // Replaces the file's contents with the record. False with a message naming the reason.
     bool write(uint32_t start_hundredths, const std::vector<ReceivedKey>& keys, std::string& error);
 
 private:
+    // Writes `text` to the file in place (a regular file cut short first). Each system's form.
+    bool rewrite_in_place(const std::string& text, std::string& error);
+
+    // The open file; on Windows a disk file is not held open (the name of an open file cannot be replaced).
     int fd_ = -1;
     std::filesystem::path path_;
+    std::filesystem::path target_;  // the regular file the record replaces; empty when it is none
+    bool replaced_ = false;         // it has been replaced once (the open file is no longer at its name)
 };
 
 // Text from a file as it is quoted in a message: control bytes and bytes outside ASCII are shown as \xHH,

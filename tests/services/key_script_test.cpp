@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "services/key_names.h"
+#include "support/small_disk.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -175,6 +177,41 @@ TEST(KeyScript, RecordReplaysEveryKeyAtItsExactClockUnit) {
         EXPECT_EQ(script.events[i].units, keys[i].units) << i;
         EXPECT_EQ(script.events[i].word, keys[i].word) << i;
     }
+}
+
+// Each record replaces the one before whole: a write that fails (a full disk) leaves that one as it was and
+// no temporary file; a link at the record's name stays, and the file it names is the one replaced.
+TEST(KeyRecord, AFailedWriteLeavesTheRecordBeforeWholeAndALinkStays) {
+    vorth::testing::SmallDisk disk(64);
+    VORTH_NEED_SMALL_DISK(disk);
+    const std::filesystem::path file = disk.path() / "kept" / "record.keys", link = disk.path() / "record.keys";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(file, link);
+    KeyRecordFile record;
+    std::string error;
+    ASSERT_TRUE(record.open(link, error)) << error;
+    const std::vector<ReceivedKey> few = {{0, 0x1C0D, 1000}, {0, 0x011B, 2000}};
+    ASSERT_TRUE(record.write(0, few, error)) << error;
+    const std::string before = vorth::testing::read_text(file);
+    EXPECT_EQ(before, format_key_record(0, few));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    // Again, longer: written whole in place of the first.
+    std::vector<ReceivedKey> more = few;
+    more.push_back({0, 0x1E61, 3000});
+    ASSERT_TRUE(record.write(0, more, error)) << error;
+    EXPECT_EQ(vorth::testing::read_text(file), format_key_record(0, more));
+
+    disk.fill();
+    std::vector<ReceivedKey> many;
+    for (uint64_t i = 0; i < 20000; ++i) many.push_back({0, 0x1E61, 1000 + i});
+    EXPECT_FALSE(record.write(0, many, error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(vorth::testing::read_text(file), format_key_record(0, more));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"record.keys"}) << "no temporary file left";
 }
 
 }  // namespace
