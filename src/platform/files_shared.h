@@ -1,7 +1,8 @@
 // files_shared.h: what the POSIX and the Windows forms of the reading and the replacing file share
 // (reading_file.cpp and reading_file_windows.cpp, replacing_file.cpp and replacing_file_windows.cpp): the
-// temporary file's name and how a sweep reads one, the table of the temporary files open now; each form
-// keeps only its system's calls.
+// bounded read of an opened regular file (reading_file.h's read_regular_file, defined in files_shared.cpp),
+// the temporary file's name and how a sweep reads one, the table of the temporary files open now; each
+// form keeps only its system's calls.
 #pragma once
 
 #include <atomic>
