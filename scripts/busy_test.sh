@@ -7,8 +7,8 @@
 # With no RUN: busy-release busy-debug three times over, then pinned, one after another in this checkout.
 # --together runs them all at once, each in a checkout of its own (a git worktree of HEAD, built afresh,
 # under build/busy-test/): the pinned runs on cores 0 and 1, the busy runs and their hogs on the others.
-# Prints each run's result and how long it took, keeps each run's output in build/busy-test/, and exits 1
-# when any run failed.
+# Prints each run's result and how long it took, keeps each run's output (and, together, its test.log) in
+# build/busy-test/, and exits 1 when any run failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -85,6 +85,8 @@ if [ "$together" = 1 ]; then
             start=$SECONDS
             cd "$tree" && $command > "$out/$number-$run.out" 2>&1
             echo "$? $((SECONDS - start))" > "$out/$number-$run.status"
+            # The run's whole log outlives its checkout.
+            for log in build/test.log build-debug/test.log; do [ -e "$log" ] && cp "$log" "$out/$number-$run.log"; done
         ) &
         pids+=($!)
     done
