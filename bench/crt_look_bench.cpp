@@ -3,7 +3,7 @@
 // 960 x 720 and 1334 x 1000: the blinking menu, the introduction's text crawl and the training mission's
 // combat. Each scene is played once, headless in virtual time, and the pictures of its refreshes are kept
 // with the rows and columns that changed (as the window's screen tracker finds them); each benchmark then
-// draws them all as the window draws them into its image: a refresh whose display is unchanged costs the
+// draws them all as the window draws them into its image (the look only what it changed): a refresh whose display is unchanged costs the
 // CRT look only while its glow fades, the sharp scaler nothing.
 //   Look/SCENE/LOOK/WIDTH  one stretch of the scene drawn; counters: ms of drawing a second of play
 //                          (ms_per_s), pictures written a second (frames_per_s), millions of output
@@ -152,7 +152,7 @@ void Look(benchmark::State& state, const std::string& scene, bool crt, int width
                 pixels += int64_t(band.end - band.first) * (columns.end - columns.first);
                 uint32_t* out = &image[size_t(band.first) * size_t(width)];
                 if (crt)
-                    look.write_rows(band, out, width, columns);
+                    look.write_rows(band, out, width, columns, CrtLook::Pixels::xrgb, 0, true);
                 else
                     scaler.write_rows(band, out, width, columns);
             }

@@ -203,6 +203,10 @@ void CrtLook::build_tables(int source_width, int source_height, int width, int h
     runs_ = span <= 0.5;
     pixel_end_.assign(size_t(source_width), 0);
     for (int x = 0; x < width; ++x) pixel_end_[size_t(across_[size_t(x)].pixel)] = x + 1;
+    column_of_.assign(size_t(source_width) + 1, width);
+    for (int x = width - 1; x >= 0; --x) column_of_[size_t(across_[size_t(x)].pixel)] = x;
+    for (int q = source_width - 1; q >= 0; --q)
+        column_of_[size_t(q)] = std::min(column_of_[size_t(q)], column_of_[size_t(q) + 1]);
     build_row_tables(source_height, height);
     beams_.assign(size_t(source_height) * size_t(width), 0xFF000000u);
 }
@@ -276,6 +280,7 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         fading_rows_ = 0;
         shown_seconds_ = seconds;
         std::fill(changed_.begin(), changed_.end(), 1);
+        line_columns_.assign(size_t(sh), Rows{0, width});
         for (int y = 0; y < sh; ++y) make_beam_row(y, 0, width);
         columns_ = {0, width};
         return {0, height};
@@ -311,6 +316,7 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
     const uint8_t* changed_fall = fall_[size_t(std::min(frames, 1))].data();
 
     int changed_first = sw, changed_end = 0;
+    line_columns_.resize(size_t(sh));
     for (int y = 0; y < sh; ++y) {
         const bool looked_at = y >= first_row && y < end_row;
         if (!looked_at && !fading_[size_t(y)]) continue;
@@ -323,6 +329,7 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         // A line that does not fade glows as its picture: unchanged, it has nothing to do.
         if (!fading_[size_t(y)] && (begin >= end || std::equal(target + begin, target + end, source + begin))) continue;
         bool still_fading = false;
+        int line_first = sw, line_end = 0;
         for (int x = begin; x < end; ++x) {
 #ifdef __SSE2__
             // Four pixels at a time that show their picture and did not change (most of a changed line).
@@ -350,8 +357,15 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
             if (after == before) continue;
             glow[x] = after;
             changed_[size_t(y)] = 1;
-            changed_first = std::min(changed_first, x);
-            changed_end = std::max(changed_end, x + 1);
+            line_first = std::min(line_first, x);
+            line_end = x + 1;
+        }
+        if (line_first < line_end) {
+            // The output columns whose own pixel or a neighbour's changed in this line.
+            line_columns_[size_t(y)] = {column_of_[size_t(std::max(line_first - 1, 0))],
+                                        column_of_[size_t(std::min(line_end + 1, sw))]};
+            changed_first = std::min(changed_first, line_first);
+            changed_end = std::max(changed_end, line_end);
         }
         if (fading_[size_t(y)] != uint8_t(still_fading)) {
             fading_rows_ += still_fading ? 1 : -1;
@@ -362,17 +376,10 @@ CrtLook::Rows CrtLook::take(const DisplayPicture& picture, int width, int height
         columns_ = {0, 0};
         return {0, 0};
     }
-    // The output columns whose own pixel or a neighbour's changed.
-    columns_ = {width, 0};
-    for (int x = 0; x < width; ++x) {
-        const int pixel = across_[size_t(x)].pixel;
-        if (pixel + 1 >= changed_first && pixel - 1 < changed_end) {
-            columns_.first = std::min(columns_.first, x);
-            columns_.end = x + 1;
-        }
-    }
+    // The output columns whose own pixel or a neighbour's changed, in any line.
+    columns_ = {column_of_[size_t(std::max(changed_first - 1, 0))], column_of_[size_t(std::min(changed_end + 1, sw))]};
     for (int y = 0; y < sh; ++y)
-        if (changed_[size_t(y)]) make_beam_row(y, columns_.first, columns_.end);
+        if (changed_[size_t(y)]) make_beam_row(y, line_columns_[size_t(y)].first, line_columns_[size_t(y)].end);
     Rows rows{height, 0};
     for (int y = 0; y < height; ++y) {
         const Row& row = down_[size_t(y)];
@@ -463,12 +470,26 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels, int out_column) const {
+void CrtLook::write_rows(Rows rows, uint32_t* out, int pitch, Rows columns, Pixels pixels, int out_column,
+                         bool changed_only) const {
     const bool rgba = pixels == Pixels::rgba_bytes;
-    const int begin = std::max(columns.first, 0), end = std::min(columns.end, width_);
-    if (begin >= end) return;
+    const int first = std::max(columns.first, 0), last = std::min(columns.end, width_);
+    if (first >= last) return;
     for (int y = rows.first; y < rows.end; ++y) {
         const Row& row = down_[size_t(y)];
+        int begin = first, end = last;
+        if (changed_only) {
+            // Only the columns where the row's line or its neighbour changed: the others show as they did.
+            Rows changed{width_, 0};
+            for (const int line : {row.line, row.neighbour})
+                if (line >= 0 && changed_[size_t(line)]) {
+                    changed.first = std::min(changed.first, line_columns_[size_t(line)].first);
+                    changed.end = std::max(changed.end, line_columns_[size_t(line)].end);
+                }
+            begin = std::max(begin, changed.first);
+            end = std::min(end, changed.end);
+            if (begin >= end) continue;
+        }
         const RowShape& shape = shapes_[size_t(row.shape)];
         const bool alone = row.neighbour < 0 || (shape.neighbour == 0 && shape.neighbour_squared == 0);
         const uint32_t* own = &beams_[size_t(row.line) * size_t(width_)];

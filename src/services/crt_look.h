@@ -41,9 +41,11 @@ public:
     enum class Pixels { xrgb, rgba_bytes };
     // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart; only
     // output columns [columns.first, columns.end), at their places in each row, `out` holding each row from
-    // column `out_column` on (0: whole rows; columns.first: just the columns written).
+    // column `out_column` on (0: whole rows; columns.first: just the columns written). `changed_only`: within
+    // those, only the columns of each row that the last take changed (into an image that holds the last
+    // picture: the window's own), where the whole band would be written otherwise.
     void write_rows(Rows rows, uint32_t* out, int pitch, Rows columns = {0, 1 << 30}, Pixels pixels = Pixels::xrgb,
-                    int out_column = 0) const;
+                    int out_column = 0, bool changed_only = false) const;
     // True while a pixel that went darker still glows: the picture must be shown again at the next
     // refresh even when the display does not change.
     bool fading() const { return fading_rows_ > 0; }
@@ -100,8 +102,10 @@ private:
     static constexpr int kLongestFade = 8;
     // For 0 to kLongestFade refreshes: what is left of each channel value's glow.
     std::array<std::array<uint8_t, 256>, kLongestFade + 1> fall_;
-    std::vector<uint32_t> beams_;   // each display line's glow spread across the output width
-    std::vector<uint8_t> changed_;  // 1 for each display line whose glow changed in the last take
+    std::vector<uint32_t> beams_;     // each display line's glow spread across the output width
+    std::vector<uint8_t> changed_;    // 1 for each display line whose glow changed in the last take
+    std::vector<Rows> line_columns_;  // for each of those, the output columns its change reaches
+    std::vector<int> column_of_;      // for each display pixel (and the width), its first output column
     Rows columns_;
 };
 

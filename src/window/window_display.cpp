@@ -396,8 +396,9 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     std::vector<SDL_Rect> changed;
     for (const AreaScaler::Rows& band : bands) {
         uint32_t* band_start = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
+        // The window's image holds the last picture: the look writes only what its take changed.
         if (crt)
-            crt_.write_rows(band, band_start, pitch, columns);
+            crt_.write_rows(band, band_start, pitch, columns, CrtLook::Pixels::xrgb, 0, !whole);
         else
             scaler_.write_rows(band, band_start, pitch, columns);
         changed.push_back(
