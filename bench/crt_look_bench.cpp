@@ -7,7 +7,7 @@
 // CRT look only while its glow fades, the sharp scaler nothing.
 //   Look/SCENE/LOOK/WIDTH  one stretch of the scene drawn; counters: ms of drawing a second of play
 //                          (ms_per_s), pictures written a second (frames_per_s), millions of output
-//                          pixels written a second (Mpixels_per_s).
+//                          pixels a second in the rectangles sent to the screen (Mpixels_per_s).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -149,10 +149,11 @@ void Look(benchmark::State& state, const std::string& scene, bool crt, int width
             const AreaScaler::Rows columns = crt ? look.columns() : scaler.columns();
             const std::vector<AreaScaler::Rows> bands = crt ? look.changed_bands(rows) : scaler.changed_bands(rows);
             for (const AreaScaler::Rows& band : bands) {
-                pixels += int64_t(band.end - band.first) * (columns.end - columns.first);
+                const AreaScaler::Rows across = crt ? look.band_columns(band) : columns;
+                pixels += int64_t(band.end - band.first) * (across.end - across.first);
                 uint32_t* out = &image[size_t(band.first) * size_t(width)];
                 if (crt)
-                    look.write_rows(band, out, width, columns, CrtLook::Pixels::xrgb, 0, true);
+                    look.write_rows(band, out, width, across, CrtLook::Pixels::xrgb, 0, true);
                 else
                     scaler.write_rows(band, out, width, columns);
             }

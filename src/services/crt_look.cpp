@@ -403,6 +403,17 @@ bool CrtLook::picture_changed(const DisplayPicture& picture, int first_row, int 
     return false;
 }
 
+CrtLook::Rows CrtLook::band_columns(Rows band) const {
+    Rows columns{width_, 0};
+    for (int y = std::max(band.first, 0); y < std::min(band.end, height_); ++y)
+        for (const int line : {down_[size_t(y)].line, down_[size_t(y)].neighbour})
+            if (line >= 0 && changed_[size_t(line)]) {
+                columns.first = std::min(columns.first, line_columns_[size_t(line)].first);
+                columns.end = std::max(columns.end, line_columns_[size_t(line)].end);
+            }
+    return columns.first < columns.end ? columns : Rows{0, 0};
+}
+
 std::vector<CrtLook::Rows> CrtLook::changed_bands(Rows rows) const {
     std::vector<Rows> bands;
     for (int y = std::max(rows.first, 0); y < std::min(rows.end, height_); ++y) {

@@ -37,6 +37,9 @@ public:
     Rows columns() const { return columns_; }
     // The runs of output rows within `rows` that the last take changed.
     std::vector<Rows> changed_bands(Rows rows) const;
+    // The output columns [first, end) that the last take changed within output rows `band` (a band's
+    // own, at most columns()).
+    Rows band_columns(Rows band) const;
     // How write_rows lays out a pixel: 0xFFRRGGBB (a window's image), or R, G, B, 255 bytes (a canvas's).
     enum class Pixels { xrgb, rgba_bytes };
     // Writes output rows [first, end) into `out` (where row `first` goes), rows `pitch` pixels apart; only

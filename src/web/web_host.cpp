@@ -214,15 +214,15 @@ void PageCanvas::draw_crt(const ScreenTracker::Area& area) {
     if (anew) crt_.reset();
     const CrtLook::Rows rows = crt_.take(picture_, crt_width_, crt_height_, emscripten_get_now() / 1000.0,
                                          anew ? 0 : area.first_row, anew ? 200 : area.end_row);
-    // Only the columns that changed, in bands of a few dozen rows, so that what goes to the page at once
-    // stays small.
+    // Only the columns that changed, each band's own, in bands of a few dozen rows, so that what goes to
+    // the page at once stays small.
     constexpr int kBandRows = 64;
-    const CrtLook::Rows columns = anew ? CrtLook::Rows{0, crt_width_} : crt_.columns();
-    const int across = columns.end - columns.first;
-    if (across <= 0) return;
     for (const CrtLook::Rows& band : crt_.changed_bands(rows))
         for (int first = band.first; first < band.end; first += kBandRows) {
             const int end = std::min(band.end, first + kBandRows);
+            const CrtLook::Rows columns = anew ? CrtLook::Rows{0, crt_width_} : crt_.band_columns({first, end});
+            const int across = columns.end - columns.first;
+            if (across <= 0) continue;
             crt_rows_.resize(size_t(end - first) * size_t(across));
             crt_.write_rows({first, end}, crt_rows_.data(), across, columns, CrtLook::Pixels::rgba_bytes,
                             columns.first);

@@ -396,13 +396,16 @@ bool Display::draw_to_surface(const Machine& machine, bool blink_on, const ViewR
     std::vector<SDL_Rect> changed;
     for (const AreaScaler::Rows& band : bands) {
         uint32_t* band_start = pixels + size_t(rect.y + band.first) * size_t(pitch) + size_t(rect.x);
-        // The window's image holds the last picture: the look writes only what its take changed.
+        // The window's image holds the last picture: the look writes only what its take changed, and the
+        // screen is sent each band's own columns.
+        const AreaScaler::Rows across = crt && !whole ? crt_.band_columns(band) : columns;
+        if (across.first >= across.end) continue;
         if (crt)
-            crt_.write_rows(band, band_start, pitch, columns, CrtLook::Pixels::xrgb, 0, !whole);
+            crt_.write_rows(band, band_start, pitch, across, CrtLook::Pixels::xrgb, 0, !whole);
         else
-            scaler_.write_rows(band, band_start, pitch, columns);
+            scaler_.write_rows(band, band_start, pitch, across);
         changed.push_back(
-            {rect.x + columns.first, rect.y + band.first, columns.end - columns.first, band.end - band.first});
+            {rect.x + across.first, rect.y + band.first, across.end - across.first, band.end - band.first});
     }
     // The mark goes over the picture's corner again when what was written there may have covered it.
     if (whole || !changed.empty()) draw_mark(surface, rect, &changed);
