@@ -476,7 +476,8 @@ __attribute__((target("avx2"))) int write_row_avx2(const uint32_t* own, const ui
     return x;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked once, at start-up (the processor's features read first, whatever the order of initialisers).
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 }  // namespace
