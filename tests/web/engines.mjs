@@ -56,6 +56,13 @@ const runInPage = async (source, argument) => {
   return JSON.stringify(result === undefined ? null : result);
 };
 
+// A page in a browser context of its own, closed with the page, as Playwright's browser.newPage gives.
+async function pageOfItsOwn(browser, options) {
+  const page = await (await browser.newContext(options)).newPage();
+  page.ownsContext = true;
+  return page;
+}
+
 // Until `fn(arg)` in the page is true; polls it, as Playwright does, with `timeout` as the failure bound.
 async function pollUntil(page, fn, arg, timeout = 30000) {
   const end = Date.now() + timeout;
@@ -141,12 +148,7 @@ class FirefoxBrowser {
     const browser = options.hasTouch ? this.touch : this.plain;
     return new FirefoxContext(this, await browser.createBrowserContext(), options);
   }
-  async newPage(options = {}) {
-    const context = await this.newContext(options);
-    const page = await context.newPage();
-    page.ownsContext = true;
-    return page;
-  }
+  newPage(options = {}) { return pageOfItsOwn(this, options); }
   async close() {
     await this.plain?.close();
     await this.touch?.close();
@@ -315,12 +317,7 @@ class WebKitBrowser {
       throw error;
     }
   }
-  async newPage(options = {}) {
-    const context = await this.newContext(options);
-    const page = await context.newPage();
-    page.ownsContext = true;
-    return page;
-  }
+  newPage(options = {}) { return pageOfItsOwn(this, options); }
   async close() {
     for (const context of [...this.contexts]) await context.close();
   }
